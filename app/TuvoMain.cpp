@@ -1,0 +1,80 @@
+#include "app/TuvoMain.h"
+
+#include "app/initWebCEF.h"
+#include "core/LazySingleton.h"
+#include "core/QSingleApplication.h"
+#include "platform/browser/BrowserProcess.h"
+#include "ui/WidgetManager.h"
+#include "web/SimpleHandler.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QThread>
+
+namespace {
+const int kBrowserCloseWaitMs = 5000;
+
+// Pop-ups close before the main browser, so one request may not close them all.
+void closeAllBrowsers()
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (SimpleHandler* client = SimpleHandler::instance()) {
+        if (SimpleHandler::openBrowserCount() <= 0 || waited.elapsed() > kBrowserCloseWaitMs) {
+            break;
+        }
+        client->CloseAllBrowsers(true);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(10);
+    }
+}
+
+// Deletes what is left of the windows while the application object still exists.
+void deleteRemainingWindows()
+{
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (!widget->parent()) {
+            windows.append(widget);
+        }
+    }
+    for (const QPointer<QWidget>& window : windows) {
+        delete window.data();
+    }
+}
+} // namespace
+
+int tuvoMain(int argc, char** argv, const std::function<void(WidgetManager*)>& onStarted)
+{
+    const bool helperProcess = BrowserProcess::isHelperProcess(argc, argv);
+    const int bootstrapCode = initWebCEF(argc, argv);
+    if (helperProcess) {
+        return bootstrapCode;
+    }
+
+    QSingleApplication app(argc, argv);
+    if (app.isRunning()) {
+        return 0;
+    }
+
+    WidgetManager* hub = LazySingleton<WidgetManager>::instance();
+    hub->init();
+    QObject::connect(&app, &QSingleApplication::signal_activateWindow, hub, &WidgetManager::slot_activateWindow);
+    if (onStarted) {
+        onStarted(hub);
+    }
+
+    const int exitCode = app.exec();
+
+    app.closeLocalServer();
+    hub->widgetManagerDestroy();
+    // deleteLater does not run by itself once the event loop has returned.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    deleteRemainingWindows();
+    closeAllBrowsers();
+    BrowserProcess::shutdown();
+    singletonTeardown::destroyAll();
+
+    qDebug("QApplication exit...");
+    return exitCode;
+}

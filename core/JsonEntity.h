@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonParseError>
+#include <QJsonValue>
+#include <QString>
+
+// Lenient readers: a missing key leaves *out as it was; wrong types convert, they are never errors.
+void jsonValueToInt(const QJsonValue& value, int* out);
+void jsonValueToString(const QJsonValue& value, QString* out);
+
+QJsonValue toJsonValue(int value);
+QJsonValue toJsonValue(const QString& value);
+
+// Logs a parse failure by its code, offset and length only: the text may hold a password or token.
+void logJsonParseError(const QJsonParseError& error, const QString& text);
+
+// Parses a JSON text into a record; malformed text leaves the record untouched and gives false.
+template <typename T>
+bool parseJsonEntity(const QString& text, T* out)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError) {
+        logJsonParseError(error, text);
+        return false;
+    }
+    T::fromJson(QJsonValue(document.object()), out);
+    return true;
+}
+
+template <typename T>
+QString toJsonText(const T& record)
+{
+    const QJsonDocument document(T::toJson(record).toObject());
+    return QString::fromUtf8(document.toJson(QJsonDocument::Compact));
+}

@@ -1,0 +1,61 @@
+#include "core/LogMgr.h"
+
+#include "core/AppPaths.h"
+#include "core/LazySingleton.h"
+
+#include <QDate>
+#include <QFile>
+
+LogMgr* LogMgr::makeInstance()
+{
+    return new LogMgr;
+}
+
+LogMgr::~LogMgr()
+{
+    closeFile();
+    LazySingleton<LogMgr>::forget(this);
+}
+
+const char* LogMgr::messagePattern()
+{
+    return "[%{time yyyyMMdd h:mm:ss.zzz} - %{type} - %{function}:%{line} - %{threadid}  - %{message}";
+}
+
+void LogMgr::init()
+{
+    QMutexLocker lock(&_initMutex);
+    openDayFile();
+    qSetMessagePattern(QString::fromLatin1(messagePattern()));
+}
+
+void LogMgr::openDayFile()
+{
+    _fileName = QStringLiteral("tuvo_") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
+                QStringLiteral(".log");
+    const QString path = joinPath(logFolderPath(), _fileName);
+    closeFile();
+    openFile(path);
+}
+
+bool LogMgr::openFile(const QString& path)
+{
+    QMutexLocker lock(&_fileMutex);
+    delete _file;
+    _file = new QFile(path);
+    return _file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Text);
+}
+
+void LogMgr::closeFile()
+{
+    QMutexLocker lock(&_fileMutex);
+    if (!_file) {
+        return;
+    }
+    if (_file->isOpen()) {
+        _file->flush();
+        _file->close();
+    }
+    delete _file;
+    _file = nullptr;
+}

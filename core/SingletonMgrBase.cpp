@@ -1,0 +1,3 @@
+#include "core/SingletonMgrBase.h"
+
+void SingletonMgrBase::init() {}

@@ -1,0 +1,3 @@
+#include "web/ClientAppRenderer.h"
+
+ClientAppRenderer::ClientAppRenderer() = default;

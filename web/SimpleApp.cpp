@@ -1,0 +1,8 @@
+#include "web/SimpleApp.h"
+
+#include <QtDebug>
+
+SimpleApp::SimpleApp()
+{
+    qDebug("SimpleApp Created");
+}

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "platform/browser/BrowserApp.h"
+
+// The browser process's application object.
+class SimpleApp : public BrowserApp
+{
+public:
+    SimpleApp();
+};

@@ -1,0 +1,7 @@
+#include "web/messageRouterConfig.h"
+
+MessageRouterConfig& messageRouterConfig()
+{
+    static MessageRouterConfig config;
+    return config;
+}
