@@ -6,6 +6,18 @@
 #include <QDate>
 #include <QFile>
 
+namespace {
+QtMessageHandler previousHandler = nullptr;
+
+// Qt prints "unknown" for a call without a function name; our lines carry none and show it empty.
+// Everything else still goes to the output that was there before.
+void blankFunctionName(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    QMessageLogContext blank(context.file, context.line, "", context.category);
+    previousHandler(type, blank, message);
+}
+} // namespace
+
 LogMgr* LogMgr::makeInstance()
 {
     return new LogMgr;
@@ -27,6 +39,9 @@ void LogMgr::init()
     QMutexLocker lock(&_initMutex);
     openDayFile();
     qSetMessagePattern(QString::fromLatin1(messagePattern()));
+    if (!previousHandler) {
+        previousHandler = qInstallMessageHandler(blankFunctionName);
+    }
 }
 
 void LogMgr::openDayFile()

@@ -1,0 +1,32 @@
+// The program's own entry with one exit path driven from inside, chosen by TUVO_PROBE_EXIT:
+// "quit" (the tray menu's quit), "close" (closing the last window) or "update" (after an update).
+#include "app/TuvoMain.h"
+#include "ui/WidgetManager.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    const QByteArray path = qgetenv("TUVO_PROBE_EXIT");
+    const int code = tuvoMain(argc, argv, [path](WidgetManager* hub) {
+        QTimer::singleShot(300, hub, [hub, path] {
+            if (path == "quit") {
+                hub->slot_appQuit();
+            } else if (path == "close") {
+                for (QWidget* window : QApplication::topLevelWidgets()) {
+                    if (window->isVisible()) {
+                        window->close();
+                    }
+                }
+            } else if (path == "update") {
+                hub->slot_UpdateAppSuccess();
+            }
+        });
+    });
+    // The process status keeps only the low 8 bits on this platform.
+    std::printf("tuvoMain returned %d\n", code);
+    return code;
+}

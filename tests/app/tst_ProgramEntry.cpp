@@ -1,0 +1,151 @@
+#include "ChildProcess.h"
+#include "TestMain.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <memory>
+
+namespace {
+const QString kProgram = QStringLiteral(TUVO_APP_PATH);
+const QString kProbe = QStringLiteral(TUVO_EXIT_PROBE_PATH);
+
+using Child = std::unique_ptr<QProcess, void (*)(QProcess*)>;
+
+QProcessEnvironment probeEnvironment(const QString& exitPath)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TUVO_PROBE_EXIT"), exitPath);
+    return environment;
+}
+
+bool noSanitizerReport(const QByteArray& standardError)
+{
+    return !standardError.contains("AddressSanitizer") && !standardError.contains("runtime error:") &&
+           !standardError.contains("LeakSanitizer");
+}
+
+QStringList entriesBelow(const QString& folder)
+{
+    QStringList found;
+    QDir dir(folder);
+    for (const QFileInfo& info : dir.entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
+        found << info.fileName();
+    }
+    return found;
+}
+} // namespace
+
+class TestProgramEntry : public QObject
+{
+    Q_OBJECT
+private slots:
+    void exitPaths_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<int>("atLeastMs");
+        QTest::newRow("tray quit") << QStringLiteral("quit") << 0 << 0;
+        QTest::newRow("last window closed") << QStringLiteral("close") << 0 << 0;
+        QTest::newRow("after an update") << QStringLiteral("update") << 666 << 1000;
+    }
+
+    // Each path tears the client down in order, while the application object exists.
+    void exitPaths()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, exitCode);
+        QFETCH(int, atLeastMs);
+        const ChildResult child = runChild(kProbe, {}, 60000, probeEnvironment(path));
+        QVERIFY2(child.exitedNormally(), child.standardError.constData());
+        QCOMPARE(child.standardOutput, QStringLiteral("tuvoMain returned %1\n").arg(exitCode).toUtf8());
+        QCOMPARE(child.exitCode, exitCode & 0xff);
+        QVERIFY(child.elapsedMs >= atLeastMs);
+        QVERIFY2(noSanitizerReport(child.standardError), child.standardError.constData());
+
+        const QString log = QString::fromUtf8(child.standardError);
+        const int destroy = log.indexOf(QLatin1String("~widgetManagerDestroy..."));
+        const int deleted = log.indexOf(QLatin1String("~WidgetManager..."));
+        const int exit = log.indexOf(QLatin1String("QApplication exit..."));
+        QVERIFY2(destroy >= 0 && destroy < deleted && deleted < exit, qPrintable(log));
+
+        // Lines after the log manager's start follow its pattern: empty function, line 0.
+        const QRegularExpression line(QStringLiteral(
+            "^\\[\\d{8} \\d{1,2}:\\d{2}:\\d{2}\\.\\d{3} - debug - :0 - \\d+  - ~widgetManagerDestroy\\.\\.\\.$"),
+            QRegularExpression::MultilineOption);
+        QVERIFY2(line.match(log).hasMatch(), qPrintable(log));
+    }
+
+    void unusableDataAndConfigFoldersDoNotStopTheClient()
+    {
+        // Plain files where the folders should be: nothing can be made below them, even as root.
+        const QString blocked = isolatedRoot() + QStringLiteral("/blocked");
+        QFile file(blocked);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QProcessEnvironment environment = probeEnvironment(QStringLiteral("quit"));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), blocked);
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), blocked);
+        const ChildResult child = runChild(kProbe, {}, 60000, environment);
+        QVERIFY2(child.exitedNormally(), child.standardError.constData());
+        QCOMPARE(child.exitCode, 0);
+        QVERIFY(child.standardError.contains("QApplication exit..."));
+    }
+
+    void secondStartReportsAndEnds()
+    {
+        Child first(startChild(kProgram, {}), stopChild);
+        QVERIFY(waitForChildError(first.get(), " _newLocalServer _serverName:tuvoApplication", 30000));
+
+        const ChildResult second = runChild(kProgram, {}, 30000);
+        QVERIFY(second.exitedNormally());
+        QCOMPARE(second.exitCode, 0);
+        QVERIFY2(second.standardError.contains("tuvoApplication already running.\n"), second.standardError.constData());
+        QVERIFY(!second.standardError.contains("_newLocalServer"));
+        QCOMPARE(first->state(), QProcess::Running);
+    }
+
+    void simultaneousStartsLeaveOneRunning()
+    {
+        std::vector<Child> starts;
+        for (int i = 0; i < 3; ++i) {
+            starts.emplace_back(startChild(kProgram, {}), stopChild);
+        }
+        auto ended = [&starts] {
+            int count = 0;
+            for (Child& start : starts) {
+                count += start->state() == QProcess::NotRunning ? 1 : 0;
+            }
+            return count;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(ended(), 2, 30000);
+        QTest::qWait(500);
+        QCOMPARE(ended(), 2);
+        for (Child& start : starts) {
+            if (start->state() == QProcess::NotRunning) {
+                QCOMPARE(start->exitStatus(), QProcess::NormalExit);
+                QCOMPARE(start->exitCode(), 0);
+                QVERIFY(start->readAllStandardError().contains("tuvoApplication already running.\n"));
+            }
+        }
+    }
+
+    void helperProcessCreatesNoClientState()
+    {
+        const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+        const QString config = qEnvironmentVariable("XDG_CONFIG_HOME");
+        const QString data = qEnvironmentVariable("XDG_DATA_HOME");
+        const QStringList before = entriesBelow(runtime) + entriesBelow(config) + entriesBelow(data);
+
+        // A renderer without its browser waits for it a long while; its start-up is what counts here.
+        const ChildResult helper = runChild(kProgram, {QStringLiteral("--type=renderer")}, 3000);
+        QVERIFY(helper.started);
+        QVERIFY(!helper.standardError.contains("_initLocalConnection"));
+        QVERIFY(!helper.standardError.contains("SimpleApp Created"));
+        QCOMPARE(entriesBelow(runtime) + entriesBelow(config) + entriesBelow(data), before);
+    }
+};
+
+TUVO_TEST_MAIN_CORE(TestProgramEntry)
+#include "tst_ProgramEntry.moc"
