@@ -3,6 +3,7 @@
 #include "core/LazySingleton.h"
 #include "core/LogMgr.h"
 #include "core/Settings.h"
+#include "web/TuvoParseWebMedia.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -22,6 +23,12 @@ WidgetManager::WidgetManager() = default;
 
 WidgetManager::~WidgetManager()
 {
+    TuvoParseWebMedia* parser = nullptr;
+    {
+        QMutexLocker lock(&_webMessageMutex);
+        std::swap(parser, _parser);
+    }
+    delete parser;
     delete _loginWidget;
     _trayIcon.hide();
     qDebug("~WidgetManager...");
@@ -32,6 +39,18 @@ void WidgetManager::init()
 {
     loadTranslation();
     LazySingleton<LogMgr>::instance()->init();
+
+    auto* parser = new TuvoParseWebMedia;
+    {
+        QMutexLocker lock(&_webMessageMutex);
+        for (const auto& message : qAsConst(_postedWebMessages)) {
+            parser->postWebMessage(message.first, message.second);
+        }
+        _postedWebMessages.clear();
+        _parser = parser;
+    }
+    parser->wakeWorker();
+
     initSystemTray();
     showLoginWidget();
 }
@@ -64,13 +83,20 @@ void WidgetManager::widgetManagerDestroy()
 void WidgetManager::postWebMessage(const QString& name, const QJsonObject& param)
 {
     QMutexLocker lock(&_webMessageMutex);
-    _postedWebMessages.append(qMakePair(name, param));
+    if (_parser) {
+        _parser->postWebMessage(name, param);
+    } else {
+        _postedWebMessages.append(qMakePair(name, param));
+    }
 }
 
 void WidgetManager::wakeWebMessageWorker()
 {
     QMutexLocker lock(&_webMessageMutex);
     ++_webMessageWakeUps;
+    if (_parser) {
+        _parser->wakeWorker();
+    }
 }
 
 QList<QPair<QString, QJsonObject>> WidgetManager::takePostedWebMessages()

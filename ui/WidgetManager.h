@@ -9,6 +9,8 @@
 #include <QWidget>
 
 // The client's hub: creates, owns and wires the windows. A widget that is never shown.
+class TuvoParseWebMedia;
+
 class WidgetManager : public QWidget
 {
     Q_OBJECT
@@ -22,9 +24,11 @@ public:
     // Called by the bridge handler on the browser UI thread.
     void postWebMessage(const QString& name, const QJsonObject& param);
     void wakeWebMessageWorker();
-    // Until the web message parser exists, posted messages are kept here.
+    // Messages that arrive before the parser exists are kept here and handed to it when it is made.
     QList<QPair<QString, QJsonObject>> takePostedWebMessages();
     int webMessageWakeUps() const;
+
+    TuvoParseWebMedia* webMessageParser() const { return _parser; }
 
     // The window that login currently shows; null once it has closed.
     QWidget* loginWidget() const { return _loginWidget; }
@@ -44,6 +48,8 @@ private:
     void initSystemTray();
     void showLoginWidget();
 
+    // Set once in init, before any page can send a message; read from the browser UI thread.
+    TuvoParseWebMedia* _parser = nullptr;
     QPointer<QWidget> _loginWidget;
     mutable QMutex _webMessageMutex;
     QList<QPair<QString, QJsonObject>> _postedWebMessages;

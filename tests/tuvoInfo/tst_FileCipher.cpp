@@ -1,0 +1,519 @@
+#include "ChildProcess.h"
+#include "FileCipher.h"
+#include "TestMain.h"
+#include "TuvoInfo.h"
+#include "TuvoInfoTestSupport.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <algorithm>
+#include <atomic>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+const QStringList rc4Args(const QByteArray& key)
+{
+    return {"enc",       "-rc4",    "-provider", "legacy",
+            "-provider", "default", "-K",        QString::fromLatin1(key.toHex())};
+}
+
+QByteArray le32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    for (int i = 0; i < 4; ++i) {
+        b[i] = char(v >> (8 * i));
+    }
+    return b;
+}
+
+QByteArray reversed(QByteArray b)
+{
+    std::reverse(b.begin(), b.end());
+    return b;
+}
+
+const QByteArray BlobHeader("\x01\x02\x00\x00\x01\x68\x00\x00\x00\xa4\x00\x00", 12);
+
+bool enc(const QString& src, const QString& dst, const char* password)
+{
+    QByteArray s = src.toLocal8Bit(), d = dst.toLocal8Bit(), p(password ? password : "");
+    return TuvoInfo().entryMusic(s.data(), d.data(), password ? p.data() : nullptr);
+}
+
+bool dec(const QString& src, const QString& dst, const char* password)
+{
+    QByteArray s = src.toLocal8Bit(), d = dst.toLocal8Bit(), p(password ? password : "");
+    return TuvoInfo().DentryMusic(s.data(), d.data(), password ? p.data() : nullptr);
+}
+} // namespace
+
+// The file cipher against the openssl tool: RC4 keyed by MD5(password), and the password-less
+// format with its key blob wrapped by the user's key-exchange pair.
+class TestFileCipher : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void passwordModeMatchesOpenssl_data();
+    void passwordModeMatchesOpenssl();
+    void roundTrips_data();
+    void roundTrips();
+    void wrongPasswordGivesOtherBytes();
+    void passwordlessFormat();
+    void opensslMadeBlob_data();
+    void opensslMadeBlob();
+    void anotherUsersStoreFails();
+    void malformedHeadFailsAtOnce_data();
+    void malformedHeadFailsAtOnce();
+    void hugeLengthNeedsNoMemory_data();
+    void hugeLengthNeedsNoMemory();
+    void sameFileRefused_data();
+    void sameFileRefused();
+    void failureKeepsDestination();
+    void successReplacesDestination();
+    void concurrentFirstUse();
+    void nullArguments();
+
+private:
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+    void useStore(const QString& user);
+    QString keyFile() const { return m_store + "/tuvoInfo/keys/exchange-key.pem"; }
+    QStringList leftovers() const;
+
+    QTemporaryDir m_dir;
+    QString m_store;
+};
+
+void TestFileCipher::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(!runOpenssl({"version"}).isEmpty());
+}
+
+void TestFileCipher::init()
+{
+    useStore("userA");
+}
+
+void TestFileCipher::useStore(const QString& user)
+{
+    m_store = path(user);
+    QDir().mkpath(m_store);
+    qputenv("XDG_DATA_HOME", m_store.toLocal8Bit());
+}
+
+QStringList TestFileCipher::leftovers() const
+{
+    return QDir(m_dir.path()).entryList({".*.tmp"}, QDir::Hidden | QDir::Files);
+}
+
+void TestFileCipher::passwordModeMatchesOpenssl_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<QByteArray>("password");
+    for (int size : {0, 1, 999, 1000, 1001, 4103}) {
+        QTest::addRow("%d bytes", size) << size << QByteArray("secret");
+    }
+    QTest::addRow("UTF-8 password") << 4103 << QByteArray("p\xc3\xa4sswort \xe9\x9f\xb3");
+    QTest::addRow("long password") << 2001 << QByteArray(300, 'w');
+}
+
+void TestFileCipher::passwordModeMatchesOpenssl()
+{
+    QFETCH(int, size);
+    QFETCH(QByteArray, password);
+    const QByteArray plain = patternBytes(size, quint32(size));
+    QVERIFY(writeFile(path("p.bin"), plain));
+    QVERIFY(enc(path("p.bin"), path("p.enc"), password.constData()));
+
+    const QByteArray key = QCryptographicHash::hash(password, QCryptographicHash::Md5);
+    const QByteArray expected = runOpenssl(rc4Args(key), plain);
+    QCOMPARE(expected.size(), size);
+    QCOMPARE(readFile(path("p.enc")), expected);
+
+    QVERIFY(dec(path("p.enc"), path("p.dec"), password.constData()));
+    QCOMPARE(readFile(path("p.dec")), plain);
+    QVERIFY(leftovers().isEmpty());
+}
+
+void TestFileCipher::roundTrips_data()
+{
+    QTest::addColumn<bool>("withPassword");
+    QTest::addColumn<int>("size");
+    for (bool withPassword : {true, false}) {
+        for (int size : {0, 1, 1000, 2000, 65536, 65537, 300001}) {
+            QTest::addRow("%s %d", withPassword ? "password" : "no password", size) << withPassword << size;
+        }
+    }
+}
+
+void TestFileCipher::roundTrips()
+{
+    QFETCH(bool, withPassword);
+    QFETCH(int, size);
+    const char* password = withPassword ? "round trip" : nullptr;
+    const QByteArray plain = patternBytes(size, 7);
+    QVERIFY(writeFile(path("r.bin"), plain));
+    QVERIFY(enc(path("r.bin"), path("r.enc"), password));
+    const QByteArray sealed = readFile(path("r.enc"));
+    if (withPassword) {
+        QCOMPARE(sealed.size(), size);
+    } else {
+        QCOMPARE(sealed.size(), 4 + 12 + 256 + size);
+    }
+    QVERIFY(size < 64 || !sealed.contains(plain.left(64)));
+    QVERIFY(dec(path("r.enc"), path("r.dec"), withPassword ? password : ""));
+    QCOMPARE(readFile(path("r.dec")), plain);
+}
+
+void TestFileCipher::wrongPasswordGivesOtherBytes()
+{
+    const QByteArray plain = patternBytes(3000, 3);
+    QVERIFY(writeFile(path("w.bin"), plain));
+    QVERIFY(enc(path("w.bin"), path("w.enc"), "right"));
+    QVERIFY(dec(path("w.enc"), path("w.dec"), "wrong"));
+    const QByteArray other = readFile(path("w.dec"));
+    QCOMPARE(other.size(), plain.size());
+    QVERIFY(other != plain);
+}
+
+void TestFileCipher::passwordlessFormat()
+{
+    useStore("userFormat");
+    const QByteArray plain = patternBytes(5000, 11);
+    QVERIFY(writeFile(path("f.bin"), plain));
+    QVERIFY(enc(path("f.bin"), path("f.enc"), nullptr));
+
+    // The pair: PKCS#8 PEM, 0600, in a 0700 folder.
+    QFileInfo info(keyFile());
+    QVERIFY(info.isFile());
+    struct stat st;
+    QCOMPARE(::stat(qPrintable(keyFile()), &st), 0);
+    QCOMPARE(int(st.st_mode & 07777), 0600);
+    QCOMPARE(::stat(qPrintable(info.absolutePath()), &st), 0);
+    QCOMPARE(int(st.st_mode & 07777), 0700);
+    QVERIFY(readFile(keyFile()).startsWith("-----BEGIN PRIVATE KEY-----"));
+
+    // L, SIMPLEBLOB header, little-endian PKCS#1 v1.5 key, then bare RC4.
+    const QByteArray sealed = readFile(path("f.enc"));
+    QCOMPARE(sealed.left(4), le32(268));
+    QCOMPARE(sealed.mid(4, 12), BlobHeader);
+    const QByteArray wrapped = reversed(sealed.mid(16, 256));
+    const QByteArray key = runOpenssl(
+        {"pkeyutl", "-decrypt", "-inkey", keyFile(), "-pkeyopt", "rsa_padding_mode:pkcs1"}, wrapped);
+    QCOMPARE(key.size(), 16);
+    QCOMPARE(sealed.mid(272), runOpenssl(rc4Args(key), plain));
+
+    // Empty sources, and files made one after the other, all decrypt.
+    QVERIFY(writeFile(path("empty.bin"), QByteArray()));
+    QVERIFY(enc(path("empty.bin"), path("empty.enc"), nullptr));
+    QCOMPARE(readFile(path("empty.enc")).size(), 272);
+    QVERIFY(enc(path("f.bin"), path("f2.enc"), ""));
+    QVERIFY(readFile(path("f2.enc")) != sealed);
+    QVERIFY(dec(path("empty.enc"), path("empty.dec"), nullptr));
+    QCOMPARE(readFile(path("empty.dec")), QByteArray());
+    QVERIFY(dec(path("f.enc"), path("f.dec"), nullptr));
+    QCOMPARE(readFile(path("f.dec")), plain);
+    QVERIFY(dec(path("f2.enc"), path("f2.dec"), nullptr));
+    QCOMPARE(readFile(path("f2.dec")), plain);
+}
+
+void TestFileCipher::opensslMadeBlob_data()
+{
+    QTest::addColumn<int>("keySize");
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<bool>("decrypts");
+    QTest::newRow("16-byte key") << 16 << BlobHeader << true;
+    QTest::newRow("15-byte key") << 15 << BlobHeader << false;
+    QTest::newRow("24-byte key") << 24 << BlobHeader << false;
+    QByteArray otherAlgorithm = BlobHeader;
+    otherAlgorithm[4] = '\x10'; // an RC2 key
+    QTest::newRow("other algorithm") << 16 << otherAlgorithm << false;
+    QByteArray publicKeyBlob = BlobHeader;
+    publicKeyBlob[0] = '\x06';
+    QTest::newRow("other blob type") << 16 << publicKeyBlob << false;
+}
+
+void TestFileCipher::opensslMadeBlob()
+{
+    QFETCH(int, keySize);
+    QFETCH(QByteArray, header);
+    QFETCH(bool, decrypts);
+
+    // The store holds a pair the openssl tool made.
+    useStore("userOpenssl");
+    if (!QFileInfo::exists(keyFile())) {
+        QDir().mkpath(QFileInfo(keyFile()).absolutePath());
+        runOpenssl({"genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048", "-out", keyFile()});
+        QVERIFY(readFile(keyFile()).startsWith("-----BEGIN PRIVATE KEY-----"));
+        QFile::setPermissions(keyFile(), QFile::ReadOwner | QFile::WriteOwner);
+    }
+    const QByteArray key = patternBytes(keySize, 99);
+    const QByteArray wrapped =
+        runOpenssl({"pkeyutl", "-encrypt", "-inkey", keyFile(), "-pkeyopt", "rsa_padding_mode:pkcs1"}, key);
+    QCOMPARE(wrapped.size(), 256);
+    const QByteArray plain = patternBytes(4103, 5);
+    const QByteArray body = runOpenssl(rc4Args(key.left(16)), plain);
+    QVERIFY(writeFile(path("o.enc"), le32(268) + header + reversed(wrapped) + body));
+
+    QFile::remove(path("o.dec"));
+    QCOMPARE(dec(path("o.enc"), path("o.dec"), nullptr), decrypts);
+    if (decrypts) {
+        QCOMPARE(readFile(path("o.dec")), plain);
+    } else {
+        QVERIFY(!QFileInfo::exists(path("o.dec")));
+    }
+    QVERIFY(leftovers().isEmpty());
+}
+
+void TestFileCipher::anotherUsersStoreFails()
+{
+    const QByteArray plain = patternBytes(1500, 21);
+    QVERIFY(writeFile(path("u.bin"), plain));
+    QVERIFY(enc(path("u.bin"), path("u.enc"), nullptr));
+
+    // A user without a pair: fails, and decryption makes none.
+    useStore("userB");
+    QVERIFY(!dec(path("u.enc"), path("u.dec"), nullptr));
+    QVERIFY(!QFileInfo::exists(keyFile()));
+    // A user with a pair of their own.
+    QVERIFY(enc(path("u.bin"), path("u-b.enc"), nullptr));
+    QVERIFY(QFileInfo::exists(keyFile()));
+    QVERIFY(!dec(path("u.enc"), path("u.dec"), nullptr));
+    QVERIFY(!QFileInfo::exists(path("u.dec")));
+
+    useStore("userA");
+    QVERIFY(dec(path("u.enc"), path("u.dec"), nullptr));
+    QCOMPARE(readFile(path("u.dec")), plain);
+}
+
+void TestFileCipher::malformedHeadFailsAtOnce_data()
+{
+    QTest::addColumn<QString>("kind");
+    for (const char* kind : {"empty", "2 bytes", "length only", "blob cut", "length 0", "length 0xFFFFFFFF",
+                             "length one more", "length one less", "password file"}) {
+        QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+}
+
+void TestFileCipher::malformedHeadFailsAtOnce()
+{
+    QFETCH(QString, kind);
+    const QByteArray plain = patternBytes(20000, 13);
+    QVERIFY(writeFile(path("m.bin"), plain));
+    QVERIFY(enc(path("m.bin"), path("m.good"), nullptr));
+    QVERIFY(enc(path("m.bin"), path("m.pw"), "pw"));
+    const QByteArray good = readFile(path("m.good"));
+    const QByteArray rest = good.mid(4);
+
+    QByteArray bad;
+    if (kind == "empty") {
+        bad = QByteArray();
+    } else if (kind == "2 bytes") {
+        bad = good.left(2);
+    } else if (kind == "length only") {
+        bad = good.left(4);
+    } else if (kind == "blob cut") {
+        bad = good.left(4 + 268 - 1);
+    } else if (kind == "length 0") {
+        bad = le32(0) + rest;
+    } else if (kind == "length 0xFFFFFFFF") {
+        bad = le32(0xFFFFFFFFu) + rest;
+    } else if (kind == "length one more") {
+        bad = le32(269) + rest;
+    } else if (kind == "length one less") {
+        bad = le32(267) + rest;
+    } else {
+        bad = readFile(path("m.pw"));
+    }
+    QVERIFY(writeFile(path("m.bad"), bad));
+    QFile::remove(path("m.dec"));
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!dec(path("m.bad"), path("m.dec"), nullptr));
+    QVERIFY2(timer.elapsed() < 5000, "a bad head is refused without reading on"); // wide: shared machines
+    QVERIFY(!QFileInfo::exists(path("m.dec")));
+    QVERIFY(leftovers().isEmpty());
+}
+
+void TestFileCipher::hugeLengthNeedsNoMemory_data()
+{
+    QTest::addColumn<quint32>("length");
+    QTest::newRow("0xFFFFFFFF") << 0xFFFFFFFFu;
+    QTest::newRow("0x80000000") << 0x80000000u;
+}
+
+void TestFileCipher::hugeLengthNeedsNoMemory()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    QSKIP("the address space limit does not go with the sanitizer's shadow memory");
+#else
+    // In a child whose address space cannot hold the blob: reading the length must not try to.
+    QFETCH(quint32, length);
+    QVERIFY(writeFile(path("h.bin"), "huge"));
+    QVERIFY(enc(path("h.bin"), path("h.good"), nullptr));
+    QVERIFY(writeFile(path("h.bad"), le32(length) + readFile(path("h.good")).mid(4)));
+    const ChildResult child = runChild(selfPath(), {"--child", path("h.bad"), path("h.dec")}, 30000);
+    QVERIFY2(child.exitedNormally(), child.standardError.constData());
+    QCOMPARE(child.standardOutput, QByteArray("refused\n"));
+    QVERIFY(!QFileInfo::exists(path("h.dec")));
+#endif
+}
+
+void TestFileCipher::sameFileRefused_data()
+{
+    QTest::addColumn<QString>("alias");
+    QTest::addColumn<bool>("encrypt");
+    for (bool encrypt : {true, false}) {
+        const char* way = encrypt ? "encrypt" : "decrypt";
+        QTest::addRow("%s same name", way) << QString("same") << encrypt;
+        QTest::addRow("%s other spelling", way) << QString("spelling") << encrypt;
+        QTest::addRow("%s hard link", way) << QString("hardlink") << encrypt;
+        QTest::addRow("%s symbolic link", way) << QString("symlink") << encrypt;
+    }
+}
+
+void TestFileCipher::sameFileRefused()
+{
+    QFETCH(QString, alias);
+    QFETCH(bool, encrypt);
+    const QByteArray plain = patternBytes(2500, 17);
+    const QString src = path("same.bin");
+    QVERIFY(writeFile(src, plain));
+    QString dst = src;
+    if (alias == "spelling") {
+        dst = m_dir.path() + "/./same.bin";
+    } else if (alias == "hardlink") {
+        dst = path("same.hard");
+        QFile::remove(dst);
+        QCOMPARE(::link(qPrintable(src), qPrintable(dst)), 0);
+    } else if (alias == "symlink") {
+        dst = path("same.sym");
+        QFile::remove(dst);
+        QVERIFY(QFile::link(src, dst));
+    }
+    for (const char* password : {"pw", static_cast<const char*>(nullptr)}) {
+        QVERIFY(!(encrypt ? enc(src, dst, password) : dec(src, dst, password)));
+        QCOMPARE(readFile(src), plain);
+    }
+    QVERIFY(leftovers().isEmpty());
+}
+
+void TestFileCipher::failureKeepsDestination()
+{
+    QVERIFY(writeFile(path("keep.dst"), "keep me"));
+    QVERIFY(!enc(path("no-such-file"), path("keep.dst"), "pw"));
+    QVERIFY(!dec(path("no-such-file"), path("keep.dst"), nullptr));
+    QVERIFY(writeFile(path("k.bad"), le32(0xFFFFFFFFu) + "xyz"));
+    QVERIFY(!dec(path("k.bad"), path("keep.dst"), nullptr));
+    QCOMPARE(readFile(path("keep.dst")), QByteArray("keep me"));
+    if (::geteuid() != 0) { // root may write anything
+        QVERIFY(writeFile(path("good.enc"), "x"));
+        QVERIFY(enc(path("keep.dst"), path("good.enc"), "pw"));
+        QVERIFY(QFile::setPermissions(path("keep.dst"), QFile::ReadOwner));
+        QVERIFY(!dec(path("good.enc"), path("keep.dst"), "pw"));
+        QVERIFY(QFile::setPermissions(path("keep.dst"), QFile::ReadOwner | QFile::WriteOwner));
+        QCOMPARE(readFile(path("keep.dst")), QByteArray("keep me"));
+    }
+
+    QVERIFY(writeFile(path("k.bin"), "data"));
+    QVERIFY(!enc(path("k.bin"), path("no-such-folder/out.enc"), "pw"));
+    QVERIFY(!enc(m_dir.path(), path("dir.enc"), "pw"));
+    QVERIFY(!QFileInfo::exists(path("dir.enc")));
+    QVERIFY(!enc(path("k.bin"), m_dir.path(), "pw"));
+    QVERIFY(leftovers().isEmpty());
+}
+
+void TestFileCipher::successReplacesDestination()
+{
+    QVERIFY(writeFile(path("s.bin"), patternBytes(1234, 8)));
+    QVERIFY(writeFile(path("s.enc"), QByteArray(100000, 'o')));
+    QVERIFY(QFile::setPermissions(path("s.enc"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    QVERIFY(enc(path("s.bin"), path("s.enc"), "pw"));
+    QCOMPARE(readFile(path("s.enc")).size(), 1234);
+    struct stat st;
+    QCOMPARE(::stat(qPrintable(path("s.enc")), &st), 0);
+    QCOMPARE(int(st.st_mode & 07777), 0640);
+
+    // A new destination gets the usual mode of a new file.
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    QFile::remove(path("s.new"));
+    QVERIFY(enc(path("s.bin"), path("s.new"), "pw"));
+    QCOMPARE(::stat(qPrintable(path("s.new")), &st), 0);
+    QCOMPARE(int(st.st_mode & 07777), int(0666 & ~mask));
+    QVERIFY(leftovers().isEmpty());
+}
+
+void TestFileCipher::concurrentFirstUse()
+{
+    // Several first uses at once in a fresh store must agree on one pair.
+    useStore("userConcurrent");
+    const int count = 6;
+    const QByteArray plain = patternBytes(3000, 4);
+    QVERIFY(writeFile(path("c.bin"), plain));
+    std::vector<std::thread> threads;
+    std::atomic<int> done{0};
+    std::atomic<bool> go{false};
+    for (int i = 0; i < count; ++i) {
+        threads.emplace_back([&, i] {
+            while (!go.load()) {
+                std::this_thread::yield();
+            }
+            if (enc(path("c.bin"), path(QString("c%1.enc").arg(i)), nullptr)) {
+                ++done;
+            }
+        });
+    }
+    go = true;
+    for (std::thread& t : threads) {
+        t.join();
+    }
+    QCOMPARE(done.load(), count);
+    for (int i = 0; i < count; ++i) {
+        QVERIFY(dec(path(QString("c%1.enc").arg(i)), path("c.dec"), nullptr));
+        QCOMPARE(readFile(path("c.dec")), plain);
+    }
+    QCOMPARE(QDir(QFileInfo(keyFile()).absolutePath()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+void TestFileCipher::nullArguments()
+{
+    QVERIFY(writeFile(path("n.bin"), "n"));
+    char src[] = "x";
+    TuvoInfo info;
+    QByteArray s = path("n.bin").toLocal8Bit(), d = path("n.enc").toLocal8Bit();
+    QVERIFY(!info.entryMusic(nullptr, d.data(), src));
+    QVERIFY(!info.entryMusic(s.data(), nullptr, src));
+    QVERIFY(!info.DentryMusic(nullptr, d.data(), src));
+    QVERIFY(!info.DentryMusic(s.data(), nullptr, nullptr));
+    QVERIFY(!QFileInfo::exists(path("n.enc")));
+}
+
+// Decrypts argv[2] into argv[3] without a password, within 1 GiB of address space.
+static int childMain(int argc, char** argv)
+{
+    if (argc != 4) {
+        return 2;
+    }
+    const rlimit limit{1024ul * 1024 * 1024, 1024ul * 1024 * 1024};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) {
+        return 3;
+    }
+    const bool ok = TuvoInfo().DentryMusic(argv[2], argv[3], nullptr);
+    std::printf(ok ? "decrypted\n" : "refused\n");
+    return 0;
+}
+
+TUVO_TEST_MAIN_WITH_CHILD(TestFileCipher, QCoreApplication, childMain)
+#include "tst_FileCipher.moc"

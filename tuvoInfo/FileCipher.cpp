@@ -1,0 +1,195 @@
+#include "FileCipher.h"
+
+#include "AtomicFile.h"
+#include "FileIo.h"
+#include "platform/CryptoProvider.h"
+#include "platform/KeyExchangeStore.h"
+#include "platform/Rc4Stream.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <openssl/crypto.h>
+#include <openssl/err.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace tuvoinfo {
+
+namespace {
+// SIMPLEBLOB, version 2, an RC4 key wrapped by an RSA key-exchange key.
+const unsigned char SimpleBlobHeader[FileCipher::BlobHeaderSize] = {0x01, 0x02, 0x00, 0x00, 0x01, 0x68,
+                                                                    0x00, 0x00, 0x00, 0xa4, 0x00, 0x00};
+
+class FileKey
+{
+public:
+    unsigned char bytes[FileCipher::KeySize] = {};
+    ~FileKey() { OPENSSL_cleanse(bytes, sizeof bytes); }
+};
+
+class SourceFile
+{
+public:
+    explicit SourceFile(const char* path) : fd(::open(path, O_RDONLY | O_CLOEXEC)) {}
+    ~SourceFile()
+    {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+    int fd;
+};
+
+// Keeps OpenSSL's error queue as the caller left it.
+class ErrorMark
+{
+public:
+    ErrorMark() { ERR_set_mark(); }
+    ~ErrorMark() { ERR_pop_to_mark(); }
+};
+
+// Refuses a folder as the source and a destination that is the source itself (any name for it).
+bool distinctFiles(int srcFd, const char* dstPath)
+{
+    struct stat src, dst;
+    if (::fstat(srcFd, &src) != 0 || S_ISDIR(src.st_mode)) {
+        return false;
+    }
+    if (::stat(dstPath, &dst) != 0) {
+        return true;
+    }
+    return !(src.st_dev == dst.st_dev && src.st_ino == dst.st_ino) && !S_ISDIR(dst.st_mode);
+}
+
+bool wrapKey(CryptoProvider& provider, EVP_PKEY* pair, const FileKey& key, std::vector<unsigned char>& head)
+{
+    std::vector<unsigned char> wrapped;
+    if (!provider.rsaEncrypt(pair, key.bytes, sizeof key.bytes, wrapped)) {
+        return false;
+    }
+    std::reverse(wrapped.begin(), wrapped.end());
+    const auto length = static_cast<std::uint32_t>(FileCipher::BlobHeaderSize + wrapped.size());
+    head.clear();
+    for (int i = 0; i < 4; ++i) {
+        head.push_back(static_cast<unsigned char>(length >> (8 * i)));
+    }
+    head.insert(head.end(), SimpleBlobHeader, SimpleBlobHeader + FileCipher::BlobHeaderSize);
+    head.insert(head.end(), wrapped.begin(), wrapped.end());
+    return true;
+}
+
+bool unwrapKey(CryptoProvider& provider, EVP_PKEY* pair, int fd, FileKey& key)
+{
+    unsigned char lengthBytes[4];
+    if (readFull(fd, lengthBytes, sizeof lengthBytes) != static_cast<ssize_t>(sizeof lengthBytes)) {
+        return false;
+    }
+    const std::uint32_t length = std::uint32_t(lengthBytes[0]) | (std::uint32_t(lengthBytes[1]) << 8) |
+                                 (std::uint32_t(lengthBytes[2]) << 16) |
+                                 (std::uint32_t(lengthBytes[3]) << 24);
+    // Only a blob wrapped by this pair can import, so its length is known before anything is read.
+    const std::size_t modulus = CryptoProvider::rsaSize(pair);
+    if (modulus == 0 || length != FileCipher::BlobHeaderSize + modulus) {
+        return false;
+    }
+    std::vector<unsigned char> blob(length);
+    if (readFull(fd, blob.data(), blob.size()) != static_cast<ssize_t>(blob.size()) ||
+        std::memcmp(blob.data(), SimpleBlobHeader, FileCipher::BlobHeaderSize) != 0) {
+        return false;
+    }
+    std::reverse(blob.begin() + FileCipher::BlobHeaderSize, blob.end());
+    std::vector<unsigned char> plain;
+    const bool ok = provider.rsaDecrypt(pair, blob.data() + FileCipher::BlobHeaderSize, modulus, plain) &&
+                    plain.size() == FileCipher::KeySize;
+    if (ok) {
+        std::memcpy(key.bytes, plain.data(), FileCipher::KeySize);
+    }
+    OPENSSL_cleanse(plain.data(), plain.size());
+    return ok;
+}
+} // namespace
+
+FileCipher::FileCipher(RoamingFolder& roaming) : m_roaming(roaming) {}
+
+bool FileCipher::encryptFile(const char* srcPath, const char* dstPath, const char* password)
+{
+    return run(srcPath, dstPath, password, true);
+}
+
+bool FileCipher::decryptFile(const char* srcPath, const char* dstPath, const char* password)
+{
+    return run(srcPath, dstPath, password, false);
+}
+
+bool FileCipher::run(const char* srcPath, const char* dstPath, const char* password, bool encrypt)
+{
+    if (!srcPath || !dstPath || !*srcPath || !*dstPath) {
+        return false;
+    }
+    ErrorMark mark;
+    SourceFile src(srcPath);
+    if (src.fd < 0 || !distinctFiles(src.fd, dstPath)) {
+        return false;
+    }
+    CryptoProvider provider;
+    if (!provider.isValid()) {
+        return false;
+    }
+
+    FileKey key;
+    std::vector<unsigned char> head;
+    if (password && *password) {
+        if (!provider.md5(password, std::strlen(password), key.bytes)) {
+            return false;
+        }
+    } else {
+        std::string folder;
+        if (!KeyExchangeStore::defaultFolder(m_roaming, folder)) {
+            return false;
+        }
+        const KeyExchangeStore store(folder);
+        if (encrypt) {
+            PKeyPtr pair = store.loadOrCreate(provider);
+            if (!pair || !provider.randomBytes(key.bytes, sizeof key.bytes) ||
+                !wrapKey(provider, pair.get(), key, head)) {
+                return false;
+            }
+        } else {
+            PKeyPtr pair = store.load(provider);
+            if (!pair || !unwrapKey(provider, pair.get(), src.fd, key)) {
+                return false;
+            }
+        }
+    }
+
+    Rc4Stream rc4(provider, key.bytes);
+    AtomicFile dst(dstPath);
+    if (!rc4.isValid() || !dst.open() || !writeAll(dst.fd(), head.data(), head.size())) {
+        return false;
+    }
+    std::vector<unsigned char> buffer(ChunkSize);
+    bool streamed = true;
+    for (;;) {
+        const ssize_t got = readFull(src.fd, buffer.data(), buffer.size());
+        if (got <= 0) {
+            streamed = got == 0;
+            break;
+        }
+        const auto size = static_cast<std::size_t>(got);
+        if (!rc4.apply(buffer.data(), size) || !writeAll(dst.fd(), buffer.data(), size)) {
+            streamed = false;
+            break;
+        }
+    }
+    OPENSSL_cleanse(buffer.data(), buffer.size());
+    if (!streamed) {
+        return false;
+    }
+    return dst.commit();
+}
+
+} // namespace tuvoinfo

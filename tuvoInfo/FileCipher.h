@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstddef>
+
+namespace tuvoinfo {
+
+class RoamingFolder;
+
+// Whole-file RC4. With a password: the RC4 output alone, keyed by MD5(password). Without: a 32-bit
+// little-endian blob length L, L bytes of the file key as a SIMPLEBLOB wrapped with the user's
+// key-exchange pair (PKCS#1 v1.5, little-endian), then the RC4 output.
+// The destination is replaced only when the whole operation succeeds.
+class FileCipher
+{
+public:
+    enum : std::size_t
+    {
+        KeySize = 16,
+        BlobHeaderSize = 12,
+        ChunkSize = 64 * 1024
+    };
+
+    // roaming: where the user's key-exchange pair lives.
+    explicit FileCipher(RoamingFolder& roaming);
+
+    bool encryptFile(const char* srcPath, const char* dstPath, const char* password);
+    bool decryptFile(const char* srcPath, const char* dstPath, const char* password);
+
+private:
+    bool run(const char* srcPath, const char* dstPath, const char* password, bool encrypt);
+
+    RoamingFolder& m_roaming;
+};
+
+} // namespace tuvoinfo

@@ -1,0 +1,219 @@
+#include "web/TuvoParseWebMedia.h"
+
+#include "web/ThreasWork.h"
+
+#include <QJsonDocument>
+#include <climits>
+#include <cmath>
+
+namespace {
+enum MessageId {
+    WebviewUiClose,
+    SoundPlayDo,
+    BellPlayDo,
+    BellLogPlayDo,
+    StatusMvPlay,
+    SoundPlayLists,
+    SoundPlayNext,
+    SoundPlayPush,
+    SoundPlayPause,
+    WebviewUiMini,
+    WebviewUiMax,
+    WebviewUiInit,
+    UserRegAfter,
+    SysBrowerOpen,
+    BellMakeSave,
+    BellDownloadDo,
+    BellDownloadLogDo,
+    StatusPageChange,
+};
+
+int wholeNumber(const QJsonObject& param, const QString& key)
+{
+    const QJsonValue value = param.value(key);
+    return value.isDouble() ? value.toInt(0) : 0;
+}
+
+QString text(const QJsonObject& param, const QString& key)
+{
+    const QJsonValue value = param.value(key);
+    return value.isString() ? value.toString() : QString();
+}
+
+int stringId(const QJsonObject& param, const QString& key)
+{
+    return text(param, key).toInt(nullptr, 10);
+}
+
+int stringOrWholeNumber(const QJsonObject& param, const QString& key)
+{
+    return param.value(key).isString() ? stringId(param, key) : wholeNumber(param, key);
+}
+
+QString secondsText(const QJsonObject& param, const QString& key)
+{
+    const QJsonValue value = param.value(key);
+    return QString::number(value.isDouble() ? value.toDouble() : 0.0, 'g', 6);
+}
+} // namespace
+
+TuvoParseWebMedia::TuvoParseWebMedia(QObject* parent) : QObject(parent)
+{
+    const char* const names[] = {
+        "webview.ui.close", "sound.play.do",   "bell.play.do",    "bell.log.play.do",     "status.mv.play",
+        "sound.play.lists", "sound.play.next", "sound.play.push", "sound.play.pause",     "webview.ui.mini",
+        "webview.ui.max",   "webview.ui.init", "user.reg.after",  "sys.brower.open",      "bell.make.save",
+        "bell.download.do", "bell.download.log.do", "status.page.change",
+    };
+    for (int id = 0; id < int(sizeof(names) / sizeof(names[0])); ++id) {
+        _messageIds.insert(QString::fromLatin1(names[id]), id);
+    }
+
+    const struct
+    {
+        const char* name;
+        WEB_PAGE_TYPE page;
+    } pages[] = {
+        {"index", WEB_PAGE_INDEX},         {"ChannelIndex", WEB_PAGE_CHANNEL}, {"MvIndex", WEB_PAGE_MV},
+        {"MvInfo", WEB_PAGE_MV_INFO},      {"BellIndex", WEB_PAGE_BELL},       {"BellCheck", WEB_PAGE_BELL},
+        {"BellMake", WEB_PAGE_BELL},       {"BellMine", WEB_PAGE_BELL},        {"BellLiked", WEB_PAGE_BELL},
+        {"BellBuyed", WEB_PAGE_BELL},      {"BellHot", WEB_PAGE_BELL},         {"SoundUpload", WEB_PAGE_SOUND_UPLOAD},
+        {"SoundInfo", WEB_PAGE_SOUND_INFO}, {"SearchIndex", WEB_PAGE_SEARCH},
+    };
+    for (const auto& page : pages) {
+        _pageIds.insert(QString::fromLatin1(page.name), page.page);
+    }
+
+    _worker = new ThreasWork;
+    connect(_worker, &ThreasWork::sendThreadData, this, &TuvoParseWebMedia::ParseWebMsg);
+    _worker->start(QThread::InheritPriority);
+}
+
+TuvoParseWebMedia::~TuvoParseWebMedia()
+{
+    _worker->stop();
+    delete _worker;
+}
+
+void TuvoParseWebMedia::postWebMessage(const QString& name, const QJsonObject& param)
+{
+    _worker->appendMessage(name, param);
+}
+
+void TuvoParseWebMedia::wakeWorker()
+{
+    _worker->wakeOne();
+}
+
+void TuvoParseWebMedia::ParseWebMsg(QString _name, QJsonObject _param)
+{
+    qDebug("ParseWebMsg _name:%s", qUtf8Printable(_name));
+    const auto found = _messageIds.constFind(_name);
+    if (found == _messageIds.constEnd()) {
+        return;
+    }
+    const QJsonObject param = _param;
+    const QString id = QStringLiteral("id");
+    switch (found.value()) {
+    case WebviewUiClose:
+        emit signal_webWidgetClose();
+        return;
+    case StatusMvPlay:
+        emit signal_videoPlayDo();
+        return;
+    case WebviewUiMini:
+        emit signal_webMusicInfoMin(false);
+        return;
+    case WebviewUiMax:
+    case WebviewUiInit:
+        emit signal_changeWidgetShowType(WIDGET_SHOW_MAX);
+        return;
+    default:
+        break;
+    }
+
+    if (param.isEmpty()) {
+        return;
+    }
+    switch (found.value()) {
+    case SoundPlayDo: {
+        const int soundId = wholeNumber(param, id);
+        qDebug("sound_play_do _soundId:%d", soundId);
+        emit signal_soundPlayDo(soundId, true);
+        break;
+    }
+    case BellPlayDo:
+        emit signal_bellPlayDo(stringOrWholeNumber(param, id));
+        break;
+    case BellLogPlayDo:
+        emit signal_bellLogPlayDo(stringOrWholeNumber(param, id));
+        break;
+    case SoundPlayLists: {
+        const QJsonValue ids = param.value(QStringLiteral("ids"));
+        emit signal_soundPlayListDo(ids.isArray() ? ids.toArray() : QJsonArray());
+        break;
+    }
+    case SoundPlayNext:
+        emit signal_soundNextPlayDo(stringId(param, id));
+        break;
+    case SoundPlayPush:
+        emit signal_soundAddPlayList(stringId(param, id));
+        break;
+    case SoundPlayPause:
+        emit signal_soundPauseDo(wholeNumber(param, id));
+        break;
+    case UserRegAfter:
+        emit signal_webWidgetClose();
+        emit signal_userRegAfter(text(param, QStringLiteral("username")), text(param, QStringLiteral("password")));
+        break;
+    case SysBrowerOpen:
+        emit signal_sysBrowerOpen(text(param, QStringLiteral("path")));
+        break;
+    case BellMakeSave:
+        bellMakeSave(param);
+        break;
+    case BellDownloadDo:
+        emit signal_BellDownloadDo(stringOrWholeNumber(param, id));
+        break;
+    case BellDownloadLogDo:
+        emit signal_BellDownloadLogDo(stringOrWholeNumber(param, id));
+        break;
+    case StatusPageChange:
+        pageChange(param);
+        break;
+    default:
+        break;
+    }
+}
+
+void TuvoParseWebMedia::bellMakeSave(const QJsonObject& param)
+{
+    qDebug("beel_make_save param:%s", QJsonDocument(param).toJson(QJsonDocument::Compact).constData());
+    tuvoBellEditInfo record;
+    record.sound_id = wholeNumber(param, QStringLiteral("id"));
+    record.start_time = secondsText(param, QStringLiteral("stime"));
+    record.end_time = secondsText(param, QStringLiteral("etime"));
+    record.sound_source = text(param, QStringLiteral("source"));
+
+    // In double: a float cast of a huge or odd length to int is undefined.
+    const double length = record.end_time.toDouble() - record.start_time.toDouble();
+    if (!std::isfinite(length) || length < 1.0 || length >= double(INT_MAX) + 1.0) {
+        return;
+    }
+    record.times = int(length);
+    if (record.sound_id > 0) {
+        emit signal_bellMakeSave(record);
+    }
+}
+
+void TuvoParseWebMedia::pageChange(const QJsonObject& param)
+{
+    const auto page = _pageIds.constFind(text(param, QStringLiteral("name")));
+    if (page == _pageIds.constEnd()) {
+        return;
+    }
+    if (page.value() == WEB_PAGE_MV_INFO) {
+        emit signal_videoPlayDo();
+    }
+    emit signal_webPageChange(WEB_PAGE_TYPE(page.value()));
+}
