@@ -3,6 +3,8 @@
 #include "core/LazySingleton.h"
 #include "core/LogMgr.h"
 #include "core/Settings.h"
+#include "platform/system/WindowSystem.h"
+#include "ui/ImageResources.h"
 #include "web/TuvoParseWebMedia.h"
 
 #include <QApplication>
@@ -37,6 +39,8 @@ WidgetManager::~WidgetManager()
 
 void WidgetManager::init()
 {
+    initImageResources();
+    WindowSystem::installFontSubstitutions();
     loadTranslation();
     LazySingleton<LogMgr>::instance()->init();
 

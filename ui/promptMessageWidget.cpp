@@ -1,0 +1,63 @@
+#include "ui/promptMessageWidget.h"
+
+#include "ui/promptMessageWidgetForm.h"
+
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPixmap>
+#include <QTimer>
+
+namespace {
+// The text's room in the toast; not scaled.
+const int kTextWidth = 200;
+} // namespace
+
+promptMessageWidget::promptMessageWidget(int seconds, QWidget* parent)
+    : BaseWidget(parent), ui(new Ui::promptMessageWidget)
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_DeleteOnClose);
+    QTimer::singleShot(seconds * 1000, this, &QWidget::close);
+}
+
+promptMessageWidget::~promptMessageWidget()
+{
+    delete ui;
+}
+
+void promptMessageWidget::showTextPrompt(const QString& text, QWidget* parent, int seconds)
+{
+    promptMessageWidget* toast = new promptMessageWidget(seconds, parent);
+    toast->scaleWidget(toast, true);
+    toast->setElidedText(text);
+    toast->moveToScreenCenter();
+    toast->show();
+}
+
+void promptMessageWidget::showPicturePrompt(const QString& picturePath, QWidget* parent, int seconds,
+                                            QPoint position)
+{
+    promptMessageWidget* toast = new promptMessageWidget(seconds, parent);
+    toast->resize(177, 40);
+    toast->scaleWidget(toast, true);
+    toast->setPicture(picturePath);
+    toast->move(position);
+    toast->show();
+}
+
+void promptMessageWidget::setElidedText(QString text)
+{
+    const QFontMetrics metrics(ui->label->font());
+    // Callers may pass texts from outside: never read as markup.
+    ui->label->setTextFormat(Qt::PlainText);
+    ui->label->setText(metrics.elidedText(text, Qt::ElideRight, kTextWidth, Qt::TextShowMnemonic));
+}
+
+void promptMessageWidget::setPicture(QString picturePath)
+{
+    ui->label->setStyleSheet(QStringLiteral("background-color: rgba(255, 255, 255,0);"));
+    const QPixmap picture(picturePath);
+    ui->label->setPixmap(picture.scaled(width(), height(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
+}

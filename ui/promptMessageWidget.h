@@ -1,0 +1,29 @@
+#pragma once
+
+#include "ui/BaseWidget.h"
+
+#include <QPoint>
+
+namespace Ui {
+class promptMessageWidget;
+}
+
+// Self-closing notice showing one line of text or one picture; deletes itself when it closes.
+class promptMessageWidget : public BaseWidget
+{
+    Q_OBJECT
+public:
+    promptMessageWidget(int seconds, QWidget* parent = nullptr);
+    ~promptMessageWidget() override;
+
+    // Centred on the screen.
+    static void showTextPrompt(const QString& text, QWidget* parent, int seconds);
+    // Top-left corner at position, in global coordinates.
+    static void showPicturePrompt(const QString& picturePath, QWidget* parent, int seconds, QPoint position);
+
+    void setElidedText(QString text);
+    void setPicture(QString picturePath);
+
+private:
+    Ui::promptMessageWidget* ui;
+};
