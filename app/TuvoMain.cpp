@@ -68,10 +68,11 @@ int tuvoMain(int argc, char** argv, const std::function<void(WidgetManager*)>& o
 
     app.closeLocalServer();
     hub->widgetManagerDestroy();
+    // While the windows still exist, so pop-ups close before the main browser.
+    closeAllBrowsers();
     // deleteLater does not run by itself once the event loop has returned.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     deleteRemainingWindows();
-    closeAllBrowsers();
     BrowserProcess::shutdown();
     singletonTeardown::destroyAll();
 

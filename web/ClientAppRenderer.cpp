@@ -1,3 +1,17 @@
 #include "web/ClientAppRenderer.h"
 
-ClientAppRenderer::ClientAppRenderer() = default;
+#include "web/messageRouterConfig.h"
+
+#include <QtDebug>
+
+void writeFile(const char* text)
+{
+    qDebug("writeFile:%s", text);
+}
+
+ClientAppRenderer::ClientAppRenderer() : _messageRouter(new MessageRouterRendererSide(messageRouterConfig()))
+{
+    writeFile("ClientAppRenderer function called...");
+}
+
+ClientAppRenderer::~ClientAppRenderer() = default;

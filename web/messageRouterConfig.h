@@ -1,12 +1,6 @@
 #pragma once
 
-#include <QString>
+#include "platform/browser/MessageRouterConfig.h"
 
 // The query bridge's process-wide configuration, shared by both sides of the router.
-struct MessageRouterConfig
-{
-    QString js_query_function;
-    QString js_cancel_function;
-};
-
 MessageRouterConfig& messageRouterConfig();

@@ -11,7 +11,7 @@ public:
     virtual ~BrowserApp() = default;
 
     // Browser process, before the browser engine starts: switches to add to its command line.
-    virtual void onBeforeCommandLineProcessing(const QString& processType, CommandLine* commandLine) {}
+    virtual void OnBeforeCommandLineProcessing(const QString& processType, CommandLine* commandLine) {}
     // Browser UI thread, once the browser engine is ready.
-    virtual void onContextInitialized() {}
+    virtual void OnContextInitialized() {}
 };

@@ -1,12 +1,18 @@
 #include "platform/browser/BrowserProcess.h"
 
 #include "platform/browser/BrowserApp.h"
-#include "platform/browser/CommandLine.h"
+#include "platform/browser/BrowserUiThread.h"
 #include "platform/browser/ProcessRole.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMutex>
+#include <QPointer>
+#include <QWebEngineCookieStore>
+#include <QWebEngineDownloadItem>
+#include <QWebEngineProfile>
+#include <QWebEngineSettings>
+#include <atomic>
 #include <cstdlib>
 #include <vector>
 
@@ -16,18 +22,50 @@ int processMain(int argc, const char** argv);
 } // namespace QtWebEngineCore
 
 namespace {
+const char kProcessPathVariable[] = "QTWEBENGINEPROCESS_PATH";
+const char kChromiumFlagsVariable[] = "QTWEBENGINE_CHROMIUM_FLAGS";
+
 struct State
 {
     QMutex mutex;
     bool initialized = false;
+    bool contextStarted = false;
+    std::atomic<bool> contextInitialized{false};
+    bool environmentCleared = false;
     BrowserSettings settings;
     QSharedPointer<BrowserApp> app;
+    CommandLine commandLine;
+    QByteArray previousChromiumFlags;
+    bool hadChromiumFlags = false;
+    QPointer<QWebEngineProfile> profile;
 };
 
 State& state()
 {
     static State s;
     return s;
+}
+
+// Once the application object exists: the UI thread starts and the context is ready there.
+void startContext()
+{
+    State& s = state();
+    QSharedPointer<BrowserApp> app;
+    {
+        QMutexLocker lock(&s.mutex);
+        if (!s.initialized || s.contextStarted) {
+            return;
+        }
+        s.contextStarted = true;
+        app = s.app;
+    }
+    BrowserUiThread::start();
+    BrowserUiThread::post([app] {
+        if (app) {
+            app->OnContextInitialized();
+        }
+        state().contextInitialized.store(true);
+    });
 }
 } // namespace
 
@@ -43,6 +81,7 @@ void BrowserProcess::enableHighDpiSupport()
 
 int BrowserProcess::executeProcess(int argc, char** argv, const QSharedPointer<BrowserApp>& app)
 {
+    Q_UNUSED(app) // the engine runs no code of ours in its helpers
     if (!isHelperProcess(argc, argv)) {
         return -1;
     }
@@ -58,16 +97,46 @@ bool BrowserProcess::initialize(int argc, char** argv, const BrowserSettings& se
                                 const QSharedPointer<BrowserApp>& app)
 {
     State& s = state();
-    QMutexLocker lock(&s.mutex);
-    s.settings = settings;
-    s.app = app;
-    // Qt WebEngine needs this before the application object exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    // Helper processes are this executable again, not Qt's own helper.
-    const QString helper =
-        settings.browser_subprocess_path.isEmpty() ? executablePath() : settings.browser_subprocess_path;
-    qputenv("QTWEBENGINEPROCESS_PATH", helper.toLocal8Bit());
-    s.initialized = true;
+    {
+        QMutexLocker lock(&s.mutex);
+        if (s.initialized) {
+            return false;
+        }
+        s.settings = settings;
+        s.app = app;
+        s.commandLine = CommandLine::fromArgv(argc, argv);
+        CommandLine added(QStringList{s.commandLine.program()});
+        if (app) {
+            app->OnBeforeCommandLineProcessing(QString(), &added);
+        }
+        const QStringList extra = added.arguments().mid(1);
+        for (const QString& argument : extra) {
+            s.commandLine.appendSwitch(argument.mid(2));
+        }
+        // The engine reads its switches from this variable; it is cleared with the helper path.
+        s.hadChromiumFlags = qEnvironmentVariableIsSet(kChromiumFlagsVariable);
+        s.previousChromiumFlags = qgetenv(kChromiumFlagsVariable);
+        QByteArray flags = s.previousChromiumFlags;
+        for (const QString& argument : extra) {
+            flags += (flags.isEmpty() ? "" : " ") + argument.toLocal8Bit();
+        }
+        if (settings.log_severity == LOGSEVERITY_DISABLE) {
+            flags += QByteArray(flags.isEmpty() ? "" : " ") + "--disable-logging";
+        }
+        qputenv(kChromiumFlagsVariable, flags);
+        // Helper processes are this executable again, not Qt's own helper.
+        const QString helper =
+            settings.browser_subprocess_path.isEmpty() ? executablePath() : settings.browser_subprocess_path;
+        qputenv(kProcessPathVariable, helper.toLocal8Bit());
+        s.initialized = true;
+    }
+    if (!QCoreApplication::instance()) {
+        // Qt WebEngine needs this before the application object exists.
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        qAddPreRoutine(startContext);
+    } else {
+        startContext();
+    }
     return true;
 }
 
@@ -75,6 +144,11 @@ bool BrowserProcess::isInitialized()
 {
     QMutexLocker lock(&state().mutex);
     return state().initialized;
+}
+
+bool BrowserProcess::isContextInitialized()
+{
+    return state().contextInitialized.load();
 }
 
 BrowserSettings BrowserProcess::settings()
@@ -89,9 +163,54 @@ QSharedPointer<BrowserApp> BrowserProcess::application()
     return state().app;
 }
 
-void BrowserProcess::shutdown()
+CommandLine BrowserProcess::globalCommandLine()
+{
+    QMutexLocker lock(&state().mutex);
+    return state().commandLine;
+}
+
+QWebEngineProfile* BrowserProcess::profile()
+{
+    Q_ASSERT(BrowserUiThread::isMainThread());
+    State& s = state();
+    if (!s.profile) {
+        // No storage name: off the record, cache and cookies in memory only.
+        s.profile = new QWebEngineProfile;
+        s.profile->settings()->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+        s.profile->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+        QObject::connect(s.profile, &QWebEngineProfile::downloadRequested, s.profile,
+                         [](QWebEngineDownloadItem* download) { download->cancel(); });
+    }
+    return s.profile;
+}
+
+void BrowserProcess::deleteAllCookies()
+{
+    profile()->cookieStore()->deleteAllCookies();
+}
+
+void BrowserProcess::notePageCreated()
 {
     State& s = state();
+    if (s.environmentCleared) {
+        return;
+    }
+    s.environmentCleared = true;
+    qunsetenv(kProcessPathVariable);
+    if (s.hadChromiumFlags) {
+        qputenv(kChromiumFlagsVariable, s.previousChromiumFlags);
+    } else {
+        qunsetenv(kChromiumFlagsVariable);
+    }
+}
+
+void BrowserProcess::shutdown()
+{
+    BrowserUiThread::stop();
+    State& s = state();
+    // Pages deleted late still need their profile.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    delete s.profile.data();
     QMutexLocker lock(&s.mutex);
     s.app.clear();
     s.initialized = false;

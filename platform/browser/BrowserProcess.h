@@ -1,10 +1,12 @@
 #pragma once
 
 #include "platform/browser/BrowserSettings.h"
+#include "platform/browser/CommandLine.h"
 
 #include <QSharedPointer>
 
 class BrowserApp;
+class QWebEngineProfile;
 
 // Process entry and life of the browser engine (Qt WebEngine) for this executable, which is also its
 // own helper process.
@@ -19,14 +21,27 @@ public:
     // in the browser process returns -1 at once.
     static int executeProcess(int argc, char** argv, const QSharedPointer<BrowserApp>& app);
 
-    // Browser process only, before the application object exists.
+    // Browser process, before the application object exists (or right after it). Once the
+    // application object exists the browser UI thread starts and the application's
+    // onContextInitialized runs there.
     static bool initialize(int argc, char** argv, const BrowserSettings& settings,
                            const QSharedPointer<BrowserApp>& app);
     static bool isInitialized();
+    // True once onContextInitialized has returned.
+    static bool isContextInitialized();
     static BrowserSettings settings();
     static QSharedPointer<BrowserApp> application();
+    // The process's command line with the switches the application added.
+    static CommandLine globalCommandLine();
 
-    // Main thread, after every browser has closed.
+    // Main thread: the one in-memory profile of the browsers (made on first use).
+    static QWebEngineProfile* profile();
+    // Main thread: every browser's cookies go, asynchronously.
+    static void deleteAllCookies();
+    // Main thread, after a page was made: the helper path must not reach other child processes.
+    static void notePageCreated();
+
+    // Main thread, after every browser has closed: ends the UI thread and the profile.
     static void shutdown();
 
     // Absolute path of this executable, which serves as the engine's helper process.

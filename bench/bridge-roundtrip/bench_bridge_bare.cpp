@@ -1,0 +1,89 @@
+// The bare Qt WebEngine baseline: the same page makes 1,000 QWebChannel calls to a native object
+// that returns at once. Prints the median, min and max round trip in milliseconds.
+#include "LoopbackHttpServer.h"
+#include "bridge_page.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QTimer>
+#include <QWebChannel>
+#include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+#include <QWebEngineView>
+#include <algorithm>
+#include <cstdio>
+
+class Echo : public QObject
+{
+    Q_OBJECT
+public:
+    Q_INVOKABLE QString ping(const QString& request)
+    {
+        return request.isEmpty() ? QString() : QStringLiteral("ok");
+    }
+};
+
+namespace {
+void finish(QWebEngineView* view)
+{
+    view->page()->runJavaScript(QStringLiteral("benchDone ? times : null"), [view](const QVariant& value) {
+        if (value.isNull()) {
+            QTimer::singleShot(100, view, [view] { finish(view); });
+            return;
+        }
+        QList<double> times;
+        for (const QVariant& time : value.toList()) {
+            times.append(time.toDouble());
+        }
+        std::sort(times.begin(), times.end());
+        std::printf("median %.4f min %.4f max %.4f\n", times.at(times.size() / 2), times.first(),
+                    times.last());
+        QCoreApplication::quit();
+    });
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    QApplication app(argc, argv);
+    LoopbackHttpServer server;
+    if (!server.listen()) {
+        return 1;
+    }
+    server.setPage("/bench.html",
+                   bridgePage("var echo = null; new QWebChannel(qt.webChannelTransport, function (c) { echo "
+                              "= c.objects.echo; });",
+                              "echo.ping('{\"name\":\"bench.ping\",\"param\":{\"i\":' + i + '}}', done);"));
+    auto* profile = new QWebEngineProfile(&app);
+    auto* view = new QWebEngineView;
+    auto* page = new QWebEnginePage(profile, view);
+    QFile channelScript(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    channelScript.open(QIODevice::ReadOnly);
+    QWebEngineScript script;
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setSourceCode(QString::fromUtf8(channelScript.readAll()));
+    page->scripts().insert(script);
+    QWebChannel channel;
+    Echo echo;
+    channel.registerObject(QStringLiteral("echo"), &echo);
+    page->setWebChannel(&channel);
+    view->setPage(page);
+    QObject::connect(page, &QWebEnginePage::loadFinished, view, [view] {
+        // The channel comes up right after the load.
+        view->page()->runJavaScript(
+            QStringLiteral("(function go() { if (echo) startBench(); else setTimeout(go, 5); })()"));
+        finish(view);
+    });
+    view->resize(400, 300);
+    view->show();
+    page->load(server.url(QStringLiteral("/bench.html")));
+    const int code = app.exec();
+    delete view;
+    return code;
+}
+
+#include "bench_bridge_bare.moc"

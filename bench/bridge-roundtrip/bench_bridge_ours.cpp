@@ -1,0 +1,94 @@
+// 1,000 queries from a page through window.cefQuery to the bridge handler and back (each ends as
+// cancelled), timed in the page. Prints the median, min and max round trip in milliseconds.
+#include "LoopbackHttpServer.h"
+#include "app/initWebCEF.h"
+#include "bridge_page.h"
+#include "core/AppConfig.h"
+#include "core/LazySingleton.h"
+#include "platform/browser/Browser.h"
+#include "platform/browser/BrowserProcess.h"
+#include "ui/WidgetManager.h"
+#include "web/SimpleHandler.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+void finish(QWebEngineView* view)
+{
+    view->page()->runJavaScript(QStringLiteral("benchDone ? times : null"), [view](const QVariant& value) {
+        if (value.isNull()) {
+            QTimer::singleShot(100, view, [view] { finish(view); });
+            return;
+        }
+        QList<double> times;
+        for (const QVariant& time : value.toList()) {
+            times.append(time.toDouble());
+        }
+        std::sort(times.begin(), times.end());
+        std::printf("median %.4f min %.4f max %.4f\n", times.at(times.size() / 2), times.first(),
+                    times.last());
+        QCoreApplication::quit();
+    });
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (BrowserProcess::isHelperProcess(argc, argv)) {
+        return initWebCEF(argc, argv);
+    }
+    initWebCEF(argc, argv);
+    int code = 0;
+    {
+        QApplication app(argc, argv);
+        WidgetManager* hub = LazySingleton<WidgetManager>::instance();
+        LoopbackHttpServer server;
+        if (!server.listen()) {
+            return 1;
+        }
+        server.setPage(
+            "/bench.html",
+            bridgePage("",
+                       "window.cefQuery({request: '{\"name\":\"bench.ping\",\"param\":{\"i\":' + i + '}}', "
+                       "onSuccess: done, onFailure: done});"));
+        AppConfig::setValue(AppConfig::WebBase, server.baseUrl().toString());
+        QSharedPointer<Browser> browser;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            SimpleHandler* client = SimpleHandler::instance();
+            if (!client || browser) {
+                return;
+            }
+            poll.stop();
+            QObject::connect(client, &SimpleHandler::loadFinish, hub, [&](bool) {
+                auto* view = qobject_cast<QWebEngineView*>(browser->widget());
+                view->page()->runJavaScript(QStringLiteral("startBench()"));
+                finish(view);
+            });
+            browser =
+                Browser::create(SimpleHandler::instanceRef(), server.url(QStringLiteral("/bench.html")));
+            browser->widget()->resize(400, 300);
+            browser->widget()->show();
+        });
+        poll.start(10);
+        code = app.exec();
+        std::fprintf(stderr, "messages queued %d\n", hub->takePostedWebMessages().size());
+        SimpleHandler::instance()->CloseAllBrowsers(true);
+        QElapsedTimer waited;
+        waited.start();
+        while (SimpleHandler::openBrowserCount() > 0 && waited.elapsed() < 10000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        browser.clear();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        BrowserProcess::shutdown();
+        singletonTeardown::destroyAll();
+    }
+    return code;
+}

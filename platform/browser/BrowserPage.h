@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QWebEnginePage>
+#include <functional>
+
+// The page of a browser: no modal JavaScript dialogs (destroying a page under one crashes), no
+// feature permissions, and new windows go to the owner's handler.
+class BrowserPage : public QWebEnginePage
+{
+    Q_OBJECT
+public:
+    using WindowFactory = std::function<QWebEnginePage*(WebWindowType type)>;
+
+    BrowserPage(QWebEngineProfile* profile, QObject* parent);
+    void setWindowFactory(WindowFactory factory) { _windowFactory = std::move(factory); }
+
+protected:
+    QWebEnginePage* createWindow(WebWindowType type) override;
+    void javaScriptAlert(const QUrl& securityOrigin, const QString& msg) override;
+    bool javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) override;
+    bool javaScriptPrompt(const QUrl& securityOrigin, const QString& msg, const QString& defaultValue,
+                          QString* result) override;
+    void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int lineNumber,
+                                  const QString& sourceID) override;
+
+private:
+    WindowFactory _windowFactory;
+};

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QUrl>
+
+// Same scheme, host and port, for http and https addresses only.
+bool isSameOrigin(const QUrl& a, const QUrl& b);

@@ -1,0 +1,162 @@
+#pragma once
+
+// Shared by the browser tests: the test binary is its own browser helper process, as the program is.
+#include "TestIsolation.h"
+#include "app/initWebCEF.h"
+#include "core/LazySingleton.h"
+#include "platform/browser/Browser.h"
+#include "platform/browser/BrowserProcess.h"
+#include "platform/browser/BrowserUiThread.h"
+#include "ui/WidgetManager.h"
+#include "web/SimpleHandler.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QStringList>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+#include <QtTest>
+#include <memory>
+
+namespace browsertest {
+
+// Runs a script in the browser's page and waits for its value.
+inline QVariant evalJs(const QSharedPointer<Browser>& browser, const QString& script, int timeoutMs = 20000)
+{
+    auto* view = qobject_cast<QWebEngineView*>(browser->widget());
+    if (!view) {
+        return {};
+    }
+    struct Result
+    {
+        bool done = false;
+        QVariant value;
+    };
+    auto result = std::make_shared<Result>();
+    view->page()->runJavaScript(script, [result](const QVariant& value) {
+        result->value = value;
+        result->done = true;
+    });
+    QElapsedTimer waited;
+    waited.start();
+    while (!result->done && waited.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return result->value;
+}
+
+inline bool waitForJs(const QSharedPointer<Browser>& browser, const QString& condition, int timeoutMs = 20000)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < timeoutMs) {
+        if (evalJs(browser, condition, timeoutMs).toBool()) {
+            return true;
+        }
+        QTest::qWait(30);
+    }
+    return false;
+}
+
+// A browser of the process-wide client in a window of its own.
+inline QSharedPointer<Browser> openBrowser(const QUrl& url, bool popup = false)
+{
+    const QSharedPointer<Browser> browser =
+        Browser::create(SimpleHandler::instanceRef(), url, nullptr, popup);
+    browser->widget()->resize(800, 600);
+    browser->widget()->show();
+    return browser;
+}
+
+// Debug lines of the process, with whether each came from the browser UI thread.
+struct LogLine
+{
+    QString text;
+    bool onUiThread = false;
+};
+
+inline QMutex& logMutex()
+{
+    static QMutex mutex;
+    return mutex;
+}
+
+inline QList<LogLine>& capturedLog()
+{
+    static QList<LogLine> lines;
+    return lines;
+}
+
+inline QtMessageHandler& previousHandler()
+{
+    static QtMessageHandler handler = nullptr;
+    return handler;
+}
+
+inline void captureMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    {
+        QMutexLocker lock(&logMutex());
+        capturedLog().append({message, BrowserUiThread::isCurrent()});
+    }
+    if (previousHandler()) {
+        previousHandler()(type, context, message);
+    }
+}
+
+// After the test runner has put in its own handler (initTestCase).
+inline void captureLog()
+{
+    previousHandler() = qInstallMessageHandler(captureMessage);
+}
+
+inline QList<LogLine> takeLog()
+{
+    QMutexLocker lock(&logMutex());
+    QList<LogLine> lines;
+    lines.swap(capturedLog());
+    return lines;
+}
+
+inline void closeEveryBrowser()
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (SimpleHandler* client = SimpleHandler::instance()) {
+        if (SimpleHandler::openBrowserCount() <= 0 || waited.elapsed() > 10000) {
+            break;
+        }
+        client->CloseAllBrowsers(true);
+        QTest::qWait(50);
+    }
+}
+
+} // namespace browsertest
+
+// The test binary serves as its own browser helper; the hub exists on the main thread before any
+// query can reach it.
+#define TUVO_BROWSER_TEST_MAIN(TestClass)                                                                    \
+    int main(int argc, char** argv)                                                                          \
+    {                                                                                                        \
+        if (BrowserProcess::isHelperProcess(argc, argv)) {                                                   \
+            return initWebCEF(argc, argv);                                                                   \
+        }                                                                                                    \
+        isolateTestProcess();                                                                                \
+        initWebCEF(argc, argv);                                                                              \
+        int code = 0;                                                                                        \
+        {                                                                                                    \
+            QApplication app(argc, argv);                                                                    \
+            LazySingleton<WidgetManager>::instance();                                                        \
+            {                                                                                                \
+                TestClass test;                                                                              \
+                QTEST_SET_MAIN_SOURCE_PATH                                                                   \
+                code = QTest::qExec(&test, argc, argv);                                                      \
+            }                                                                                                \
+            browsertest::closeEveryBrowser();                                                                \
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);                             \
+            BrowserProcess::shutdown();                                                                      \
+            singletonTeardown::destroyAll();                                                                 \
+        }                                                                                                    \
+        return code;                                                                                         \
+    }

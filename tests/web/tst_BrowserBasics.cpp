@@ -1,0 +1,181 @@
+// The parts of the browser layer and of the bridge that need no browser.
+#include "TestMain.h"
+#include "platform/browser/BrowserUiThread.h"
+#include "platform/browser/CommandLine.h"
+#include "platform/browser/NetError.h"
+#include "platform/browser/UrlOrigin.h"
+#include "web/BrowserSideJSHandler.h"
+#include "web/SimpleApp.h"
+#include "web/SimpleHandler.h"
+
+#include <QAtomicInt>
+#include <QThread>
+
+class TestBrowserBasics : public QObject
+{
+    Q_OBJECT
+private slots:
+    void errorNames_data()
+    {
+        QTest::addColumn<QString>("pageText");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("code");
+        QTest::newRow("refused")
+            << "This site can't be reached\n127.0.0.1 refused to connect.\nERR_CONNECTION_REFUSED"
+            << "ERR_CONNECTION_REFUSED" << -102;
+        QTest::newRow("name not resolved") << "ERR_NAME_NOT_RESOLVED"
+                                           << "ERR_NAME_NOT_RESOLVED" << -105;
+        QTest::newRow("empty response") << "x ERR_EMPTY_RESPONSE y"
+                                        << "ERR_EMPTY_RESPONSE" << -324;
+        QTest::newRow("unsafe port") << "ERR_UNSAFE_PORT"
+                                     << "ERR_UNSAFE_PORT" << -312;
+        QTest::newRow("aborted") << "ERR_ABORTED"
+                                 << "ERR_ABORTED" << -3;
+        QTest::newRow("unknown name") << "ERR_SOMETHING_NEW"
+                                      << "ERR_SOMETHING_NEW" << -2;
+        QTest::newRow("no name") << "It worked"
+                                 << "" << -2;
+    }
+
+    void errorNames()
+    {
+        QFETCH(QString, pageText);
+        QFETCH(QString, name);
+        QFETCH(int, code);
+        QCOMPARE(NetError::findName(pageText), name);
+        QCOMPARE(NetError::codeForName(NetError::findName(pageText)), code);
+    }
+
+    void origins_data()
+    {
+        QTest::addColumn<QString>("a");
+        QTest::addColumn<QString>("b");
+        QTest::addColumn<bool>("same");
+        QTest::newRow("same") << "http://127.0.0.1:8080/pc/#!/home"
+                              << "http://127.0.0.1:8080" << true;
+        QTest::newRow("default port") << "http://example.org/a"
+                                      << "http://example.org:80" << true;
+        QTest::newRow("host case") << "http://Example.org/a"
+                                   << "http://example.org" << true;
+        QTest::newRow("other port") << "http://127.0.0.1:8081/"
+                                    << "http://127.0.0.1:8080" << false;
+        QTest::newRow("other host") << "http://127.0.0.2:8080/"
+                                    << "http://127.0.0.1:8080" << false;
+        QTest::newRow("other scheme") << "https://127.0.0.1:8080/"
+                                      << "http://127.0.0.1:8080" << false;
+        QTest::newRow("lookalike host") << "http://example.org.evil.test/"
+                                        << "http://example.org" << false;
+        QTest::newRow("user info") << "http://example.org@evil.test/"
+                                   << "http://example.org" << false;
+        QTest::newRow("data page") << "data:text/html,x"
+                                   << "http://example.org" << false;
+        QTest::newRow("file page") << "file:///tmp/x.html"
+                                   << "file:///tmp/x.html" << false;
+        QTest::newRow("empty") << ""
+                               << "" << false;
+    }
+
+    void origins()
+    {
+        QFETCH(QString, a);
+        QFETCH(QString, b);
+        QFETCH(bool, same);
+        QCOMPARE(isSameOrigin(QUrl(a), QUrl(b)), same);
+    }
+
+    void requestLogLine_data()
+    {
+        QTest::addColumn<QByteArray>("request");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("plain") << QByteArray("{\"name\":\"sound.play.do\",\"param\":{\"id\":5}}")
+                               << "{\"name\":\"sound.play.do\",\"param\":{\"id\":5}}";
+        QTest::newRow("password")
+            << QByteArray("{\"name\":\"user.reg.after\",\"param\":{\"password\":\"p\",\"user\":\"u\"}}")
+            << "{\"name\":\"user.reg.after\",\"param\":{\"password\":\"***\",\"user\":\"u\"}}";
+        QTest::newRow("in an array") << QByteArray("[{\"Password\":[1,2]}]") << "[{\"Password\":\"***\"}]";
+        QTest::newRow("not JSON") << QByteArray("{\"password\":\"p\"") << "(not JSON, 15 bytes)";
+        QTest::newRow("empty") << QByteArray() << "(not JSON, 0 bytes)";
+    }
+
+    void requestLogLine()
+    {
+        QFETCH(QByteArray, request);
+        QFETCH(QString, logged);
+        QCOMPARE(BrowserSideJSHandler::requestForLog(request), logged);
+    }
+
+    void deepRequestIsLoggedWithoutItsDepth()
+    {
+        QByteArray request;
+        for (int i = 0; i < 600; ++i) {
+            request += "{\"a\":";
+        }
+        request += "{\"password\":\"x\"}";
+        for (int i = 0; i < 600; ++i) {
+            request += "}";
+        }
+        const QString logged = BrowserSideJSHandler::requestForLog(request);
+        QVERIFY(!logged.contains(QLatin1String("password")));
+        QVERIFY(logged.contains(QLatin1String("...")));
+    }
+
+    void errorPageEscapesWhatItShows()
+    {
+        const QString html = SimpleHandler::errorPageHtml(QUrl(QStringLiteral("http://h/a?b=1&c=\"<x>\"")),
+                                                          QStringLiteral("ERR_<b>"), -102);
+        QVERIFY(html.startsWith(
+            QLatin1String("<html><body bgcolor=\"white\"><h2>Failed to load URL http://h/a?b=1&amp;c=")));
+        QVERIFY(html.endsWith(QLatin1String(" with error ERR_&lt;b&gt; (-102).</h2></body></html>")));
+        QVERIFY(!html.contains(QLatin1String("<x>")));
+    }
+
+    void browserProcessSwitches()
+    {
+        SimpleApp app;
+        CommandLine browser(QStringList{QStringLiteral("exe"), QStringLiteral("--url=http://x/")});
+        app.OnBeforeCommandLineProcessing(QString(), &browser);
+        QCOMPARE(browser.arguments(),
+                 QStringList({"exe", "--url=http://x/", "--process-per-site", "--enable-gpu",
+                              "--enable-gpu-compositing", "--enable-begin-frame-scheduling"}));
+        CommandLine helper(QStringList{QStringLiteral("exe")});
+        app.OnBeforeCommandLineProcessing(QStringLiteral("renderer"), &helper);
+        QCOMPARE(helper.arguments(),
+                 QStringList({"exe", "--process-per-site", "--enable-begin-frame-scheduling"}));
+    }
+
+    void uiThreadTasks()
+    {
+        BrowserUiThread::start();
+        QVERIFY(!BrowserUiThread::isCurrent());
+        QAtomicInt onUi{0};
+        QAtomicInt order{0};
+        QThread* uiThread = nullptr;
+        BrowserUiThread::post([&] {
+            onUi.storeRelease(BrowserUiThread::isCurrent() ? 1 : 2);
+            order.testAndSetOrdered(0, 1);
+        });
+        BrowserUiThread::runBlocking([&] {
+            uiThread = QThread::currentThread();
+            order.testAndSetOrdered(1, 2);
+        });
+        // The blocking task ran after the posted one, on the same other thread.
+        QCOMPARE(onUi.loadAcquire(), 1);
+        QCOMPARE(order.loadAcquire(), 2);
+        QVERIFY(uiThread && uiThread != QThread::currentThread());
+
+        bool backOnMain = false;
+        BrowserUiThread::post(
+            [&] { BrowserUiThread::postToMain([&] { backOnMain = BrowserUiThread::isMainThread(); }); });
+        QTRY_VERIFY(backOnMain);
+
+        BrowserUiThread::stop();
+        QVERIFY(!BrowserUiThread::isRunning());
+        bool ranHere = false;
+        BrowserUiThread::runBlocking(
+            [&] { ranHere = QThread::currentThread() == QCoreApplication::instance()->thread(); });
+        QVERIFY(ranHere);
+    }
+};
+
+TUVO_TEST_MAIN_CORE(TestBrowserBasics)
+#include "tst_BrowserBasics.moc"

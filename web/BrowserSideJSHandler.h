@@ -1,0 +1,33 @@
+#pragma once
+
+#include "platform/browser/MessageRouterBrowserSide.h"
+
+#include <QByteArray>
+#include <QString>
+
+class SimpleHandler;
+
+// The bridge handler: reads each query of the web site's pages as a web message {name, param} and
+// queues it for the web message parser through the hub. It never answers, so every query ends on
+// the page as cancelled.
+class BrowserSideJSHandler : public MessageRouterBrowserSide::Handler
+{
+public:
+    explicit BrowserSideJSHandler(SimpleHandler* client);
+
+    bool OnQuery(const QSharedPointer<Browser>& browser, const BrowserFrame& frame, qint64 query_id,
+                 const QString& request, bool persistent,
+                 const QSharedPointer<QueryCallback>& callback) override;
+
+    void parseRequest(const QByteArray& request);
+
+    // The request as it may be logged: "password" values left out at any depth; a request that is
+    // not JSON by its length only.
+    static QString requestForLog(const QByteArray& request);
+
+private:
+    // Only the main frame of the main browser showing the web site may send messages.
+    bool acceptsQueryFrom(const QSharedPointer<Browser>& browser, const BrowserFrame& frame) const;
+
+    SimpleHandler* _client;
+};
