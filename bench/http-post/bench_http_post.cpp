@@ -1,0 +1,170 @@
+// 2,000 form POSTs to the local service through the client's HTTP layer, against the same POSTs
+// (same address, headers and body) sent with a bare QNetworkAccessManager, alternating rounds in
+// one run. Six requests are in flight at a time, as many as the manager runs per host.
+#include "core/AppConfig.h"
+#include "core/LazySingleton.h"
+#include "net/EntityNetworkReplyHolder.h"
+#include "net/HttpMgr.h"
+#include "net/TuvoWebHttpApi.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+const int kRequests = 2000;
+const int kRounds = 7;
+const char kPath[] = "/sound/like";
+const char kBody[] = "sound_id=12&type=1";
+
+// Sends the requests with `window` of them in flight at a time (Qt's manager itself runs at most six
+// per host); `send` starts one and calls `done` when it ended.
+qint64 runRound(const std::function<void(std::function<void(bool)>)>& send, int window, int* failures)
+{
+    QEventLoop loop;
+    int toStart = kRequests;
+    int running = 0;
+    *failures = 0;
+    std::function<void()> fill;
+    fill = [&] {
+        while (running < window && toStart > 0) {
+            --toStart;
+            ++running;
+            send([&](bool ok) {
+                if (!ok) {
+                    ++*failures;
+                }
+                --running;
+                if (toStart == 0 && running == 0) {
+                    loop.quit();
+                } else {
+                    QTimer::singleShot(0, &loop, fill);
+                }
+            });
+        }
+    };
+    QElapsedTimer timer;
+    timer.start();
+    QTimer::singleShot(0, &loop, fill);
+    loop.exec();
+    return timer.nsecsElapsed();
+}
+
+struct Figures
+{
+    double median;
+    double min;
+    double max;
+};
+
+Figures figures(std::vector<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    return {ms[ms.size() / 2], ms.front(), ms.back()};
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    const double limit = 1.3;
+    const int window = 6;
+    const QString servicePath = args.value(1, QCoreApplication::applicationDirPath() + "/tuvoLocalService");
+
+    QProcess service;
+    service.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    service.start(servicePath, {"--port", "0", "--quiet"});
+    if (!service.waitForStarted(5000) || !service.waitForReadyRead(5000)) {
+        std::fprintf(stdout, "cannot start %s\n", qUtf8Printable(servicePath));
+        return 2;
+    }
+    const QString base = QString::fromUtf8(service.readLine()).trimmed().section(' ', -1);
+    AppConfig::setValue(AppConfig::ApiBase, base);
+    const QString url = base + kPath;
+
+    QNetworkAccessManager bare;
+    QNetworkRequest bareRequest{QUrl(url)};
+    bareRequest.setHeader(QNetworkRequest::ContentTypeHeader,
+                          QByteArrayLiteral("application/x-www-form-urlencoded"));
+    HttpMgr::setFixedHeaders(&bareRequest);
+
+    const auto viaBare = [&](std::function<void(bool)> done) {
+        QNetworkReply* reply = bare.post(bareRequest, QByteArray(kBody));
+        QObject::connect(reply, &QNetworkReply::finished, [reply, done] {
+            const bool ok =
+                reply->error() == QNetworkReply::NoError && reply->readAll().contains("\"state\":1");
+            reply->deleteLater();
+            done(ok);
+        });
+    };
+
+    std::vector<double> ours;
+    std::vector<double> bareMs;
+    std::vector<double> ratios;
+    int failures = 0;
+    // One warm-up pair first. Each pair runs back to back, in alternating order, so both halves see
+    // the same load on a shared machine; the result is the median of the pairs' ratios.
+    for (int round = -1; round < kRounds; ++round) {
+        QObject* receiver = new QObject;
+        const auto viaLayer = [&](std::function<void(bool)> done) {
+            EntityNetworkReplyHolder* holder = TuvoWebHttpApi::soundLike(receiver, "12", 1);
+            QObject::connect(holder, &EntityNetworkReplyHolder::signal_onSuccess,
+                             [done](QString) { done(true); });
+            QObject::connect(holder, &EntityNetworkReplyHolder::signal_onFailure,
+                             [done](BaseEntity) { done(false); });
+        };
+        const auto layerRound = [&] {
+            int f = 0;
+            QElapsedTimer timer;
+            timer.start();
+            runRound(viaLayer, window, &f);
+            delete receiver; // the holders live until their receiver goes; that is part of the cost
+            failures += f;
+            return timer.nsecsElapsed() / 1e6;
+        };
+        const auto bareRound = [&] {
+            int f = 0;
+            const double ms = runRound(viaBare, window, &f) / 1e6;
+            failures += f;
+            return ms;
+        };
+        double o = 0;
+        double b = 0;
+        if (round % 2 == 0) {
+            o = layerRound();
+            b = bareRound();
+        } else {
+            b = bareRound();
+            o = layerRound();
+        }
+        if (round >= 0) {
+            ours.push_back(o);
+            bareMs.push_back(b);
+            ratios.push_back(o / b);
+        }
+    }
+
+    service.terminate();
+    service.waitForFinished(5000);
+
+    const Figures o = figures(ours);
+    const Figures b = figures(bareMs);
+    const Figures r = figures(ratios);
+    std::printf("requests per round: %d, in flight: %d, rounds: %d, failed requests: %d\n", kRequests, window,
+                kRounds, failures);
+    std::printf("ours (ms): median %.1f, min %.1f, max %.1f\n", o.median, o.min, o.max);
+    std::printf("bare QNetworkAccessManager (ms): median %.1f, min %.1f, max %.1f\n", b.median, b.min, b.max);
+    std::printf("ratio per round: median %.2f, min %.2f, max %.2f\n", r.median, r.min, r.max);
+    const double ratio = r.median;
+    std::printf("bench http-post: ratio %.2f (limit %.1f)\n", ratio, limit);
+    return failures == 0 && ratio <= limit ? 0 : 1;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/SingletonMgrBase.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QNetworkAccessManager>
+#include <QPair>
+#include <QString>
+
+class NetWorkDownloadReplyHolder;
+class NetWorkReplyHolder;
+class QNetworkRequest;
+
+// The client's one HTTP client: service requests as form POSTs with the fixed headers, file
+// downloads as plain GETs. Every request shares its one manager, connection pool and cookie store.
+class HttpMgr : public SingletonMgrBase
+{
+    Q_OBJECT
+public:
+    static HttpMgr* makeInstance();
+    ~HttpMgr() override;
+
+    // A time-out of 0 or less means none. The caller owns the holder.
+    NetWorkReplyHolder* post(QString url, QString body, int timeoutMilliseconds);
+    // With useDirCache, path is a folder and the file is named after the address.
+    NetWorkDownloadReplyHolder* download(QObject* parent, QString url, QString path, bool useDirCache);
+
+    // The fixed service headers in the order they are sent; the web view sends the same set.
+    static QList<QPair<QByteArray, QByteArray>> fixedHeaders();
+    static void setFixedHeaders(QNetworkRequest* request);
+    // Only printable ASCII may go into a header line.
+    static bool isHeaderSafeToken(const QString& token);
+
+private:
+    HttpMgr() = default;
+    // The host's address for the headers, looked up again once it is a second old.
+    static QString hardwareAddress();
+
+    QNetworkAccessManager _manager;
+};
+
+NetWorkDownloadReplyHolder* downloadInstaller(QObject* parent, QString url);
+NetWorkDownloadReplyHolder* downloadInstaller(QObject* parent, QString url, QString filePath);

@@ -1,0 +1,137 @@
+#include "net/NetWorkReplyHolder.h"
+
+#include "net/NetworkReplyTimeout.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QtDebug>
+
+NetWorkReplyHolder::NetWorkReplyHolder(QNetworkReply* reply, QString url, int timeoutMilliseconds)
+    : _reply(reply), _url(std::move(url))
+{
+    QCoreApplication::postEvent(this, new QEvent(QEvent::Type(EVENT_TYPE_ON_START)));
+    if (!_reply) {
+        return;
+    }
+    connect(_reply, &QNetworkReply::readyRead, this, &NetWorkReplyHolder::slot_readyRead,
+            Qt::DirectConnection);
+    connect(_reply, &QNetworkReply::finished, this, &NetWorkReplyHolder::slot_finished, Qt::DirectConnection);
+    connect(_reply, &QNetworkReply::errorOccurred, this, &NetWorkReplyHolder::slot_error,
+            Qt::DirectConnection);
+    connect(_reply, &QNetworkReply::downloadProgress, this, &NetWorkReplyHolder::slot_downloadProgress,
+            Qt::DirectConnection);
+    if (timeoutMilliseconds > 0) {
+        qInfo("timeout:init timeoutMilliseconds:%d", timeoutMilliseconds);
+        NetworkReplyTimeout* timeout = new NetworkReplyTimeout(_reply, timeoutMilliseconds);
+        connect(timeout, &NetworkReplyTimeout::timeout, this, &NetWorkReplyHolder::slot_reply_timeout);
+    }
+}
+
+NetWorkReplyHolder::~NetWorkReplyHolder()
+{
+    qInfo("network reply:NetWorkReplyHolder dies");
+    qInfo("abort:setShouldAbort:%d", 1);
+    shouldAbort = true;
+    if (_reply) {
+        // Cancelled silently: the reply's last signals must not reach a half-destroyed holder.
+        _reply->disconnect(this);
+        _reply->abort();
+        qInfo("network reply:QNetworkReply dies");
+        delete _reply.data();
+    }
+}
+
+void NetWorkReplyHolder::customEvent(QEvent* event)
+{
+    if (event->type() == QEvent::Type(EVENT_TYPE_ON_START)) {
+        qInfo("recv EVENT_TYPE_ON_START");
+        if (shouldAbort) {
+            qWarning("abort");
+            return;
+        }
+        if (!_started) {
+            emitOnStartSignal();
+        }
+    } else if (event->type() == QEvent::Type(EVENT_TYPE_ON_ABORT)) {
+        qInfo("recv EVENT_TYPE_ON_ABORT");
+        emit signal_onAbort();
+    }
+}
+
+void NetWorkReplyHolder::emitOnStartSignal()
+{
+    qInfo("emitOnStartSignal");
+    _started = true;
+    emit signal_onStart();
+}
+
+void NetWorkReplyHolder::slot_readyRead()
+{
+    if (_reply) {
+        _body.append(_reply->readAll());
+    }
+}
+
+void NetWorkReplyHolder::slot_finished()
+{
+    if (_handledInError) {
+        qInfo("already handled in error");
+        return;
+    }
+    if (shouldAbort) {
+        qWarning("abort");
+        return;
+    }
+    slot_readyRead();
+    // The body may hold a token or personal data: only the address is logged.
+    qInfo("signal_onSuccess, url:%s", qUtf8Printable(_url));
+    emit signal_onSuccess(QString::fromUtf8(_body));
+    qInfo("signal_onFinish");
+    emit signal_onFinish();
+}
+
+void NetWorkReplyHolder::slot_error(QNetworkReply::NetworkError code)
+{
+    qCritical("NetWorkReplyHolder slot_error, code:%d", int(code));
+    _handledInError = true;
+    if (shouldAbort) {
+        qWarning("abort");
+        qCritical("NetWorkReplyHolder abort");
+        return;
+    }
+    slot_readyRead();
+    if (!_started) {
+        emitOnStartSignal();
+    }
+    qInfo("signal_onFinish");
+    emit signal_onFinish();
+    qInfo("signal_onFailure");
+    emit signal_onFailure(-int(code));
+    qInfo("signal_onError:");
+    emit signal_onError(QString::fromUtf8(_body));
+}
+
+void NetWorkReplyHolder::slot_downloadProgress(qlonglong bytesReceived, qlonglong bytesTotal)
+{
+    if (bytesTotal == -1) {
+        return;
+    }
+    if (shouldAbort) {
+        qWarning("abort");
+        return;
+    }
+    emit signal_downloadProgress(bytesReceived, bytesTotal);
+}
+
+void NetWorkReplyHolder::slot_reply_timeout()
+{
+    qCritical("timeout:slot_reply_timeout, abort, emit failure");
+    qInfo("abort:setShouldAbort:%d", 1);
+    shouldAbort = true;
+    if (_reply) {
+        _reply->abort();
+        _reply->close();
+    }
+    QCoreApplication::postEvent(this, new QEvent(QEvent::Type(EVENT_TYPE_ON_ABORT)));
+    emit signal_onFailure(4);
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QObject>
+
+// Signals timeout() when its reply (the Qt parent) still runs after msec milliseconds.
+class NetworkReplyTimeout : public QObject
+{
+    Q_OBJECT
+public:
+    NetworkReplyTimeout(QObject* reply, int msec);
+
+signals:
+    void timeout();
+
+private slots:
+    void onTimeout();
+};

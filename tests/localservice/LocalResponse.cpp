@@ -1,0 +1,67 @@
+#include "LocalResponse.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+void LocalResponse::setHeader(const QByteArray& name, const QByteArray& value)
+{
+    for (auto& h : headers) {
+        if (h.first.compare(name, Qt::CaseInsensitive) == 0) {
+            h.second = value;
+            return;
+        }
+    }
+    headers.append({name, value});
+}
+
+LocalResponse LocalResponse::json(int state, const QString& message, const QJsonValue& result)
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("state"), state);
+    object.insert(QStringLiteral("message"), message);
+    object.insert(QStringLiteral("result"),
+                  result.isUndefined() || result.isNull() ? QJsonValue(QJsonObject()) : result);
+    return raw(200, QJsonDocument(object).toJson(QJsonDocument::Compact), "application/json; charset=utf-8");
+}
+
+LocalResponse LocalResponse::raw(int status, const QByteArray& body, const QByteArray& contentType)
+{
+    LocalResponse response;
+    response.status = status;
+    response.body = body;
+    response.setHeader("Content-Type", contentType);
+    return response;
+}
+
+LocalResponse LocalResponse::redirect(const QByteArray& location, int status)
+{
+    LocalResponse response = raw(status, QByteArray());
+    response.setHeader("Location", location);
+    return response;
+}
+
+LocalResponse LocalResponse::late(LocalResponse response, int delayMs)
+{
+    response.delayMs = delayMs;
+    return response;
+}
+
+LocalResponse LocalResponse::neverAnswer()
+{
+    LocalResponse response;
+    response.never = true;
+    return response;
+}
+
+LocalResponse LocalResponse::dropConnection()
+{
+    LocalResponse response;
+    response.drop = true;
+    return response;
+}
+
+LocalResponse LocalResponse::dropMidBody(LocalResponse response, int bytes)
+{
+    response.dropAfterBytes = bytes;
+    return response;
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+// What a route answers. Also how a test scripts a path: late, never, dropped, any status.
+struct LocalResponse
+{
+    int status = 200;
+    QList<QPair<QByteArray, QByteArray>> headers;
+    QByteArray body;
+    int delayMs = 0;             // answer this late
+    bool never = false;          // keep the connection open and never answer
+    bool drop = false;           // close the connection without an answer
+    int dropAfterBytes = -1;     // send the head and this much of the body, then close
+    bool closeDelimited = false; // no Content-Length: the body ends when the connection closes
+
+    void setHeader(const QByteArray& name, const QByteArray& value);
+
+    // {state, message, result} as the service answers.
+    static LocalResponse json(int state, const QString& message, const QJsonValue& result = QJsonValue());
+    static LocalResponse raw(int status, const QByteArray& body,
+                             const QByteArray& contentType = "text/plain");
+    static LocalResponse redirect(const QByteArray& location, int status = 302);
+    static LocalResponse late(LocalResponse response, int delayMs);
+    static LocalResponse neverAnswer();
+    static LocalResponse dropConnection();
+    static LocalResponse dropMidBody(LocalResponse response, int bytes);
+};

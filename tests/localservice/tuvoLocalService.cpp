@@ -1,0 +1,47 @@
+// The local service with its demo account, for running the client on this machine.
+#include "LocalService.h"
+#include "LocalServiceDemo.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QHostAddress>
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("tuvoLocalService"));
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Local fake of the tuvo service on loopback."));
+    parser.addHelpOption();
+    QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port (0 picks a free one)."),
+                                  QStringLiteral("port"), QStringLiteral("18080"));
+    QCommandLineOption userOption(QStringLiteral("user"), QStringLiteral("Demo account name."),
+                                  QStringLiteral("name"), LocalServiceDemo::Account().username);
+    QCommandLineOption passwordOption(QStringLiteral("password"), QStringLiteral("Demo account password."),
+                                      QStringLiteral("password"), LocalServiceDemo::Account().password);
+    QCommandLineOption quietOption(QStringLiteral("quiet"), QStringLiteral("Do not keep or print requests."));
+    parser.addOptions({portOption, userOption, passwordOption, quietOption});
+    parser.process(app);
+
+    LocalService service;
+    LocalServiceDemo::Account account;
+    account.username = parser.value(userOption);
+    account.password = parser.value(passwordOption);
+    LocalServiceDemo::install(&service, account);
+    service.setRecording(false);
+    if (!parser.isSet(quietOption)) {
+        QObject::connect(&service, &LocalService::requestReceived, [](const LocalRequest& r) {
+            std::fprintf(stderr, "%s %s\n", r.method.constData(), qUtf8Printable(r.path));
+        });
+    }
+    if (!service.start(quint16(parser.value(portOption).toUInt()))) {
+        std::fprintf(stderr, "tuvoLocalService: cannot listen on port %s\n",
+                     qUtf8Printable(parser.value(portOption)));
+        return 1;
+    }
+    std::printf("tuvoLocalService listening on %s\n", qUtf8Printable(service.baseUrl()));
+    std::fflush(stdout);
+    return app.exec();
+}

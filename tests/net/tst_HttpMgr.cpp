@@ -1,0 +1,249 @@
+#include "ChildProcess.h"
+#include "LocalService.h"
+#include "SignalLog.h"
+#include "TestMain.h"
+#include "core/AppConfig.h"
+#include "core/Helpers.h"
+#include "core/LazySingleton.h"
+#include "net/HttpMgr.h"
+#include "net/NetWorkDownloadReplyHolder.h"
+#include "net/TuvoWebHttpApi.h"
+#include "net/userInfoMgr.h"
+
+#include <QMutex>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace {
+// Headers that the network stack adds on its own to every request.
+const QList<QByteArray> kTransportHeaders = {
+    "host", "connection", "content-length", "accept-encoding", "accept-language", "cookie"};
+
+QList<QPair<QByteArray, QByteArray>> applicationHeaders(const LocalRequest& request)
+{
+    QList<QPair<QByteArray, QByteArray>> headers;
+    for (const auto& h : request.headers) {
+        if (!kTransportHeaders.contains(h.first.toLower())) {
+            headers.append(h);
+        }
+    }
+    return headers;
+}
+
+QStringList& capturedLog()
+{
+    static QStringList lines;
+    return lines;
+}
+
+QtMessageHandler previousHandler = nullptr;
+
+void captureMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    capturedLog().append(message);
+    if (previousHandler) {
+        previousHandler(type, context, message);
+    }
+}
+} // namespace
+
+typedef QList<QPair<QByteArray, QByteArray>> HeaderList;
+
+// Child: one POST to a service on this host's loopback; prints the address headers it carried.
+static int childMain(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    LocalService service;
+    if (!service.start()) {
+        return 2;
+    }
+    service.route("POST", QStringLiteral("/t"),
+                  [](const LocalRequest&) { return LocalResponse::json(1, "ok"); });
+    QObject receiver;
+    SignalLog log;
+    log.watch(new EntityNetworkReplyHolder(
+        &receiver, LazySingleton<HttpMgr>::instance()->post(service.baseUrl() + "/t", QString(), 5000)));
+    if (!log.waitForLast({"finish"}, 5000, 0) || service.requests().isEmpty()) {
+        return 3;
+    }
+    const LocalRequest request = service.requests().first();
+    std::printf("x-uuid=[%s]\nUser-Agent=[%s]\n", request.header("x-uuid").constData(),
+                request.header("User-Agent").constData());
+    return request.hasHeader("x-uuid") ? 0 : 4;
+}
+
+// The fixed service headers, the shared cookie store, and what the HTTP layer keeps out of the log.
+class TestHttpMgr : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void postHeaders_data();
+    void postHeaders();
+    void downloadCarriesNoServiceHeaders();
+    void cookieFromLoginTravelsWithLaterRequests();
+    void secretsStayOutOfTheLog();
+    void noNetworkInterfaceGivesEmptyAddress();
+
+private:
+    LocalService _service;
+};
+
+void TestHttpMgr::initTestCase()
+{
+    QVERIFY(_service.start());
+    AppConfig::setValue(AppConfig::ApiBase, _service.baseUrl());
+    AppConfig::setValue(AppConfig::ClientSerial, QStringLiteral("0123456789abcdef0123456789abcdef"));
+    _service.route("POST", QStringLiteral("/user/coins"),
+                   [](const LocalRequest&) { return LocalResponse::json(1, "ok"); });
+}
+
+void TestHttpMgr::init()
+{
+    _service.clearRequests();
+    LazySingleton<userInfoMgr>::instance()->setToken(QString());
+}
+
+void TestHttpMgr::postHeaders_data()
+{
+    QTest::addColumn<QString>("token");
+    QTest::addColumn<bool>("tokenSent");
+    QTest::newRow("before login") << QString() << false;
+    QTest::newRow("after login") << QStringLiteral("sso-0123abcdEF_-.~") << true;
+    QTest::newRow("token with a line break is never sent") << QStringLiteral("abc\r\nx-evil: 1") << false;
+    QTest::newRow("token with non-ASCII text is never sent") << QStringLiteral("令牌") << false;
+}
+
+void TestHttpMgr::postHeaders()
+{
+    QFETCH(QString, token);
+    QFETCH(bool, tokenSent);
+    LazySingleton<userInfoMgr>::instance()->setToken(token);
+
+    QObject receiver;
+    SignalLog log;
+    log.watch(TuvoWebHttpApi::userCoins(&receiver));
+    QVERIFY(log.waitForLast({"finish"}, 5000, 0));
+    QCOMPARE(_service.requests().size(), 1);
+
+    const QString mac = getHostMacAddress();
+    HeaderList expected{
+        {"Content-Type", "application/x-www-form-urlencoded"},
+        {"x-c", "4"},
+        {"x-v", "1"},
+        {"x-vs", "1.0"},
+        {"x-sn", "0123456789abcdef0123456789abcdef"},
+        {"x-uuid", mac.toLatin1()},
+        {"User-Agent", "tuvo windows 2.0 20160229;(windows);IDFA " + mac.toUtf8()},
+    };
+    if (tokenSent) {
+        expected.append({"x-ssotoken", token.toUtf8()});
+    }
+    QCOMPARE(applicationHeaders(_service.requests().first()), expected);
+}
+
+void TestHttpMgr::downloadCarriesNoServiceHeaders()
+{
+    LazySingleton<userInfoMgr>::instance()->setToken(QStringLiteral("sso-token"));
+    _service.serveFile(QStringLiteral("/f.bin"), "data", "application/octet-stream");
+    QTemporaryDir dir;
+    QObject receiver;
+    SignalLog log;
+    log.watch(LazySingleton<HttpMgr>::instance()->download(&receiver, _service.baseUrl() + "/f.bin",
+                                                           dir.path(), true));
+    QVERIFY(log.waitForLast({"finish"}, 5000, 0));
+    QCOMPARE(_service.requests().size(), 1);
+    const LocalRequest request = _service.requests().first();
+    QCOMPARE(request.method, QByteArray("GET"));
+    for (const auto& h : request.headers) {
+        QVERIFY2(!h.first.toLower().startsWith("x-"), h.first.constData());
+        QVERIFY(!h.second.contains("tuvo windows"));
+    }
+}
+
+void TestHttpMgr::cookieFromLoginTravelsWithLaterRequests()
+{
+    _service.route("POST", QStringLiteral("/index/login"), [](const LocalRequest&) {
+        LocalResponse response = LocalResponse::json(1, "ok");
+        response.setHeader("Set-Cookie", "session=s1; Path=/");
+        return response;
+    });
+    _service.route("POST", QStringLiteral("/index/logout"),
+                   [](const LocalRequest&) { return LocalResponse::json(1, "ok"); });
+    _service.serveFile(QStringLiteral("/img.png"), "png", "image/png");
+    QObject receiver;
+    QTemporaryDir dir;
+    SignalLog log;
+    log.watch(TuvoWebHttpApi::login(&receiver, "u", "p"));
+    QVERIFY(log.waitForLast({"finish"}, 5000, 0));
+    log.events.clear();
+    log.watch(TuvoWebHttpApi::logout(&receiver));
+    QVERIFY(log.waitForLast({"finish"}, 5000, 0));
+    log.events.clear();
+    log.watch(TuvoWebHttpApi::userCoins(&receiver));
+    QVERIFY(log.waitForLast({"finish"}, 5000, 0));
+    log.events.clear();
+    log.watch(LazySingleton<HttpMgr>::instance()->download(&receiver, _service.baseUrl() + "/img.png",
+                                                           dir.path(), true));
+    QVERIFY(log.waitForLast({"finish"}, 5000, 0));
+
+    const QList<LocalRequest> requests = _service.requests();
+    QCOMPARE(requests.size(), 4);
+    QVERIFY(requests.at(0).cookie("session").isEmpty());
+    for (int i = 1; i < requests.size(); ++i) {
+        QCOMPARE(requests.at(i).cookie("session"), QStringLiteral("s1"));
+    }
+}
+
+void TestHttpMgr::secretsStayOutOfTheLog()
+{
+    const QString password = QStringLiteral("pw-Zq81&x=");
+    const QString token = QStringLiteral("tok-Hh52Kq0");
+    _service.route("POST", QStringLiteral("/user/get-sso-token"), [token](const LocalRequest&) {
+        return LocalResponse::json(1, "ok", QJsonObject{{"token", token}});
+    });
+    _service.route("POST", QStringLiteral("/index/login"),
+                   [](const LocalRequest& r) { return LocalResponse::raw(500, "denied " + r.body); });
+    capturedLog().clear();
+    previousHandler = qInstallMessageHandler(captureMessage);
+    QObject receiver;
+    SignalLog log;
+    log.watch(TuvoWebHttpApi::login(&receiver, QStringLiteral("someone"), password));
+    QVERIFY(log.waitForLast({"error"}, 5000, 0));
+    log.events.clear();
+    log.watch(TuvoWebHttpApi::getSsoToken(&receiver));
+    QVERIFY(log.waitForLast({"finish"}, 5000, 0));
+    LazySingleton<userInfoMgr>::instance()->setToken(token);
+    LazySingleton<userInfoMgr>::instance()->getToken();
+    log.events.clear();
+    log.watch(TuvoWebHttpApi::userCoins(&receiver));
+    QVERIFY(log.waitForLast({"finish"}, 5000, 0));
+    qInstallMessageHandler(previousHandler);
+
+    QVERIFY(capturedLog().size() > 10);
+    const QString encodedPassword = TuvoWebHttpApi::encodeValue(password);
+    for (const QString& line : capturedLog()) {
+        QVERIFY2(!line.contains(password) && !line.contains(encodedPassword), qPrintable(line));
+        QVERIFY2(!line.contains(token), qPrintable(line));
+        QVERIFY2(!line.contains(QStringLiteral("someone")), qPrintable(line));
+    }
+}
+
+void TestHttpMgr::noNetworkInterfaceGivesEmptyAddress()
+{
+    // A network namespace of its own holds only the loopback interface.
+    const ChildResult probe = runChild("unshare", {"-n", "true"}, 5000);
+    if (!probe.exitedNormally() || probe.exitCode != 0) {
+        QSKIP("no private network namespace here");
+    }
+    const QString command = QStringLiteral("ip link set lo up && exec '%1' --child").arg(selfPath());
+    const ChildResult child = runChild("unshare", {"-n", "sh", "-c", command}, 20000);
+    QVERIFY2(child.exitedNormally() && child.exitCode == 0, child.standardError.right(2000).constData());
+    QVERIFY2(child.standardOutput.contains("x-uuid=[]\n"), child.standardOutput.constData());
+    QVERIFY2(child.standardOutput.contains("User-Agent=[tuvo windows 2.0 20160229;(windows);IDFA ]\n"),
+             child.standardOutput.constData());
+}
+
+TUVO_TEST_MAIN_WITH_CHILD(TestHttpMgr, QCoreApplication, childMain)
+#include "tst_HttpMgr.moc"

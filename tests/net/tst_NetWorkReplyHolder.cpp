@@ -1,0 +1,182 @@
+#include "LocalService.h"
+#include "SignalLog.h"
+#include "TestMain.h"
+#include "core/AppConfig.h"
+#include "core/LazySingleton.h"
+#include "net/EntityNetworkReplyHolder.h"
+#include "net/HttpMgr.h"
+#include "net/NetWorkReplyHolder.h"
+
+#include <QPointer>
+#include <QTcpServer>
+
+Q_DECLARE_METATYPE(LocalResponse)
+
+// Signal order of the request holders, inner and outer, for every way a request can end.
+class TestNetWorkReplyHolder : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void outcomes_data();
+    void outcomes();
+    void errorBeforeStartEvent();
+    void receiverDestroyedWhileRunning();
+    void holdersLiveUntilReceiverDies();
+
+private:
+    QString closedPortUrl();
+    LocalService _service;
+};
+
+void TestNetWorkReplyHolder::initTestCase()
+{
+    QVERIFY(_service.start());
+    AppConfig::setValue(AppConfig::ApiBase, _service.baseUrl());
+}
+
+void TestNetWorkReplyHolder::init()
+{
+    _service.clearScripts();
+    _service.clearRequests();
+}
+
+QString TestNetWorkReplyHolder::closedPortUrl()
+{
+    QTcpServer server;
+    server.listen(QHostAddress::LocalHost);
+    const quint16 port = server.serverPort();
+    server.close();
+    return QStringLiteral("http://127.0.0.1:%1/t").arg(port);
+}
+
+void TestNetWorkReplyHolder::outcomes_data()
+{
+    QTest::addColumn<LocalResponse>("response");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<int>("timeout");
+    QTest::addColumn<QStringList>("outer");
+    QTest::addColumn<QStringList>("inner");
+
+    const QStringList innerSuccess{"start", "success", "finish"};
+    QTest::newRow("success") << LocalResponse::json(1, "ok") << false << 5000
+                             << QStringList{"start", "raw", "success", "finish"} << innerSuccess;
+    QTest::newRow("state other than 1")
+        << LocalResponse::json(0, QStringLiteral("余额不足")) << false << 5000
+        << QStringList{"start", "raw", QStringLiteral("failure:0:余额不足"), "finish"} << innerSuccess;
+    QTest::newRow("malformed body") << LocalResponse::raw(200, "{\"state\":1,") << false << 5000
+                                    << QStringList{"start", "raw", "failure:0:", "finish"} << innerSuccess;
+    QTest::newRow("valid body without state")
+        << LocalResponse::raw(200, "{\"result\":{}}") << false << 5000
+        << QStringList{"start", "raw", "failure:0:", "finish"} << innerSuccess;
+    QTest::newRow("redirect is not followed")
+        << LocalResponse::redirect("/elsewhere") << false << 5000
+        << QStringList{"start", "raw", "failure:0:", "finish"} << innerSuccess;
+    QTest::newRow("http 500") << LocalResponse::raw(500, "<h1>broken</h1>") << false << 5000
+                              << QStringList{"start", "finish", "failure:-401:failed",
+                                             "error:<h1>broken</h1>"}
+                              << QStringList{"start", "finish", "failure:-401", "error:<h1>broken</h1>"};
+    QTest::newRow("http 404") << LocalResponse::raw(404, "gone") << false << 5000
+                              << QStringList{"start", "finish", "failure:-203:failed", "error:gone"}
+                              << QStringList{"start", "finish", "failure:-203", "error:gone"};
+    QTest::newRow("dropped connection") << LocalResponse::dropConnection() << false << 5000
+                                        << QStringList{"start", "finish", "failure:-2:failed", "error:"}
+                                        << QStringList{"start", "finish", "failure:-2", "error:"};
+    QTest::newRow("connection refused")
+        << LocalResponse() << true << 5000 << QStringList{"start", "finish", "failure:-1:failed", "error:"}
+        << QStringList{"start", "finish", "failure:-1", "error:"};
+    QTest::newRow("time-out") << LocalResponse::neverAnswer() << false << 400
+                              << QStringList{"start", "failure:4:failed", "abort"}
+                              << QStringList{"start", "failure:4", "abort"};
+    QTest::newRow("late answer inside the time-out")
+        << LocalResponse::late(LocalResponse::json(1, "ok"), 300) << false << 3000
+        << QStringList{"start", "raw", "success", "finish"} << innerSuccess;
+    QTest::newRow("no time-out at all")
+        << LocalResponse::late(LocalResponse::json(1, "ok"), 300) << false << 0
+        << QStringList{"start", "raw", "success", "finish"} << innerSuccess;
+}
+
+void TestNetWorkReplyHolder::outcomes()
+{
+    QFETCH(LocalResponse, response);
+    QFETCH(bool, refused);
+    QFETCH(int, timeout);
+    QFETCH(QStringList, outer);
+    QFETCH(QStringList, inner);
+
+    _service.script(QStringLiteral("/t"), response);
+    QObject receiver;
+    const QString url = refused ? closedPortUrl() : _service.baseUrl() + QStringLiteral("/t");
+    NetWorkReplyHolder* holder =
+        LazySingleton<HttpMgr>::instance()->post(url, QStringLiteral("a=1"), timeout);
+    QVERIFY(holder);
+    auto* entity = new EntityNetworkReplyHolder(&receiver, holder);
+    QCOMPARE(entity->parent(), &receiver);
+    // Connected only after the call returned: nothing may be lost.
+    SignalLog outerLog;
+    SignalLog innerLog;
+    outerLog.watch(entity);
+    innerLog.watch(holder);
+
+    QVERIFY2(outerLog.waitForLast({outer.last()}, 8000, 400), qPrintable(outerLog.events.join(',')));
+    QCOMPARE(outerLog.events, outer);
+    QCOMPARE(innerLog.events, inner);
+    if (timeout > 0 && outer.contains("abort")) {
+        QVERIFY2(outerLog.failureAt >= timeout - 20, qPrintable(QString::number(outerLog.failureAt)));
+        QVERIFY(outerLog.failureAt < timeout + 3000);
+    }
+}
+
+void TestNetWorkReplyHolder::errorBeforeStartEvent()
+{
+    // An address the manager cannot serve fails before the start event is delivered.
+    QObject receiver;
+    NetWorkReplyHolder* holder =
+        LazySingleton<HttpMgr>::instance()->post(QStringLiteral("nosuchscheme://host/x"), QString(), 5000);
+    QVERIFY(holder);
+    auto* entity = new EntityNetworkReplyHolder(&receiver, holder);
+    SignalLog log;
+    log.watch(entity);
+    QVERIFY(log.waitForLast({"error:"}, 3000, 300));
+    QCOMPARE(log.events, (QStringList{"start", "finish", "failure:-301:failed", "error:"}));
+}
+
+void TestNetWorkReplyHolder::receiverDestroyedWhileRunning()
+{
+    _service.script(QStringLiteral("/t"), LocalResponse::neverAnswer());
+    auto* receiver = new QObject;
+    NetWorkReplyHolder* holder =
+        LazySingleton<HttpMgr>::instance()->post(_service.baseUrl() + QStringLiteral("/t"), QString(), 400);
+    auto* entity = new EntityNetworkReplyHolder(receiver, holder);
+    SignalLog log;
+    log.watch(entity);
+    log.watch(holder);
+    QPointer<NetWorkReplyHolder> inner(holder);
+    QVERIFY(_service.waitForRequests(1));
+    QTest::qWait(50);
+    const QStringList before = log.events;
+    delete receiver;
+    QVERIFY(inner.isNull());
+    // Well past the time-out: the cancelled request stays silent.
+    QTest::qWait(700);
+    QCOMPARE(log.events, before);
+    QCOMPARE(before, (QStringList{"start", "start"}));
+}
+
+void TestNetWorkReplyHolder::holdersLiveUntilReceiverDies()
+{
+    _service.script(QStringLiteral("/t"), LocalResponse::json(1, "ok"));
+    QObject receiver;
+    auto* entity = new EntityNetworkReplyHolder(
+        &receiver,
+        LazySingleton<HttpMgr>::instance()->post(_service.baseUrl() + QStringLiteral("/t"), QString(), 0));
+    QPointer<EntityNetworkReplyHolder> guard(entity);
+    SignalLog log;
+    log.watch(entity);
+    QVERIFY(log.waitForLast({"finish"}));
+    QVERIFY(!guard.isNull());
+}
+
+TUVO_TEST_MAIN_CORE(TestNetWorkReplyHolder)
+#include "tst_NetWorkReplyHolder.moc"
