@@ -1,5 +1,7 @@
 #include "web/ThreasWork.h"
 
+#include <QElapsedTimer>
+
 namespace {
 const unsigned long kGatherMs = 100;
 const unsigned long kBetweenMessagesMs = 1;
@@ -39,10 +41,21 @@ void ThreasWork::run()
 {
     while (_running) {
         _mutex.lock();
+        QElapsedTimer pass;
+        pass.start();
+        qint64 sent = 0;
         while (!_queue.isEmpty() && _running) {
             const QPair<QString, QJsonObject> message = _queue.takeFirst();
             emit sendThreadData(message.first, message.second);
-            QThread::msleep(kBetweenMessagesMs);
+            ++sent;
+            // Not under the lock: the bridge thread must not stall while a long burst goes out.
+            // Paced against the pass's start so that each message keeps its 1 ms slot.
+            _mutex.unlock();
+            const qint64 waitUs = sent * kBetweenMessagesMs * 1000 - pass.nsecsElapsed() / 1000;
+            if (waitUs > 0) {
+                QThread::usleep(static_cast<unsigned long>(waitUs));
+            }
+            _mutex.lock();
         }
         if (_running) {
             _condition.wait(&_mutex);

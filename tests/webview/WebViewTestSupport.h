@@ -1,0 +1,69 @@
+#pragma once
+
+// Shared by the web view tests: the process's one web view on a loopback web site.
+#include "BrowserTestSupport.h"
+#include "LoopbackHttpServer.h"
+#include "core/AppConfig.h"
+#include "web/TuvoWebView.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace webviewtest {
+
+inline QString jsLiteral(const QString& text)
+{
+    return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact))
+        .mid(1)
+        .chopped(1);
+}
+
+// The view's browser once it has become the client's main browser.
+inline QSharedPointer<Browser> waitForMainBrowser(TuvoWebView* view, int timeoutMs = 30000)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < timeoutMs) {
+        if (SimpleHandler* client = SimpleHandler::instance()) {
+            if (const QSharedPointer<Browser> browser = client->mainBrowser();
+                browser && browser->widget() && browser->widget()->parentWidget() == view) {
+                return browser;
+            }
+        }
+        QTest::qWait(20);
+    }
+    return {};
+}
+
+inline QString href(const QSharedPointer<Browser>& browser)
+{
+    return browsertest::evalJs(browser, QStringLiteral("location.href")).toString();
+}
+
+// Loads a path of the web site in the view and waits until the page is there.
+inline bool loadAndWait(TuvoWebView* view, const QSharedPointer<Browser>& browser, const QString& path,
+                        int timeoutMs = 30000)
+{
+    const QString expected = view->webUrl(path);
+    QSignalSpy finished(view, &TuvoWebView::loadFinish);
+    view->loadWebPage(path, false);
+    // The view's own report of the load, so that it cannot arrive later.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < timeoutMs) {
+        bool ok = false;
+        for (const QList<QVariant>& call : finished) {
+            ok = ok || call.value(0).toBool();
+        }
+        if (ok) {
+            break;
+        }
+        QTest::qWait(20);
+    }
+    return browsertest::waitForJs(browser,
+                                  QStringLiteral("location.href === %1 && document.readyState === 'complete'")
+                                      .arg(jsLiteral(QUrl(expected).toString(QUrl::FullyEncoded))),
+                                  timeoutMs);
+}
+
+} // namespace webviewtest

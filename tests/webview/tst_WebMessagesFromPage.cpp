@@ -1,0 +1,295 @@
+// Web messages from a real page in the web view, through window.cefQuery, the bridge and the worker
+// thread, to the parser's typed signals on the main thread.
+#include "WebViewTestSupport.h"
+#include "web/TuvoParseWebMedia.h"
+
+#include <QJsonObject>
+#include <QMetaMethod>
+#include <QThread>
+
+using namespace browsertest;
+using namespace webviewtest;
+
+namespace {
+const QByteArray kMessagePage = R"HTML(<!doctype html>
+<html><head><title>messages</title><script>
+window.send = function (request) {
+  window.cefQuery({ request: request, onSuccess: function () {}, onFailure: function () {} });
+};
+window.burst = function (n) {
+  for (var i = 1; i <= n; ++i) send(JSON.stringify({ name: 'sound.play.pause', param: { id: i } }));
+};
+</script></head><body>messages</body></html>)HTML";
+
+// Records which parser signals fire, in order, and whether on the main thread.
+class SignalRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    struct Hit
+    {
+        QByteArray name;
+        bool onMainThread = false;
+    };
+    QList<Hit> hits;
+
+public slots:
+    void hit()
+    {
+        const QMetaMethod signal = sender()->metaObject()->method(senderSignalIndex());
+        hits.append({signal.name(), QThread::currentThread() == qApp->thread()});
+    }
+};
+
+QString argText(const QVariant& value)
+{
+    const int type = value.userType();
+    if (type == qMetaTypeId<QJsonArray>()) {
+        return QString::fromUtf8(QJsonDocument(value.value<QJsonArray>()).toJson(QJsonDocument::Compact));
+    }
+    if (type == qMetaTypeId<tuvoBellEditInfo>()) {
+        const auto info = value.value<tuvoBellEditInfo>();
+        return QStringLiteral(
+                   "{id %1 sound %2 times %3 start \"%4\" end \"%5\" source \"%6\" name \"%7\" bell %8}")
+            .arg(info.id)
+            .arg(info.sound_id)
+            .arg(info.times)
+            .arg(info.start_time, info.end_time, info.sound_source, info.name)
+            .arg(info.bell_id);
+    }
+    if (type == qMetaTypeId<WEB_PAGE_TYPE>()) {
+        return QString::number(static_cast<int>(value.value<WEB_PAGE_TYPE>()));
+    }
+    if (type == qMetaTypeId<WIDGET_SHOW_TYPE>()) {
+        return QString::number(static_cast<int>(value.value<WIDGET_SHOW_TYPE>()));
+    }
+    if (type == QMetaType::Bool) {
+        return value.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    }
+    if (type == QMetaType::QString) {
+        return QLatin1Char('"') + value.toString() + QLatin1Char('"');
+    }
+    return value.toString();
+}
+} // namespace
+
+class TestWebMessagesFromPage : public QObject
+{
+    Q_OBJECT
+private:
+    LoopbackHttpServer _server;
+    TuvoWebView* _view = nullptr;
+    QSharedPointer<Browser> _browser;
+    TuvoParseWebMedia* _parser = nullptr;
+    SignalRecorder _recorder;
+    QHash<QByteArray, QSignalSpy*> _spies;
+
+    void sendRequest(const QString& request)
+    {
+        evalJs(_browser, QStringLiteral("send(%1)").arg(jsLiteral(request)));
+    }
+
+    static bool logHas(const QList<LogLine>& lines, const QString& text)
+    {
+        for (const LogLine& line : lines) {
+            if (line.text == text) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    void clearSignals()
+    {
+        _recorder.hits.clear();
+        for (QSignalSpy* spy : qAsConst(_spies)) {
+            spy->clear();
+        }
+    }
+
+    // What the parser emitted, in order: "signal(arg,arg) signal()".
+    QString emitted(bool* allOnMainThread)
+    {
+        QStringList out;
+        *allOnMainThread = true;
+        QHash<QByteArray, int> taken;
+        for (const SignalRecorder::Hit& hit : qAsConst(_recorder.hits)) {
+            *allOnMainThread = *allOnMainThread && hit.onMainThread;
+            QStringList args;
+            const QList<QVariant> call = _spies.value(hit.name)->value(taken[hit.name]++);
+            for (const QVariant& arg : call) {
+                args.append(argText(arg));
+            }
+            out.append(QString::fromLatin1(hit.name) + QLatin1Char('(') + args.join(QLatin1Char(',')) +
+                       QLatin1Char(')'));
+        }
+        return out.join(QLatin1Char(' '));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        captureLog();
+        qRegisterMetaType<QJsonArray>();
+        qRegisterMetaType<tuvoBellEditInfo>();
+        qRegisterMetaType<WEB_PAGE_TYPE>();
+        qRegisterMetaType<WIDGET_SHOW_TYPE>();
+        QVERIFY(_server.listen());
+        _server.setPage("/", "<!doctype html><title>home</title>home");
+        _server.setPage("/messages.html", kMessagePage);
+        AppConfig::setValue(AppConfig::WebBase, _server.baseUrl().toString());
+
+        LazySingleton<WidgetManager>::instance()->init();
+        _parser = LazySingleton<WidgetManager>::instance()->webMessageParser();
+        QVERIFY(_parser);
+        const QMetaObject* meta = _parser->metaObject();
+        const QMetaMethod hit = _recorder.metaObject()->method(_recorder.metaObject()->indexOfSlot("hit()"));
+        for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+            const QMetaMethod method = meta->method(i);
+            if (method.methodType() == QMetaMethod::Signal) {
+                _spies.insert(method.name(), new QSignalSpy(_parser, method));
+                QVERIFY(connect(_parser, method, &_recorder, hit, Qt::DirectConnection));
+            }
+        }
+        QCOMPARE(_spies.size(), 17);
+
+        _view = new TuvoWebView;
+        _view->resize(800, 600);
+        _view->show();
+        _browser = waitForMainBrowser(_view);
+        QVERIFY(_browser);
+        QVERIFY(loadAndWait(_view, _browser, QStringLiteral("/messages.html")));
+        QVERIFY(waitForJs(_browser, QStringLiteral("typeof window.cefQuery === 'function'")));
+    }
+
+    void cleanupTestCase()
+    {
+        delete _view;
+        qDeleteAll(_spies);
+    }
+
+    void everyMessageGivesItsSignal_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("param");
+        QTest::addColumn<QString>("expected");
+
+        auto row = [](const char* tag, const QString& name, const QString& param, const QString& expected) {
+            QTest::newRow(tag) << name << param << expected;
+        };
+        row("webview.ui.close", "webview.ui.close", "{}", "signal_webWidgetClose()");
+        row("sound.play.do", "sound.play.do", "{\"id\":5}", "signal_soundPlayDo(5,true)");
+        row("bell.play.do string", "bell.play.do", "{\"id\":\"7\"}", "signal_bellPlayDo(7)");
+        row("bell.play.do number", "bell.play.do", "{\"id\":8}", "signal_bellPlayDo(8)");
+        row("bell.log.play.do", "bell.log.play.do", "{\"id\":\"9\"}", "signal_bellLogPlayDo(9)");
+        row("status.mv.play", "status.mv.play", "{}", "signal_videoPlayDo()");
+        row("sound.play.lists", "sound.play.lists", "{\"ids\":[1,\"2\",{\"id\":3}]}",
+            "signal_soundPlayListDo([1,\"2\",{\"id\":3}])");
+        row("sound.play.next", "sound.play.next", "{\"id\":\"12\"}", "signal_soundNextPlayDo(12)");
+        row("sound.play.next number", "sound.play.next", "{\"id\":12}", "signal_soundNextPlayDo(0)");
+        row("sound.play.push", "sound.play.push", "{\"id\":\"13\"}", "signal_soundAddPlayList(13)");
+        row("sound.play.pause", "sound.play.pause", "{\"id\":14}", "signal_soundPauseDo(14)");
+        row("webview.ui.mini", "webview.ui.mini", "{}", "signal_webMusicInfoMin(false)");
+        row("webview.ui.max", "webview.ui.max", "{}", "signal_changeWidgetShowType(2)");
+        row("webview.ui.init", "webview.ui.init", "{}", "signal_changeWidgetShowType(2)");
+        row("user.reg.after", "user.reg.after", "{\"username\":\"ann\",\"password\":\"pw 1\"}",
+            "signal_webWidgetClose() signal_userRegAfter(\"ann\",\"pw 1\")");
+        row("sys.brower.open", "sys.brower.open", "{\"path\":\"http://127.0.0.1/a?b=1\"}",
+            "signal_sysBrowerOpen(\"http://127.0.0.1/a?b=1\")");
+        row("bell.make.save", "bell.make.save",
+            "{\"id\":3,\"stime\":10,\"etime\":40.5,\"source\":\"http://s/a.mp3\"}",
+            "signal_bellMakeSave({id 0 sound 3 times 30 start \"10\" end \"40.5\" source \"http://s/a.mp3\" "
+            "name \"\" bell 0})");
+        row("bell.make.save too short", "bell.make.save",
+            "{\"id\":3,\"stime\":10,\"etime\":10.9,\"source\":\"x\"}", "");
+        row("bell.download.do", "bell.download.do", "{\"id\":\"21\"}", "signal_BellDownloadDo(21)");
+        row("bell.download.log.do", "bell.download.log.do", "{\"id\":22}", "signal_BellDownloadLogDo(22)");
+        row("sound.play.do empty param", "sound.play.do", "{}", "");
+
+        const QList<QPair<const char*, int>> pages = {
+            {"index", 0},     {"ChannelIndex", 1}, {"MvIndex", 2},   {"MvInfo", 3},      {"BellIndex", 4},
+            {"BellCheck", 4}, {"BellMake", 4},     {"BellMine", 4},  {"BellLiked", 4},   {"BellBuyed", 4},
+            {"BellHot", 4},   {"SoundUpload", 7},  {"SoundInfo", 8}, {"SearchIndex", 12}};
+        for (const auto& page : pages) {
+            const QString tag = QStringLiteral("status.page.change ") + QLatin1String(page.first);
+            QString expected = QStringLiteral("signal_webPageChange(%1)").arg(page.second);
+            if (page.second == 3) {
+                expected.prepend(QStringLiteral("signal_videoPlayDo() "));
+            }
+            row(qPrintable(tag), "status.page.change",
+                QStringLiteral("{\"name\":\"%1\"}").arg(QLatin1String(page.first)), expected);
+        }
+        row("status.page.change unknown page", "status.page.change", "{\"name\":\"bellindex\"}", "");
+        row("unknown name", "sound.play.stop", "{\"id\":5}", "");
+        row("capital first letter", "Sound.play.do", "{\"id\":5}", "");
+        row("upper case", "WEBVIEW.UI.CLOSE", "{}", "");
+        row("capital inside", "status.page.Change", "{\"name\":\"index\"}", "");
+    }
+
+    void everyMessageGivesItsSignal()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, param);
+        QFETCH(QString, expected);
+        takeLog();
+        clearSignals();
+        const QJsonObject request{
+            {QStringLiteral("name"), name},
+            {QStringLiteral("param"), QJsonDocument::fromJson(param.toUtf8()).object()}};
+        sendRequest(QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact)));
+        // The parser logs every message it is handed, known or not, before it emits anything.
+        const QString logLine = QStringLiteral("ParseWebMsg _name:") + name;
+        QList<LogLine> lines;
+        QElapsedTimer waited;
+        waited.start();
+        while (!logHas(lines, logLine) && waited.elapsed() < 20000) {
+            QTest::qWait(10);
+            lines.append(takeLog());
+        }
+        QVERIFY2(logHas(lines, logLine), "the message never reached the parser");
+        bool onMainThread = false;
+        QCOMPARE(emitted(&onMainThread), expected);
+        QVERIFY(onMainThread);
+    }
+
+    // The first road of one web message: about 100 ms after the page's call, on the main thread.
+    void soundPlayDoArrivesAfterTheGatherPause()
+    {
+        QTest::qWait(400); // the worker is waiting again
+        clearSignals();
+        QSignalSpy played(_parser, &TuvoParseWebMedia::signal_soundPlayDo);
+        QElapsedTimer sinceCall;
+        sinceCall.start();
+        sendRequest(QStringLiteral("{\"name\":\"sound.play.do\",\"param\":{\"id\":5}}"));
+        QVERIFY(played.count() == 1 || played.wait(20000));
+        const qint64 elapsed = sinceCall.elapsed();
+        QCOMPARE(played.count(), 1);
+        QCOMPARE(played.first().at(0).toInt(), 5);
+        QCOMPARE(played.first().at(1).toBool(), true);
+        QCOMPARE(_recorder.hits.size(), 1);
+        QVERIFY(_recorder.hits.first().onMainThread);
+        // Not before the worker's gather pause; no upper bound beyond a generous one.
+        QVERIFY2(elapsed >= 95, qPrintable(QString::number(elapsed)));
+        QVERIFY2(elapsed < 15000, qPrintable(QString::number(elapsed)));
+    }
+
+    void burstArrivesInOrderEachOnce()
+    {
+        QTest::qWait(200);
+        clearSignals();
+        QSignalSpy paused(_parser, &TuvoParseWebMedia::signal_soundPauseDo);
+        evalJs(_browser, QStringLiteral("burst(1000)"));
+        QTRY_COMPARE_WITH_TIMEOUT(paused.count(), 1000, 60000);
+        QTest::qWait(300);
+        QCOMPARE(paused.count(), 1000);
+        for (int i = 0; i < paused.count(); ++i) {
+            QCOMPARE(paused.at(i).at(0).toInt(), i + 1);
+        }
+        for (const SignalRecorder::Hit& hit : qAsConst(_recorder.hits)) {
+            QVERIFY(hit.onMainThread);
+        }
+    }
+};
+
+TUVO_BROWSER_TEST_MAIN(TestWebMessagesFromPage)
+#include "tst_WebMessagesFromPage.moc"

@@ -1,0 +1,315 @@
+#include "web/TuvoWebView.h"
+
+#include "core/AppConfig.h"
+#include "net/HttpMgr.h"
+#include "platform/browser/Browser.h"
+#include "platform/browser/BrowserProcess.h"
+#include "platform/browser/UrlOrigin.h"
+#include "web/SimpleHandler.h"
+
+#include <QCloseEvent>
+#include <QResizeEvent>
+#include <QTimer>
+#include <QUrl>
+#include <QWebEngineHistory>
+#include <QWebEngineView>
+
+namespace {
+// The zoom is set once per process, by the first page load of any view.
+bool firstZoomApplied = false;
+const double kFirstZoomLevel = -1.2;
+const int kClientPollMs = 20;
+const int kReloadPauseMs = 300;
+
+QString percentEncoded(const QString& text)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(text));
+}
+} // namespace
+
+bool get_header(QMap<QString, QString>& headerMap)
+{
+    qDebug("get_header...");
+    const QList<QPair<QByteArray, QByteArray>> headers = HttpMgr::fixedHeaders();
+    for (const auto& header : headers) {
+        const QString name = QString::fromLatin1(header.first);
+        const QString value = QString::fromUtf8(header.second);
+        headerMap.insert(name, value);
+        if (name == QLatin1String("User-Agent")) {
+            qInfo("User-Agent:%s", qUtf8Printable(value));
+        }
+    }
+    return true;
+}
+
+TuvoWebView::TuvoWebView(QWidget* parent) : QWidget(parent)
+{
+    setStyleSheet(QStringLiteral("background:rgb(200,200,200);"));
+    createBrowser();
+}
+
+TuvoWebView::~TuvoWebView() = default;
+
+QString TuvoWebView::pagePath(int webPage)
+{
+    switch (webPage) {
+    case WEB_PAGE_INDEX:
+        return QStringLiteral("/pc/#!/");
+    case WEB_PAGE_CHANNEL:
+        return QStringLiteral("/pc/#!/channel");
+    case WEB_PAGE_MV:
+        return QStringLiteral("/pc/#!/mv");
+    case WEB_PAGE_BELL:
+        return QStringLiteral("/pc/#!/bell");
+    case WEB_PAGE_BELL_BUYED:
+        return QStringLiteral("/pc/#!/bell/buyed");
+    case WEB_PAGE_BELL_MINE:
+        return QStringLiteral("/pc/#!/bell/mine");
+    case WEB_PAGE_SOUND_UPLOAD:
+        return QStringLiteral("/pc/#!/sound/upload");
+    case WEB_PAGE_PAY_MEMBERSHIP:
+        return QStringLiteral("/pc/#!/pay/membership");
+    case WEB_PAGE_PAY_COINS:
+        return QStringLiteral("/pc/#!/pay/coins");
+    case WEB_PAGE_USER_EDIT:
+        return QStringLiteral("/pc/#!/user/edit");
+    default:
+        return QString();
+    }
+}
+
+QSharedPointer<Browser> TuvoWebView::mainBrowser() const
+{
+    SimpleHandler* client = SimpleHandler::instance();
+    return client ? client->mainBrowser() : QSharedPointer<Browser>();
+}
+
+void TuvoWebView::createBrowser()
+{
+    if (_browserRequested) {
+        return;
+    }
+    _browserRequested = true;
+    _url = AppConfig::webBase();
+    if (SimpleHandler::instanceRef()) {
+        createBrowserWithClient();
+        return;
+    }
+    // The client is made on the browser UI thread in parallel.
+    _clientWait = new QTimer(this);
+    _clientWait->setInterval(kClientPollMs);
+    connect(_clientWait, &QTimer::timeout, this, [this] {
+        if (SimpleHandler::instanceRef()) {
+            _clientWait->stop();
+            _clientWait->deleteLater();
+            _clientWait = nullptr;
+            createBrowserWithClient();
+        }
+    });
+    _clientWait->start();
+}
+
+void TuvoWebView::createBrowserWithClient()
+{
+    const QSharedPointer<SimpleHandler> client = SimpleHandler::instanceRef();
+    if (!client) {
+        return;
+    }
+    connect(client.data(), &SimpleHandler::loadFinish, this, &TuvoWebView::slot_reLoad);
+    const QSharedPointer<Browser> browser = Browser::create(client, QUrl(AppConfig::webBase()), this);
+    _browserWidget = browser->widget();
+    placeBrowserWidget();
+    if (_browserWidget) {
+        _browserWidget->show();
+    }
+}
+
+void TuvoWebView::placeBrowserWidget()
+{
+    if (_browserWidget) {
+        _browserWidget->setGeometry(0, 0, width(), height());
+    }
+}
+
+QString TuvoWebView::webUrl(QString path) const
+{
+    return AppConfig::webBase() + path;
+}
+
+void TuvoWebView::loadWebPage(QString path, bool withHeaders)
+{
+    if (path.isEmpty()) {
+        return;
+    }
+    _url = webUrl(path);
+    _headerReload = withHeaders;
+    _headerLoadActive = false;
+    _failedReloads = 0;
+    ++_loadGeneration;
+    if (const QSharedPointer<Browser> browser = mainBrowser()) {
+        browser->mainFrame().loadUrl(QUrl(_url));
+        if (!firstZoomApplied) {
+            firstZoomApplied = true;
+            browser->setZoomLevel(kFirstZoomLevel);
+        }
+    }
+}
+
+void TuvoWebView::updateWebPage(const WEB_PAGE_TYPE& _webPage, bool withHeaders)
+{
+    loadWebPage(pagePath(_webPage), withHeaders);
+    qInfo("TuvoWebView updateWebPage _webPage:%d", static_cast<int>(_webPage));
+}
+
+void TuvoWebView::showMvInfo(QString id)
+{
+    loadWebPage(QStringLiteral("/pc/#!/mv/info/") + percentEncoded(id), false);
+}
+
+void TuvoWebView::showSoundInfo(QString id)
+{
+    loadWebPage(QStringLiteral("/pc/#!/sound/info/") + percentEncoded(id), false);
+}
+
+void TuvoWebView::searchMusic(QString keyword)
+{
+    loadWebPage(QStringLiteral("/pc/#!/search?type=1&keyword=") + percentEncoded(keyword), false);
+}
+
+void TuvoWebView::reLoad(std::string url)
+{
+    qInfo("webView reLoad... ");
+    loadWithHeaders(QString::fromStdString(url));
+}
+
+void TuvoWebView::loadWithHeaders(const QString& url)
+{
+    const QSharedPointer<Browser> browser = mainBrowser();
+    if (!browser) {
+        return;
+    }
+    const QUrl address(url);
+    // The token is for the web site only.
+    if (!isSameOrigin(address, QUrl(AppConfig::webBase()))) {
+        browser->mainFrame().loadUrl(address);
+        return;
+    }
+    QMap<QString, QString> headerMap;
+    if (get_header(headerMap)) {
+        browser->mainFrame().loadRequest(address, headerMap);
+    } else {
+        browser->mainFrame().loadUrl(address);
+    }
+}
+
+void TuvoWebView::loadRememberedUrl()
+{
+    if (_url.isEmpty()) {
+        return;
+    }
+    if (const QSharedPointer<Browser> browser = mainBrowser()) {
+        browser->mainFrame().loadUrl(QUrl(_url));
+    }
+}
+
+bool TuvoWebView::mayReloadAfterFailure()
+{
+    if (_failedReloads >= kMaxFailedReloads) {
+        return false;
+    }
+    ++_failedReloads;
+    return true;
+}
+
+void TuvoWebView::reloadAfterFailure(bool withHeaders)
+{
+    // A short pause lets the error page of the failed load settle before the next attempt.
+    const int generation = _loadGeneration;
+    QTimer::singleShot(kReloadPauseMs, this, [this, generation, withHeaders] {
+        if (generation != _loadGeneration) {
+            return; // another page was asked for meanwhile
+        }
+        if (withHeaders) {
+            reLoad(_url.toStdString());
+        } else {
+            loadRememberedUrl();
+        }
+    });
+}
+
+void TuvoWebView::slot_reLoad(bool _flag)
+{
+    if (_headerReload) {
+        // The plain load has ended one way or the other: the page is loaded again with the headers,
+        // and only the end of that load reports the page as loaded.
+        if (_flag) {
+            _failedReloads = 0;
+            _headerReload = false;
+            _headerLoadActive = true;
+            reLoad(_url.toStdString());
+        } else if (mayReloadAfterFailure()) {
+            _headerReload = false;
+            _headerLoadActive = true;
+            reloadAfterFailure(true);
+        }
+        emit loadFinish(false);
+    } else if (_headerLoadActive) {
+        if (_flag) {
+            _headerLoadActive = false;
+            _failedReloads = 0;
+        } else if (mayReloadAfterFailure()) {
+            reloadAfterFailure(true);
+        }
+        emit loadFinish(_flag);
+    } else {
+        // The layer reports no load end for its own error page, so every successful end here is a
+        // real page and may reset the bound.
+        if (_flag) {
+            _failedReloads = 0;
+        } else if (mayReloadAfterFailure()) {
+            reloadAfterFailure(false);
+        }
+        emit loadFinish(_flag);
+    }
+    qDebug("TuvoWebView slot_reLoad:%d", _flag ? 1 : 0);
+}
+
+void TuvoWebView::gotoBack()
+{
+    const QSharedPointer<Browser> browser = mainBrowser();
+    QWidget* widget = browser ? browser->widget() : nullptr;
+    if (auto* view = qobject_cast<QWebEngineView*>(widget); view && view->history()->canGoBack()) {
+        browser->goBack();
+    }
+}
+
+void TuvoWebView::gotoForward()
+{
+    const QSharedPointer<Browser> browser = mainBrowser();
+    QWidget* widget = browser ? browser->widget() : nullptr;
+    if (auto* view = qobject_cast<QWebEngineView*>(widget); view && view->history()->canGoForward()) {
+        browser->goForward();
+    }
+}
+
+void TuvoWebView::slot_clearCefCookie()
+{
+    BrowserProcess::deleteAllCookies();
+}
+
+void TuvoWebView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    placeBrowserWidget();
+}
+
+void TuvoWebView::closeEvent(QCloseEvent* event)
+{
+    if (SimpleHandler* client = SimpleHandler::instance()) {
+        if (const QSharedPointer<Browser> browser = client->mainBrowser()) {
+            browser->closeBrowser(false);
+            client->CloseAllBrowsers(false);
+        }
+    }
+    event->accept();
+}
