@@ -54,6 +54,9 @@ int tuvoMain(int argc, char** argv, const std::function<void(WidgetManager*)>& o
 
     QSingleApplication app(argc, argv);
     if (app.isRunning()) {
+        // The browser layer's thread starts with the application object; it must end before it.
+        BrowserProcess::shutdown();
+        singletonTeardown::destroyAll();
         return 0;
     }
 

@@ -5,16 +5,23 @@
 
 #include <QDate>
 #include <QFile>
+#include <atomic>
+#include <cstdio>
 
 namespace {
-QtMessageHandler previousHandler = nullptr;
+std::atomic<QtMessageHandler> previousHandler{nullptr};
 
 // Qt prints "unknown" for a call without a function name; our lines carry none and show it empty.
 // Everything else still goes to the output that was there before.
 void blankFunctionName(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    QMessageLogContext blank(context.file, context.line, "", context.category);
-    previousHandler(type, blank, message);
+    const QMessageLogContext blank(context.file, context.line, "", context.category);
+    const QtMessageHandler previous = previousHandler.load();
+    if (previous) {
+        previous(type, blank, message);
+    } else {
+        std::fprintf(stderr, "%s\n", qUtf8Printable(qFormatLogMessage(type, blank, message)));
+    }
 }
 } // namespace
 
@@ -39,8 +46,11 @@ void LogMgr::init()
     QMutexLocker lock(&_initMutex);
     openDayFile();
     qSetMessagePattern(QString::fromLatin1(messagePattern()));
-    if (!previousHandler) {
-        previousHandler = qInstallMessageHandler(blankFunctionName);
+    if (!previousHandler.load()) {
+        // Known before ours is in place: other threads may already be logging.
+        const QtMessageHandler current = qInstallMessageHandler(nullptr);
+        previousHandler.store(current);
+        qInstallMessageHandler(blankFunctionName);
     }
 }
 
