@@ -25,6 +25,8 @@ WidgetManager::WidgetManager() = default;
 
 WidgetManager::~WidgetManager()
 {
+    // First: the browser UI thread must not reach a hub that is going away.
+    LazySingleton<WidgetManager>::forget(this);
     TuvoParseWebMedia* parser = nullptr;
     {
         QMutexLocker lock(&_webMessageMutex);
@@ -34,7 +36,6 @@ WidgetManager::~WidgetManager()
     delete _loginWidget;
     _trayIcon.hide();
     qDebug("~WidgetManager...");
-    LazySingleton<WidgetManager>::forget(this);
 }
 
 void WidgetManager::init()

@@ -198,7 +198,7 @@ void SimpleHandler::CloseAllBrowsers(bool force_close)
 QString SimpleHandler::errorPageHtml(const QUrl& failedUrl, const QString& errorText, int errorCode)
 {
     return QStringLiteral("<html><body bgcolor=\"white\"><h2>Failed to load URL ") +
-           failedUrl.toString().toHtmlEscaped() + QStringLiteral(" with error ") + errorText.toHtmlEscaped() +
+           failedUrl.toString(QUrl::RemoveUserInfo).toHtmlEscaped() + QStringLiteral(" with error ") + errorText.toHtmlEscaped() +
            QStringLiteral(" (") + QString::number(errorCode) + QStringLiteral(").</h2></body></html>");
 }
 
@@ -214,7 +214,7 @@ void SimpleHandler::OnLoadError(const BrowserRef&, const BrowserFrame& frame, in
     qDebug("OnLoadError");
     qDebug("%d", errorCode);
     qDebug("%s", qUtf8Printable(errorText));
-    qDebug("%s", qUtf8Printable(failedUrl.toString()));
+    qDebug("%s", qUtf8Printable(failedUrl.toString(QUrl::RemoveUserInfo)));
     if (errorCode == -3) {
         return;
     }

@@ -1,5 +1,6 @@
 #include "web/TuvoParseWebMedia.h"
 
+#include "web/BrowserSideJSHandler.h"
 #include "web/ThreasWork.h"
 
 #include <QJsonDocument>
@@ -7,7 +8,8 @@
 #include <cmath>
 
 namespace {
-enum MessageId {
+enum MessageId
+{
     WebviewUiClose,
     SoundPlayDo,
     BellPlayDo,
@@ -60,10 +62,11 @@ QString secondsText(const QJsonObject& param, const QString& key)
 TuvoParseWebMedia::TuvoParseWebMedia(QObject* parent) : QObject(parent)
 {
     const char* const names[] = {
-        "webview.ui.close", "sound.play.do",   "bell.play.do",    "bell.log.play.do",     "status.mv.play",
-        "sound.play.lists", "sound.play.next", "sound.play.push", "sound.play.pause",     "webview.ui.mini",
-        "webview.ui.max",   "webview.ui.init", "user.reg.after",  "sys.brower.open",      "bell.make.save",
-        "bell.download.do", "bell.download.log.do", "status.page.change",
+        "webview.ui.close",     "sound.play.do",      "bell.play.do",    "bell.log.play.do",
+        "status.mv.play",       "sound.play.lists",   "sound.play.next", "sound.play.push",
+        "sound.play.pause",     "webview.ui.mini",    "webview.ui.max",  "webview.ui.init",
+        "user.reg.after",       "sys.brower.open",    "bell.make.save",  "bell.download.do",
+        "bell.download.log.do", "status.page.change",
     };
     for (int id = 0; id < int(sizeof(names) / sizeof(names[0])); ++id) {
         _messageIds.insert(QString::fromLatin1(names[id]), id);
@@ -74,10 +77,12 @@ TuvoParseWebMedia::TuvoParseWebMedia(QObject* parent) : QObject(parent)
         const char* name;
         WEB_PAGE_TYPE page;
     } pages[] = {
-        {"index", WEB_PAGE_INDEX},         {"ChannelIndex", WEB_PAGE_CHANNEL}, {"MvIndex", WEB_PAGE_MV},
-        {"MvInfo", WEB_PAGE_MV_INFO},      {"BellIndex", WEB_PAGE_BELL},       {"BellCheck", WEB_PAGE_BELL},
-        {"BellMake", WEB_PAGE_BELL},       {"BellMine", WEB_PAGE_BELL},        {"BellLiked", WEB_PAGE_BELL},
-        {"BellBuyed", WEB_PAGE_BELL},      {"BellHot", WEB_PAGE_BELL},         {"SoundUpload", WEB_PAGE_SOUND_UPLOAD},
+        {"index", WEB_PAGE_INDEX},          {"ChannelIndex", WEB_PAGE_CHANNEL},
+        {"MvIndex", WEB_PAGE_MV},           {"MvInfo", WEB_PAGE_MV_INFO},
+        {"BellIndex", WEB_PAGE_BELL},       {"BellCheck", WEB_PAGE_BELL},
+        {"BellMake", WEB_PAGE_BELL},        {"BellMine", WEB_PAGE_BELL},
+        {"BellLiked", WEB_PAGE_BELL},       {"BellBuyed", WEB_PAGE_BELL},
+        {"BellHot", WEB_PAGE_BELL},         {"SoundUpload", WEB_PAGE_SOUND_UPLOAD},
         {"SoundInfo", WEB_PAGE_SOUND_INFO}, {"SearchIndex", WEB_PAGE_SEARCH},
     };
     for (const auto& page : pages) {
@@ -164,7 +169,8 @@ void TuvoParseWebMedia::ParseWebMsg(QString _name, QJsonObject _param)
         break;
     case UserRegAfter:
         emit signal_webWidgetClose();
-        emit signal_userRegAfter(text(param, QStringLiteral("username")), text(param, QStringLiteral("password")));
+        emit signal_userRegAfter(text(param, QStringLiteral("username")),
+                                 text(param, QStringLiteral("password")));
         break;
     case SysBrowerOpen:
         emit signal_sysBrowerOpen(text(param, QStringLiteral("path")));
@@ -188,7 +194,8 @@ void TuvoParseWebMedia::ParseWebMsg(QString _name, QJsonObject _param)
 
 void TuvoParseWebMedia::bellMakeSave(const QJsonObject& param)
 {
-    qDebug("beel_make_save param:%s", QJsonDocument(param).toJson(QJsonDocument::Compact).constData());
+    qDebug("beel_make_save param:%s", qUtf8Printable(BrowserSideJSHandler::requestForLog(
+                                          QJsonDocument(param).toJson(QJsonDocument::Compact))));
     tuvoBellEditInfo record;
     record.sound_id = wholeNumber(param, QStringLiteral("id"));
     record.start_time = secondsText(param, QStringLiteral("stime"));

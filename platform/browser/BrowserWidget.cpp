@@ -18,6 +18,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QWebChannel>
+#include <QWebEngineHistory>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
@@ -328,10 +329,18 @@ void BrowserWidget::releaseContext()
     deliverProcessMessage(message);
 }
 
+QUrl BrowserWidget::committedUrl() const
+{
+    // The page's own url() already names a load we asked for while the old document still runs
+    // and can still send; the history entry changes only when the new document has replaced it.
+    const QWebEngineHistoryItem item = _page->history()->currentItem();
+    return item.isValid() ? item.url() : QUrl();
+}
+
 void BrowserWidget::deliverProcessMessage(const ProcessMessage& message)
 {
     const QSharedPointer<Browser> browser = _browser;
-    const QUrl url = _page->url();
+    const QUrl url = committedUrl();
     if (!_client) {
         return;
     }
@@ -352,7 +361,7 @@ QVariant BrowserWidget::deliverQuery(const ProcessMessage& message)
         return {};
     }
     const QSharedPointer<Browser> browser = _browser;
-    const BrowserFrame frame(browser, true, _page->url());
+    const BrowserFrame frame(browser, true, committedUrl());
     Browser::ImmediateAnswer answer;
     answer.documentToken = message.documentToken;
     answer.queryId = message.queryId;

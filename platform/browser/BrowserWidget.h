@@ -33,6 +33,8 @@ public:
     // A query, handed over while the page waits for the channel's reply: an answer given at once
     // comes back as the reply ({success, code, message}); otherwise null, and it comes later.
     QVariant deliverQuery(const ProcessMessage& message);
+    // Address of the document the main frame shows now.
+    QUrl committedUrl() const;
     void sendQueryAnswer(const QString& documentToken, qint64 queryId, bool success, int errorCode,
                          const QString& message);
 
