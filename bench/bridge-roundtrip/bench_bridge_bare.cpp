@@ -25,25 +25,6 @@ public:
     }
 };
 
-namespace {
-void finish(QWebEngineView* view)
-{
-    view->page()->runJavaScript(QStringLiteral("benchDone ? times : null"), [view](const QVariant& value) {
-        if (value.isNull()) {
-            QTimer::singleShot(100, view, [view] { finish(view); });
-            return;
-        }
-        QList<double> times;
-        for (const QVariant& time : value.toList()) {
-            times.append(time.toDouble());
-        }
-        std::sort(times.begin(), times.end());
-        std::printf("median %.4f min %.4f max %.4f\n", times.at(times.size() / 2), times.first(),
-                    times.last());
-        QCoreApplication::quit();
-    });
-}
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -76,7 +57,7 @@ int main(int argc, char** argv)
         // The channel comes up right after the load.
         view->page()->runJavaScript(
             QStringLiteral("(function go() { if (echo) startBench(); else setTimeout(go, 5); })()"));
-        finish(view);
+        printTimesWhenDone(view);
     });
     view->resize(400, 300);
     view->show();

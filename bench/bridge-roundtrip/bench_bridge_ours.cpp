@@ -18,25 +18,6 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace {
-void finish(QWebEngineView* view)
-{
-    view->page()->runJavaScript(QStringLiteral("benchDone ? times : null"), [view](const QVariant& value) {
-        if (value.isNull()) {
-            QTimer::singleShot(100, view, [view] { finish(view); });
-            return;
-        }
-        QList<double> times;
-        for (const QVariant& time : value.toList()) {
-            times.append(time.toDouble());
-        }
-        std::sort(times.begin(), times.end());
-        std::printf("median %.4f min %.4f max %.4f\n", times.at(times.size() / 2), times.first(),
-                    times.last());
-        QCoreApplication::quit();
-    });
-}
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -69,7 +50,7 @@ int main(int argc, char** argv)
             QObject::connect(client, &SimpleHandler::loadFinish, hub, [&](bool) {
                 auto* view = qobject_cast<QWebEngineView*>(browser->widget());
                 view->page()->runJavaScript(QStringLiteral("startBench()"));
-                finish(view);
+                printTimesWhenDone(view);
             });
             browser =
                 Browser::create(SimpleHandler::instanceRef(), server.url(QStringLiteral("/bench.html")));
