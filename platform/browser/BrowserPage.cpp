@@ -8,6 +8,11 @@ BrowserPage::BrowserPage(QWebEngineProfile* profile, QObject* parent) : QWebEngi
             });
 }
 
+bool BrowserPage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
+{
+    return !_navigationFilter || _navigationFilter(url, type, isMainFrame);
+}
+
 QWebEnginePage* BrowserPage::createWindow(WebWindowType type)
 {
     return _windowFactory ? _windowFactory(type) : nullptr;

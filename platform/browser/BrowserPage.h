@@ -10,11 +10,15 @@ class BrowserPage : public QWebEnginePage
     Q_OBJECT
 public:
     using WindowFactory = std::function<QWebEnginePage*(WebWindowType type)>;
+    // False refuses a navigation before the engine sends anything for it.
+    using NavigationFilter = std::function<bool(const QUrl& url, NavigationType type, bool isMainFrame)>;
 
     BrowserPage(QWebEngineProfile* profile, QObject* parent);
     void setWindowFactory(WindowFactory factory) { _windowFactory = std::move(factory); }
+    void setNavigationFilter(NavigationFilter filter) { _navigationFilter = std::move(filter); }
 
 protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
     QWebEnginePage* createWindow(WebWindowType type) override;
     void javaScriptAlert(const QUrl& securityOrigin, const QString& msg) override;
     bool javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) override;
@@ -25,4 +29,5 @@ protected:
 
 private:
     WindowFactory _windowFactory;
+    NavigationFilter _navigationFilter;
 };

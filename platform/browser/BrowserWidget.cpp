@@ -66,6 +66,11 @@ BrowserWidget::BrowserWidget(const QSharedPointer<Browser>& browser, QWidget* pa
         _ignoreNextFailure = true;
         _page->load(target);
     });
+    _page->setNavigationFilter(
+        [this](const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame) {
+            return !(isMainFrame && type == QWebEnginePage::NavigationTypeRedirect &&
+                     _interceptor->refuseRedirect(url));
+        });
     _page->settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, true);
     _page->setWindowFactory(
         [this](QWebEnginePage::WebWindowType type) { return createPopup(dispositionFor(type)); });

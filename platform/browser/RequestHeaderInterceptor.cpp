@@ -27,18 +27,32 @@ void RequestHeaderInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info)
         return;
     }
     if (!isSameOrigin(info.requestUrl(), _origin)) {
-        _armed = false;
-        _headers.clear();
         info.block(true);
-        if (_leftOrigin) {
-            const QUrl target = info.requestUrl();
-            const auto leftOrigin = _leftOrigin;
-            QMetaObject::invokeMethod(
-                this, [leftOrigin, target] { leftOrigin(target); }, Qt::QueuedConnection);
-        }
+        leaveOrigin(info.requestUrl());
         return;
     }
     for (auto it = _headers.cbegin(); it != _headers.cend(); ++it) {
         info.setHttpHeader(it.key().toUtf8(), it.value().toUtf8());
+    }
+}
+
+bool RequestHeaderInterceptor::refuseRedirect(const QUrl& target)
+{
+    QMutexLocker lock(&_mutex);
+    if (!_armed || isSameOrigin(target, _origin)) {
+        return false;
+    }
+    leaveOrigin(target);
+    return true;
+}
+
+void RequestHeaderInterceptor::leaveOrigin(const QUrl& target)
+{
+    _armed = false;
+    _headers.clear();
+    if (_leftOrigin) {
+        const auto leftOrigin = _leftOrigin;
+        QMetaObject::invokeMethod(
+            this, [leftOrigin, target] { leftOrigin(target); }, Qt::QueuedConnection);
     }
 }

@@ -8,8 +8,10 @@
 #include <functional>
 
 // Adds the headers of a load by request to that load's main-frame requests, and only while they go
-// to the origin the request was made for. The engine keeps added headers across a redirect, so a
-// redirect elsewhere is stopped and handed to leftOrigin, to be loaded afresh without them.
+// to the origin the request was made for. The engine keeps added headers across a redirect and
+// sends the next hop before it asks the interceptor, so the page refuses a redirect elsewhere
+// through refuseRedirect while the engine still waits; it and any other request leaving the origin
+// are handed to leftOrigin, to be loaded afresh without the headers.
 class RequestHeaderInterceptor : public QWebEngineUrlRequestInterceptor
 {
     Q_OBJECT
@@ -22,11 +24,15 @@ public:
         _leftOrigin = std::move(leftOrigin);
     }
     void disarm();
+    // True when a redirect to target would carry the headers away: the load is then over for them.
+    bool refuseRedirect(const QUrl& target);
 
     void interceptRequest(QWebEngineUrlRequestInfo& info) override;
 
 private:
-    QMutex _mutex; // requests come on the engine's IO thread
+    void leaveOrigin(const QUrl& target);
+
+    QMutex _mutex; // the engine may ask from its IO thread
     bool _armed = false;
     QUrl _origin;
     QMap<QString, QString> _headers;

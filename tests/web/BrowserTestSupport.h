@@ -14,10 +14,14 @@
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QStringList>
+#include <QThread>
 #include <QWebEnginePage>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 #include <QtTest>
 #include <memory>
+#include <optional>
 
 namespace browsertest {
 
@@ -131,6 +135,29 @@ inline void closeEveryBrowser()
         QTest::qWait(50);
     }
 }
+
+// While it lives, holds up the engine each time it asks about a main-frame request to one path: a
+// redirect hop that is sent in the meantime goes out with whatever headers it has.
+class EngineStall : public QWebEngineUrlRequestInterceptor
+{
+public:
+    explicit EngineStall(QByteArray path) : _path(std::move(path))
+    {
+        BrowserProcess::profile()->setUrlRequestInterceptor(this);
+    }
+    ~EngineStall() override { BrowserProcess::profile()->setUrlRequestInterceptor(nullptr); }
+
+    void interceptRequest(QWebEngineUrlRequestInfo& info) override
+    {
+        if (info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame &&
+            info.requestUrl().path().toUtf8() == _path) {
+            QThread::msleep(300);
+        }
+    }
+
+private:
+    QByteArray _path;
+};
 
 } // namespace browsertest
 

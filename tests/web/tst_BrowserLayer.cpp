@@ -182,9 +182,13 @@ private slots:
         QTest::addColumn<QString>("path");
         QTest::addColumn<QByteArray>("landing");
         QTest::addColumn<bool>("landingHasHeaders");
-        QTest::newRow("direct") << "/a.html" << QByteArray("/a.html") << true;
-        QTest::newRow("redirect, same origin") << "/same.html" << QByteArray("/landing.html") << true;
-        QTest::newRow("redirect elsewhere") << "/away.html" << QByteArray("/landing.html") << false;
+        QTest::addColumn<bool>("slowEngine");
+        QTest::newRow("direct") << "/a.html" << QByteArray("/a.html") << true << false;
+        QTest::newRow("redirect, same origin")
+            << "/same.html" << QByteArray("/landing.html") << true << false;
+        QTest::newRow("redirect elsewhere") << "/away.html" << QByteArray("/landing.html") << false << false;
+        QTest::newRow("redirect elsewhere, slow engine")
+            << "/away.html" << QByteArray("/landing.html") << false << true;
     }
 
     void loadByRequestSendsHeadersToItsOriginOnly()
@@ -192,6 +196,11 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QByteArray, landing);
         QFETCH(bool, landingHasHeaders);
+        QFETCH(bool, slowEngine);
+        std::optional<EngineStall> stall;
+        if (slowEngine) {
+            stall.emplace(landing);
+        }
         const int before = _server.requests().size();
         const int ends = _client->count(QStringLiteral("end"));
         _browser->loadRequest(_server.url(path),
@@ -211,6 +220,11 @@ private slots:
         QVERIFY(last != requests.crend());
         QCOMPARE(last->hasHeader("x-c"), landingHasHeaders);
         QCOMPARE(last->header("User-Agent") == "tuvo test agent", landingHasHeaders);
+        if (!landingHasHeaders) {
+            for (const LoopbackHttpServer::Request& request : requests) {
+                QVERIFY2(request.target != landing || !request.hasHeader("x-c"), "headers left the origin");
+            }
+        }
         QCOMPARE(_browser->mainFrame().url().path(), QString::fromUtf8(landing));
         QVERIFY(!_client->details(QStringLiteral("error")).join(' ').contains(QLatin1String("ERR_BLOCKED")));
 

@@ -8,6 +8,7 @@
 #include <QUrlQuery>
 #include <QWebEngineView>
 #include <cmath>
+#include <optional>
 
 using namespace browsertest;
 using namespace webviewtest;
@@ -248,24 +249,41 @@ private slots:
         LazySingleton<userInfoMgr>::instance()->setToken(QString());
     }
 
+    void noHeadersAfterRedirectElsewhere_data()
+    {
+        QTest::addColumn<bool>("slowEngine");
+        QTest::newRow("prompt engine") << false;
+        QTest::newRow("slow engine") << true;
+    }
+
     void noHeadersAfterRedirectElsewhere()
     {
+        QFETCH(bool, slowEngine);
+        std::optional<EngineStall> stall;
+        if (slowEngine) {
+            stall.emplace("/landing.html");
+        }
         LazySingleton<userInfoMgr>::instance()->setToken(QStringLiteral("tok-456"));
         QVERIFY(loadAndWait(_view, _browser, QStringLiteral("/a.html")));
+        const int before = _server.requests().size();
         QSignalSpy finished(_view, &TuvoWebView::loadFinish);
         _view->loadWebPage(QStringLiteral("/hdr-redirect"), true);
         QTRY_VERIFY_WITH_TIMEOUT(flags(finished).contains(true), 30000);
         QVERIFY(waitForJs(
             _browser, QStringLiteral("location.host === '127.0.0.2:%1'").arg(_server.baseUrl(true).port())));
         QTest::qWait(300);
-        const QList<LoopbackHttpServer::Request> redirects = _server.requestsFor("/hdr-redirect");
+        QList<LoopbackHttpServer::Request> redirects;
+        int landed = 0;
+        for (const LoopbackHttpServer::Request& request : _server.requests().mid(before)) {
+            if (request.target == "/hdr-redirect") {
+                redirects.append(request);
+            } else if (request.target == "/landing.html") {
+                checkNoServiceHeaders(request);
+                ++landed;
+            }
+        }
         QCOMPARE(redirects.size(), 2);
         QCOMPARE(redirects.at(1).header("x-ssotoken"), QByteArray("tok-456"));
-        int landed = 0;
-        for (const LoopbackHttpServer::Request& request : _server.requestsFor("/landing.html")) {
-            checkNoServiceHeaders(request);
-            ++landed;
-        }
         QCOMPARE(landed, 2);
         LazySingleton<userInfoMgr>::instance()->setToken(QString());
     }
