@@ -63,13 +63,18 @@ BrowserWidget::BrowserWidget(const QSharedPointer<Browser>& browser, QWidget* pa
     _interceptor = new RequestHeaderInterceptor(this);
     _page->setUrlRequestInterceptor(_interceptor);
     _interceptor->setLeftOriginHandler([this](const QUrl& target) {
-        _ignoreNextFailure = true;
+        _abandonedLoad = _loadNumber;
         _page->load(target);
     });
     _page->setNavigationFilter(
         [this](const QUrl& url, QWebEnginePage::NavigationType type, bool isMainFrame) {
-            return !(isMainFrame && type == QWebEnginePage::NavigationTypeRedirect &&
-                     _interceptor->refuseRedirect(url));
+            if (isMainFrame && type == QWebEnginePage::NavigationTypeRedirect &&
+                _interceptor->refuseRedirect(url)) {
+                // Its failure may come before or after the fresh load is asked for.
+                _abandonedLoad = _loadNumber;
+                return false;
+            }
+            return true;
         });
     _page->settings()->setAttribute(QWebEngineSettings::FocusOnNavigationEnabled, true);
     _page->setWindowFactory(
@@ -180,12 +185,10 @@ void BrowserWidget::onLoadFinished(bool ok)
         return;
     }
     const QSharedPointer<Browser> browser = _browser;
-    if (!ok && _ignoreNextFailure) {
-        _ignoreNextFailure = false;
+    if (!ok && _loadNumber == _abandonedLoad) {
         return;
     }
     if (ok) {
-        _ignoreNextFailure = false;
         _interceptor->disarm();
         BrowserUiThread::post([browser] { browser->client()->OnLoadEnd(browser, browser->mainFrame(), 0); });
         return;

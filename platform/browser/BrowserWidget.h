@@ -59,7 +59,7 @@ private:
     int _loadNumber = 0;
     int _ownLoadsPending = 0; // loads from strings: not reported
     bool _currentLoadIsOwn = false;
-    bool _ignoreNextFailure = false; // a load stopped to be made afresh
+    int _abandonedLoad = -1; // a load stopped to be made afresh: its failure is not reported
     bool _closing = false;
     bool _ended = false;
 };

@@ -9,6 +9,7 @@
 #include "web/SimpleWindowDelegate.h"
 
 #include <QMenu>
+#include <QTcpServer>
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 
@@ -232,6 +233,25 @@ private slots:
         const int plain = _server.requests().size();
         QVERIFY(load(QStringLiteral("/b.html")));
         QVERIFY(!_server.requests().at(plain).hasHeader("x-c"));
+    }
+
+    // The fresh load that replaces a redirect elsewhere reports its own failure.
+    void headerLoadRedirectedToADeadOriginReportsTheFailure()
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+        const quint16 closedPort = probe.serverPort();
+        probe.close();
+        _server.setRedirect("/away-dead.html",
+                            QUrl(QStringLiteral("http://127.0.0.2:%1/landing.html").arg(closedPort)));
+        const int errors = _client->details(QStringLiteral("error")).size();
+        _browser->loadRequest(_server.url(QStringLiteral("/away-dead.html")),
+                              {{QStringLiteral("x-c"), QStringLiteral("4")}});
+        QTRY_VERIFY_WITH_TIMEOUT(_client->details(QStringLiteral("error"))
+                                     .mid(errors)
+                                     .contains(QStringLiteral("-102 ERR_CONNECTION_REFUSED")),
+                                 20000);
+        QVERIFY(load(QStringLiteral("/b.html")));
     }
 
     void loadFromStringIsNotReportedAsALoad()

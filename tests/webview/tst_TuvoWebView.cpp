@@ -309,6 +309,26 @@ private slots:
         QVERIFY(!flags(finished).contains(true));
     }
 
+    // Each retry of a header load that is sent elsewhere fails on its own and counts.
+    void headerLoadRedirectedToADeadOriginStopsWithinTheBound()
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress(QStringLiteral("127.0.0.2")), 0));
+        const quint16 deadPort = probe.serverPort();
+        probe.close();
+        _server.setRedirect("/hdr-dead",
+                            QUrl(QStringLiteral("http://127.0.0.2:%1/landing.html").arg(deadPort)));
+        QVERIFY(loadAndWait(_view, _browser, QStringLiteral("/a.html")));
+        QSignalSpy finished(_view, &TuvoWebView::loadFinish);
+        _view->loadWebPage(QStringLiteral("/hdr-dead"), true);
+        const int expected = 1 + TuvoWebView::kMaxFailedReloads;
+        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), expected, 30000);
+        QTest::qWait(2000);
+        QCOMPARE(finished.count(), expected);
+        QVERIFY(!flags(finished).contains(true));
+        QCOMPARE(_server.requestCount("/hdr-dead"), expected);
+    }
+
     void backAndForward()
     {
         QVERIFY(loadAndWait(_view, _browser, QStringLiteral("/a.html")));
