@@ -14,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QMutex>
 #include <QStringList>
+#include <QTcpServer>
 #include <QThread>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -134,6 +135,15 @@ inline void closeEveryBrowser()
         client->CloseAllBrowsers(true);
         QTest::qWait(50);
     }
+}
+
+// An address on loopback where nothing listens (the port was free a moment ago).
+inline QUrl deadUrl(const QString& path, bool secondOrigin = false)
+{
+    const QString host = secondOrigin ? QStringLiteral("127.0.0.2") : QStringLiteral("127.0.0.1");
+    QTcpServer probe;
+    probe.listen(QHostAddress(host), 0);
+    return QUrl(QStringLiteral("http://%1:%2%3").arg(host).arg(probe.serverPort()).arg(path));
 }
 
 // While it lives, holds up the engine each time it asks about a main-frame request to one path: a

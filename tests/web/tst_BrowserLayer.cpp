@@ -9,7 +9,6 @@
 #include "web/SimpleWindowDelegate.h"
 
 #include <QMenu>
-#include <QTcpServer>
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 
@@ -238,12 +237,7 @@ private slots:
     // The fresh load that replaces a redirect elsewhere reports its own failure.
     void headerLoadRedirectedToADeadOriginReportsTheFailure()
     {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress(QStringLiteral("127.0.0.2")), 0));
-        const quint16 closedPort = probe.serverPort();
-        probe.close();
-        _server.setRedirect("/away-dead.html",
-                            QUrl(QStringLiteral("http://127.0.0.2:%1/landing.html").arg(closedPort)));
+        _server.setRedirect("/away-dead.html", deadUrl(QStringLiteral("/landing.html"), true));
         const int errors = _client->details(QStringLiteral("error")).size();
         _browser->loadRequest(_server.url(QStringLiteral("/away-dead.html")),
                               {{QStringLiteral("x-c"), QStringLiteral("4")}});

@@ -4,7 +4,6 @@
 #include "net/HttpMgr.h"
 #include "net/userInfoMgr.h"
 
-#include <QTcpServer>
 #include <QUrlQuery>
 #include <QWebEngineView>
 #include <cmath>
@@ -17,13 +16,6 @@ namespace {
 const QByteArray kPlainPage = "<!doctype html><title>page</title>page";
 
 const QList<QByteArray> kServiceHeaderNames = {"x-sn", "x-uuid", "x-ssotoken", "x-c", "x-v", "x-vs"};
-
-int closedPort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort(); // closed when probe goes
-}
 
 QList<bool> flags(const QSignalSpy& spy)
 {
@@ -299,7 +291,7 @@ private slots:
     {
         QFETCH(bool, withHeaders);
         QVERIFY(loadAndWait(_view, _browser, QStringLiteral("/a.html")));
-        AppConfig::setValue(AppConfig::WebBase, QStringLiteral("http://127.0.0.1:%1").arg(closedPort()));
+        AppConfig::setValue(AppConfig::WebBase, deadUrl(QString()).toString());
         QSignalSpy finished(_view, &TuvoWebView::loadFinish);
         _view->loadWebPage(QStringLiteral("/gone.html"), withHeaders);
         const int expected = 1 + TuvoWebView::kMaxFailedReloads;
@@ -312,12 +304,7 @@ private slots:
     // Each retry of a header load that is sent elsewhere fails on its own and counts.
     void headerLoadRedirectedToADeadOriginStopsWithinTheBound()
     {
-        QTcpServer probe;
-        QVERIFY(probe.listen(QHostAddress(QStringLiteral("127.0.0.2")), 0));
-        const quint16 deadPort = probe.serverPort();
-        probe.close();
-        _server.setRedirect("/hdr-dead",
-                            QUrl(QStringLiteral("http://127.0.0.2:%1/landing.html").arg(deadPort)));
+        _server.setRedirect("/hdr-dead", deadUrl(QStringLiteral("/landing.html"), true));
         QVERIFY(loadAndWait(_view, _browser, QStringLiteral("/a.html")));
         QSignalSpy finished(_view, &TuvoWebView::loadFinish);
         _view->loadWebPage(QStringLiteral("/hdr-dead"), true);
