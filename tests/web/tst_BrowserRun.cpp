@@ -92,7 +92,8 @@ private slots:
     // Without "use-views" the client exists but opens no browser of its own; "url" changes nothing.
     void noBrowserWithoutViews()
     {
-        const int requests = _server.requests().size();
+        // Counted by the page: the last test's program may still have asked for its icon meanwhile.
+        const int requests = _server.requestCount("/views.html");
         QProcess* child = startChild(
             kProbe, {QStringLiteral("--url=") + _server.url(QStringLiteral("/views.html")).toString()});
         const std::unique_ptr<QProcess, void (*)(QProcess*)> guard(child, stopChild);
@@ -102,7 +103,7 @@ private slots:
         QCOMPARE(child->exitCode(), 0);
         QVERIFY2(out.contains(QLatin1String("open browsers without views 0\n")), qPrintable(out));
         QVERIFY(out.endsWith(QLatin1String("tuvoMain returned 0\n")));
-        QCOMPARE(_server.requests().size(), requests);
+        QCOMPARE(_server.requestCount("/views.html"), requests);
     }
 
     void quitClosesEveryBrowserAndHelper()
