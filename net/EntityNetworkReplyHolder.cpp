@@ -3,6 +3,7 @@
 #include "core/JsonEntity.h"
 #include "net/NetWorkReplyHolder.h"
 
+#include <QPointer>
 #include <QtDebug>
 
 EntityNetworkReplyHolder::EntityNetworkReplyHolder(QObject* parent, NetWorkReplyHolder* holder)
@@ -13,12 +14,18 @@ EntityNetworkReplyHolder::EntityNetworkReplyHolder(QObject* parent, NetWorkReply
     if (!_holder) {
         return;
     }
-    connect(_holder, &NetWorkReplyHolder::signal_onStart, this, &EntityNetworkReplyHolder::slot_onStart);
-    connect(_holder, &NetWorkReplyHolder::signal_onFinish, this, &EntityNetworkReplyHolder::slot_onFinish);
-    connect(_holder, &NetWorkReplyHolder::signal_onSuccess, this, &EntityNetworkReplyHolder::slot_onSuccess);
-    connect(_holder, &NetWorkReplyHolder::signal_onFailure, this, &EntityNetworkReplyHolder::slot_onFailure);
-    connect(_holder, &NetWorkReplyHolder::signal_onAbort, this, &EntityNetworkReplyHolder::slot_onAbort);
-    connect(_holder, &NetWorkReplyHolder::signal_onError, this, &EntityNetworkReplyHolder::slot_onError);
+    connect(_holder.get(), &NetWorkReplyHolder::signal_onStart, this,
+            &EntityNetworkReplyHolder::slot_onStart);
+    connect(_holder.get(), &NetWorkReplyHolder::signal_onFinish, this,
+            &EntityNetworkReplyHolder::slot_onFinish);
+    connect(_holder.get(), &NetWorkReplyHolder::signal_onSuccess, this,
+            &EntityNetworkReplyHolder::slot_onSuccess);
+    connect(_holder.get(), &NetWorkReplyHolder::signal_onFailure, this,
+            &EntityNetworkReplyHolder::slot_onFailure);
+    connect(_holder.get(), &NetWorkReplyHolder::signal_onAbort, this,
+            &EntityNetworkReplyHolder::slot_onAbort);
+    connect(_holder.get(), &NetWorkReplyHolder::signal_onError, this,
+            &EntityNetworkReplyHolder::slot_onError);
 }
 
 EntityNetworkReplyHolder::~EntityNetworkReplyHolder()
@@ -26,18 +33,26 @@ EntityNetworkReplyHolder::~EntityNetworkReplyHolder()
     qInfo("network reply:EntityNetworkReplyHolder dies");
     if (_holder) {
         qInfo("network reply:NetWorkReplyHolder dies in entity");
-        delete _holder;
+        _holder.reset();
     }
 }
 
 void EntityNetworkReplyHolder::slot_onStart()
 {
+    QPointer<EntityNetworkReplyHolder> self(this);
     emit signal_onStart();
+    if (self) {
+        releaseIfEnded();
+    }
 }
 
 void EntityNetworkReplyHolder::slot_onFinish()
 {
+    QPointer<EntityNetworkReplyHolder> self(this);
     emit signal_onFinish();
+    if (self) {
+        releaseIfEnded();
+    }
 }
 
 void EntityNetworkReplyHolder::slot_onSuccess(QString response)
@@ -52,6 +67,13 @@ void EntityNetworkReplyHolder::slot_onSuccess(QString response)
     }
 }
 
+void EntityNetworkReplyHolder::releaseIfEnded()
+{
+    if (_holder && _holder->hasEnded()) {
+        deleteLater();
+    }
+}
+
 void EntityNetworkReplyHolder::slot_onFailure(int errorCode)
 {
     emit signal_onFailure(BaseEntity(errorCode, QStringLiteral("failed")));
@@ -59,10 +81,18 @@ void EntityNetworkReplyHolder::slot_onFailure(int errorCode)
 
 void EntityNetworkReplyHolder::slot_onAbort()
 {
+    QPointer<EntityNetworkReplyHolder> self(this);
     emit signal_onAbort();
+    if (self) {
+        releaseIfEnded();
+    }
 }
 
 void EntityNetworkReplyHolder::slot_onError(QString response)
 {
+    QPointer<EntityNetworkReplyHolder> self(this);
     emit signal_onError(response);
+    if (self) {
+        releaseIfEnded();
+    }
 }

@@ -4,11 +4,15 @@
 
 #include <QObject>
 #include <QString>
+#include <memory>
 
 class NetWorkReplyHolder;
 
 // What every service endpoint returns: reads the {state, message} of a finished body and reports
-// every failure as a BaseEntity. A Qt child of the requester; owns the inner holder.
+// every failure as a BaseEntity. A Qt child of the requester; owns the inner holder. Main thread
+// only. Once the request's last signal has gone out (finish after a success, the error signal
+// after a failure, abort after a time-out) it deletes itself with the inner holder and the reply:
+// callers that keep it past a signal hold it in a QPointer.
 class EntityNetworkReplyHolder : public QObject
 {
     Q_OBJECT
@@ -34,5 +38,7 @@ private slots:
     void slot_onError(QString response);
 
 private:
-    NetWorkReplyHolder* _holder = nullptr;
+    void releaseIfEnded();
+
+    std::unique_ptr<NetWorkReplyHolder> _holder;
 };

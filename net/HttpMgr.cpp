@@ -29,6 +29,14 @@ HttpMgr* HttpMgr::makeInstance()
     return new HttpMgr;
 }
 
+HttpMgr::HttpMgr() : _manager(this)
+{
+    // A killed process leaves its partial downloads behind; a new one clears them on its start.
+    for (const QString& folder : {imageFolderPath(), installerFolderPath(), bellFolderPath()}) {
+        NetWorkDownloadReplyHolder::removeStaleTempFiles(folder);
+    }
+}
+
 HttpMgr::~HttpMgr()
 {
     LazySingleton<HttpMgr>::forget(this);
@@ -92,7 +100,12 @@ NetWorkReplyHolder* HttpMgr::post(QString url, QString body, int timeoutMillisec
 
 NetWorkDownloadReplyHolder* HttpMgr::download(QObject* parent, QString url, QString path, bool useDirCache)
 {
-    qInfo("download urlString:%s, path:%s", qUtf8Printable(url), qUtf8Printable(path));
+    qInfo("download urlString:%s, path:%s", qUtf8Printable(NetWorkDownloadReplyHolder::loggable(url)),
+          qUtf8Printable(path));
+    if (!NetWorkDownloadReplyHolder::isFetchable(QUrl(url, QUrl::TolerantMode))) {
+        // Not even the cache is looked at; the holder reports the refusal from its event queue.
+        return new NetWorkDownloadReplyHolder(parent, url, path, useDirCache, nullptr);
+    }
     if (useDirCache && isFileAlreadyDownloaded(url, path)) {
         qInfo("isFileAlreadyDownloaded true");
         return new NetWorkDownloadReplyHolder(parent, url, path, true, nullptr);
@@ -110,12 +123,12 @@ NetWorkDownloadReplyHolder* HttpMgr::download(QObject* parent, QString url, QStr
 
 NetWorkDownloadReplyHolder* downloadInstaller(QObject* parent, QString url)
 {
-    qInfo("downloadInstaller url:%s", qUtf8Printable(url));
+    qInfo("downloadInstaller url:%s", qUtf8Printable(NetWorkDownloadReplyHolder::loggable(url)));
     return LazySingleton<HttpMgr>::instance()->download(parent, url, installerFolderPath(), true);
 }
 
 NetWorkDownloadReplyHolder* downloadInstaller(QObject* parent, QString url, QString filePath)
 {
-    qInfo("downloadInstaller url:%s", qUtf8Printable(url));
+    qInfo("downloadInstaller url:%s", qUtf8Printable(NetWorkDownloadReplyHolder::loggable(url)));
     return LazySingleton<HttpMgr>::instance()->download(parent, url, filePath, false);
 }

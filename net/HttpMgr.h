@@ -33,7 +33,7 @@ public:
     static bool isHeaderSafeToken(const QString& token);
 
 private:
-    HttpMgr() = default;
+    HttpMgr();
     // The host's address for the headers, looked up again once it is a second old.
     static QString hardwareAddress();
 

@@ -1,22 +1,56 @@
 #include "net/NetWorkDownloadReplyHolder.h"
 
 #include "core/AppPaths.h"
+#include "core/ErrorCodes.h"
 #include "core/Helpers.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrl>
 #include <QUuid>
 #include <QtDebug>
 #include <cstdio>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const char kTempMark[] = ".tuvo";
 
+int stallTimeoutMs = NetWorkDownloadReplyHolder::kStallTimeoutMs;
+
 unsigned long long addressOf(const void* object)
 {
     return static_cast<unsigned long long>(reinterpret_cast<quintptr>(object));
+}
+
+bool isWebScheme(const QString& scheme)
+{
+    return scheme.compare(QLatin1String("http"), Qt::CaseInsensitive) == 0 ||
+           scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
+}
+
+// Removes path if no open file holds the lock its download takes; the lock dies with its process.
+void removeIfUnlocked(const QString& path)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return;
+    }
+    struct stat held;
+    struct stat named;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+        ::lstat(name.constData(), &named) == 0 && held.st_dev == named.st_dev &&
+        held.st_ino == named.st_ino) {
+        qInfo("remove stale temporary file:%s", qUtf8Printable(QFileInfo(path).fileName()));
+        ::unlink(name.constData());
+    }
+    ::close(fd);
 }
 } // namespace
 
@@ -52,18 +86,71 @@ QString NetWorkDownloadReplyHolder::tempFilePath(const QString& targetPath)
     return targetPath + QLatin1String(kTempMark) + QUuid::createUuid().toString(QUuid::WithBraces);
 }
 
+bool NetWorkDownloadReplyHolder::isFetchable(const QUrl& url)
+{
+    return url.isValid() && isWebScheme(url.scheme()) && !url.host().isEmpty();
+}
+
+QString NetWorkDownloadReplyHolder::loggable(const QString& url)
+{
+    const QUrl parsed(url, QUrl::TolerantMode);
+    if (!isWebScheme(parsed.scheme())) {
+        // The rest of a data: or file: address is content or a local path.
+        return parsed.scheme() + QLatin1String(":...");
+    }
+    return parsed.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePort | QUrl::RemoveQuery | QUrl::RemoveFragment)
+        .toString();
+}
+
+void NetWorkDownloadReplyHolder::removeStaleTempFiles(const QString& folder)
+{
+    static const QRegularExpression tempName(
+        QStringLiteral("\\.tuvo\\{[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\}$"));
+    const QDir dir(folder);
+    const QStringList names =
+        dir.entryList({QStringLiteral("*.tuvo{*}")}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : names) {
+        if (tempName.match(name).hasMatch()) {
+            removeIfUnlocked(dir.filePath(name));
+        }
+    }
+}
+
+void NetWorkDownloadReplyHolder::setStallTimeoutForTesting(int milliseconds)
+{
+    stallTimeoutMs = milliseconds > 0 ? milliseconds : kStallTimeoutMs;
+}
+
 NetWorkDownloadReplyHolder::NetWorkDownloadReplyHolder(QObject* parent, QString url, QString path,
                                                        bool useDirCache, QNetworkReply* reply)
     : QObject(parent), _url(std::move(url)), _path(std::move(path)), _reply(reply), _useDirCache(useDirCache)
 {
-    qInfo("this:%llx, ctor url:%s, dirPath:%s", addressOf(this), qUtf8Printable(_url), qUtf8Printable(_path));
+    qInfo("this:%llx, ctor url:%s, dirPath:%s", addressOf(this), qUtf8Printable(loggable(_url)),
+          qUtf8Printable(_path));
     QCoreApplication::postEvent(this, new QEvent(QEvent::Type(EVENT_TYPE_ON_START)));
+    if (!isFetchable(QUrl(_url, QUrl::TolerantMode))) {
+        // Refused before any file or cache look-up: a file: or qrc: answer would copy a local file.
+        qWarning("this:%llx,refused address, not http(s):%s", addressOf(this),
+                 qUtf8Printable(loggable(_url)));
+        _state = State::Refused;
+        if (_reply) {
+            _reply->abort();
+            releaseReply();
+        }
+        return;
+    }
     if (_reply) {
         connect(_reply, &QNetworkReply::readyRead, this, &NetWorkDownloadReplyHolder::slot_readyRead);
         connect(_reply, &QNetworkReply::finished, this, &NetWorkDownloadReplyHolder::slot_finished);
         connect(_reply, &QNetworkReply::errorOccurred, this, &NetWorkDownloadReplyHolder::slot_error);
         connect(_reply, &QNetworkReply::downloadProgress, this,
                 &NetWorkDownloadReplyHolder::slot_downloadProgress);
+        // Headers count as something received; anything that arrives starts the stall time afresh.
+        connect(_reply, &QNetworkReply::metaDataChanged, &_stallTimer, qOverload<>(&QTimer::start));
+        _stallTimer.setSingleShot(true);
+        _stallTimer.setInterval(stallTimeoutMs);
+        connect(&_stallTimer, &QTimer::timeout, this, &NetWorkDownloadReplyHolder::onStalled);
+        _stallTimer.start();
     }
     prepareFile();
 }
@@ -95,13 +182,24 @@ void NetWorkDownloadReplyHolder::prepareFile()
     } else {
         _finalPath = _path;
     }
+    // The next write to a folder clears what a killed process left there.
+    removeStaleTempFiles(QFileInfo(_finalPath).absolutePath());
     _targetPath = tempFilePath(_finalPath);
-    _file.setFileName(_targetPath);
-    if (!_file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    if (!openTempFile()) {
         qCritical("this:%llx,open download file failed:%s", addressOf(this),
                   qUtf8Printable(_file.errorString()));
-        _fileFailed = true;
     }
+}
+
+bool NetWorkDownloadReplyHolder::openTempFile()
+{
+    _file.setFileName(_targetPath);
+    if (!_file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        return false;
+    }
+    // Held while the file is open: a sweep in another process sees the file is in use.
+    ::flock(_file.handle(), LOCK_EX | LOCK_NB);
+    return true;
 }
 
 void NetWorkDownloadReplyHolder::customEvent(QEvent* event)
@@ -109,27 +207,27 @@ void NetWorkDownloadReplyHolder::customEvent(QEvent* event)
     switch (int(event->type())) {
     case EVENT_TYPE_ON_START:
         qInfo("this:%llx,recv EVENT_TYPE_ON_START", addressOf(this));
-        if (shouldAbort) {
+        if (_state == State::Aborted) {
             qInfo("this:%llx,shouldAbort is true, no need to emit signal", addressOf(this));
-            return;
-        }
-        if (!_started) {
+        } else if (_state == State::Refused) {
+            fail(ErrorCodes::kSchemeRefused);
+        } else if (_state == State::Waiting) {
             emitOnStartSignal();
+            _state = State::Started;
         }
         break;
     case EVENT_TYPE_ON_ALREADY_EXISTS:
         qInfo("this:%llx,recv EVENT_TYPE_ON_ALREADY_EXISTS", addressOf(this));
-        qInfo("this:%llx,emit signal_onSuccess url:%s", addressOf(this), qUtf8Printable(_url));
-        if (shouldAbort) {
+        qInfo("this:%llx,emit signal_onSuccess url:%s", addressOf(this), qUtf8Printable(loggable(_url)));
+        if (_state != State::Started) {
             qInfo("this:%llx,shouldAbort is true, no need to emit signal", addressOf(this));
             return;
         }
-        emit signal_onSuccess(_targetPath);
-        qInfo("this:%llx,emit signal_onFinish url:%s", addressOf(this), qUtf8Printable(_url));
-        emit signal_onFinish();
+        succeed();
         break;
     case EVENT_TYPE_ON_ABORT:
         emit signal_abort();
+        deleteLater();
         break;
     default:
         break;
@@ -139,7 +237,6 @@ void NetWorkDownloadReplyHolder::customEvent(QEvent* event)
 void NetWorkDownloadReplyHolder::emitOnStartSignal()
 {
     qInfo("emitOnStartSignal");
-    _started = true;
     emit signal_onStart();
 }
 
@@ -151,27 +248,40 @@ void NetWorkDownloadReplyHolder::discardFile()
     }
 }
 
+void NetWorkDownloadReplyHolder::releaseReply()
+{
+    _stallTimer.stop();
+    if (_reply) {
+        // Possibly inside one of the reply's own signals.
+        _reply->disconnect(this);
+        _reply->deleteLater();
+        _reply = nullptr;
+    }
+}
+
 void NetWorkDownloadReplyHolder::slot_readyRead()
 {
-    if (!_reply) {
+    if (!isLive() || !_reply) {
         return;
     }
+    _stallTimer.start();
     const QByteArray data = _reply->readAll();
-    if (_fileFailed || !_file.isOpen()) {
+    if (!_file.isOpen()) {
         return;
     }
     if (_file.write(data) != data.size() || !_file.flush()) {
         qCritical("this:%llx,write download file failed:%s", addressOf(this),
                   qUtf8Printable(_file.errorString()));
-        _fileFailed = true;
+        discardFile();
     }
 }
 
 void NetWorkDownloadReplyHolder::slot_downloadProgress(qlonglong bytesReceived, qlonglong bytesTotal)
 {
-    if (_ended || !_reply) {
+    if (!isLive() || !_reply) {
         return;
     }
+    _stallTimer.start();
     // The network stack reports a last (n, n) for an answer of unknown length; that is no total.
     // An error page or a redirect's own body is no progress of the file either.
     const QVariant status = _reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -185,10 +295,6 @@ void NetWorkDownloadReplyHolder::slot_downloadProgress(qlonglong bytesReceived, 
         }
         return;
     }
-    if (shouldAbort) {
-        qInfo("this:%llx,shouldAbort is true, no need to emit signal", addressOf(this));
-        return;
-    }
     emit signal_downloadProgress(double(bytesReceived) / double(bytesTotal) * 100.0, bytesReceived,
                                  bytesTotal);
 }
@@ -196,40 +302,82 @@ void NetWorkDownloadReplyHolder::slot_downloadProgress(qlonglong bytesReceived, 
 void NetWorkDownloadReplyHolder::slot_error(QNetworkReply::NetworkError code)
 {
     qCritical("this:%llx,slot_error, code:%d", addressOf(this), int(code));
-    _handledInError = true;
     discardFile();
-    if (shouldAbort) {
+    if (!isLive()) {
         qInfo("this:%llx,shouldAbort is true, no need to emit signal", addressOf(this));
         return;
     }
     fail(-int(code));
 }
 
+void NetWorkDownloadReplyHolder::onStalled()
+{
+    if (!isLive()) {
+        return;
+    }
+    qCritical("this:%llx,nothing received for %d ms", addressOf(this), _stallTimer.interval());
+    if (_reply) {
+        _reply->disconnect(this);
+        _reply->abort();
+    }
+    discardFile();
+    fail(ErrorCodes::kTransferStalled);
+}
+
+bool NetWorkDownloadReplyHolder::enterEnded()
+{
+    const bool started = _state == State::Started;
+    _state = State::Ended;
+    if (started) {
+        return true;
+    }
+    QPointer<NetWorkDownloadReplyHolder> self(this);
+    emitOnStartSignal();
+    return !self.isNull();
+}
+
 void NetWorkDownloadReplyHolder::fail(int errorCode)
 {
-    _ended = true;
-    if (!_started) {
-        emitOnStartSignal();
+    if (!enterEnded()) {
+        return;
     }
-    qInfo("this:%llx,signal_onFailure, url:%s", addressOf(this), qUtf8Printable(_url));
+    qInfo("this:%llx,signal_onFailure, url:%s", addressOf(this), qUtf8Printable(loggable(_url)));
+    QPointer<NetWorkDownloadReplyHolder> self(this);
     emit signal_onFailure(errorCode);
-    onFinished();
+    if (self) {
+        onFinished();
+    }
+}
+
+void NetWorkDownloadReplyHolder::succeed()
+{
+    if (!enterEnded()) {
+        return;
+    }
+    qInfo("this:%llx,signal_onSuccess, url:%s", addressOf(this), qUtf8Printable(loggable(_url)));
+    QPointer<NetWorkDownloadReplyHolder> self(this);
+    emit signal_onSuccess(_targetPath);
+    if (self) {
+        onFinished();
+    }
 }
 
 void NetWorkDownloadReplyHolder::slot_finished()
 {
     qInfo("this:%llx,slot_finished", addressOf(this));
-    if (_handledInError) {
+    if (!isLive()) {
         qInfo("this:%llx,already handled in error", addressOf(this));
         return;
     }
-    if (shouldAbort) {
+    slot_readyRead();
+    // Redirects are followed; whatever answer is left must be a 2xx over http(s) to count as the file.
+    const QVariant status = _reply ? _reply->attribute(QNetworkRequest::HttpStatusCodeAttribute) : QVariant();
+    if (_reply && !isFetchable(_reply->url())) {
+        qCritical("this:%llx,redirected away from http(s)", addressOf(this));
         discardFile();
+        fail(ErrorCodes::kSchemeRefused);
         return;
     }
-    slot_readyRead();
-    // Redirects are followed; whatever answer is left must be a 2xx to count as the file.
-    const QVariant status = _reply ? _reply->attribute(QNetworkRequest::HttpStatusCodeAttribute) : QVariant();
     if (!status.isValid() || status.toInt() < 200 || status.toInt() > 299) {
         qCritical("this:%llx,unexpected answer status:%d", addressOf(this), status.toInt());
         discardFile();
@@ -237,10 +385,9 @@ void NetWorkDownloadReplyHolder::slot_finished()
                               : -int(QNetworkReply::ProtocolUnknownError));
         return;
     }
-    if (_fileFailed) {
-        discardFile();
+    if (!_file.isOpen()) {
         qCritical("this:%llx,mvTempFileFinal failed", addressOf(this));
-        fail(-999);
+        fail(ErrorCodes::kDownloadFileError);
         return;
     }
     _file.close();
@@ -259,13 +406,10 @@ void NetWorkDownloadReplyHolder::slot_finished()
     qInfo("slot_finished filePath:%s", qUtf8Printable(_targetPath));
     if (!placed || !QFile::exists(_targetPath)) {
         qCritical("this:%llx,mvTempFileFinal failed", addressOf(this));
-        fail(-999);
+        fail(ErrorCodes::kDownloadFileError);
         return;
     }
-    qInfo("this:%llx,signal_onSuccess, url:%s", addressOf(this), qUtf8Printable(_url));
-    _ended = true;
-    emit signal_onSuccess(_targetPath);
-    onFinished();
+    succeed();
 }
 
 void NetWorkDownloadReplyHolder::onFinished()
@@ -277,26 +421,29 @@ void NetWorkDownloadReplyHolder::onFinished()
         qInfo("this:%llx,close downloadfile", addressOf(this));
         _file.close();
     }
-    if (shouldAbort) {
-        qInfo("this:%llx,shouldAbort is true, no need to emit signal", addressOf(this));
-        return;
-    }
-    qInfo("this:%llx,signal_onFinish, url:%s", addressOf(this), qUtf8Printable(_url));
+    releaseReply();
+    qInfo("this:%llx,signal_onFinish, url:%s", addressOf(this), qUtf8Printable(loggable(_url)));
     emit signal_onFinish();
+    // The last signal is out: a caller that lives as long as the process collects no holders.
+    deleteLater();
 }
 
 void NetWorkDownloadReplyHolder::abort()
 {
     qInfo("this:%llx,abort", addressOf(this));
-    shouldAbort = true;
-    if (!_reply) {
+    if (_state == State::Ended || _state == State::Aborted) {
         return;
     }
+    _state = State::Aborted;
+    if (!_reply) {
+        // Pending start and already-exists events go with the holder: no signal follows.
+        deleteLater();
+        return;
+    }
+    _reply->disconnect(this);
     _reply->abort();
     discardFile();
     qInfo("this:%llx,after real abort, network reply:QNetworkReply dies", addressOf(this));
-    _reply->disconnect(this);
-    _reply->deleteLater();
-    _reply = nullptr;
+    releaseReply();
     QCoreApplication::postEvent(this, new QEvent(QEvent::Type(EVENT_TYPE_ON_ABORT)));
 }

@@ -5,12 +5,32 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 
 class QEvent;
+class QUrl;
 
 // One file download: writes the GET reply to a temporary file next to the target and renames it
 // into place on success, so a failed download never destroys an existing file. In cache mode the
 // file is named after the MD5 of its address and a second download is answered from disk.
+// Main thread only. A Qt child of the caller's object; it deletes itself once its last signal has
+// gone out (finish, or abort), so callers that keep it past a signal hold it in a QPointer.
+//
+// Signal orders of the two reply holders (this one and NetWorkReplyHolder):
+//
+// | outcome                   | NetWorkReplyHolder                       | this holder                   |
+// |---------------------------|------------------------------------------|-------------------------------|
+// | success                   | start, success, finish                   | start, progress*, success,    |
+// |                           |                                          | finish                        |
+// | reply error / HTTP status | start, finish, failure(-code), error     | start, failure(-code), finish |
+// | request time-out          | start, failure(4), abort                 | -                             |
+// | answer too large          | start, finish, failure(-998), error("")  | -                             |
+// | stalled 30 s              | -                                        | start, failure(-4), finish    |
+// | not http(s)               | (start, finish, failure(-301), error)    | start, failure(-301), finish  |
+// | file not in place         | -                                        | start, failure(-999), finish  |
+// | cache hit                 | -                                        | start, success, finish        |
+// | aborted while running     | -                                        | what came before, abort       |
+// | owner destroyed           | nothing more                             | nothing more                  |
 class NetWorkDownloadReplyHolder : public QObject
 {
     Q_OBJECT
@@ -22,6 +42,9 @@ public:
         EVENT_TYPE_ON_ABORT = 1003,
     };
 
+    // A transfer that receives nothing for this long fails.
+    static constexpr int kStallTimeoutMs = 30000;
+
     NetWorkDownloadReplyHolder(QObject* parent, QString url, QString path, bool useDirCache,
                                QNetworkReply* reply);
     ~NetWorkDownloadReplyHolder() override;
@@ -31,6 +54,14 @@ public:
     static QString cacheFileName(const QString& url);
     static QString cacheFilePath(const QString& url, const QString& dirPath);
     static QString tempFilePath(const QString& targetPath);
+    // Only http and https addresses with a host are fetched.
+    static bool isFetchable(const QUrl& url);
+    // Scheme, host and path: a query may carry a signature or a key.
+    static QString loggable(const QString& url);
+    // Removes the temporary files that no live download holds (left by a killed process).
+    static void removeStaleTempFiles(const QString& folder);
+    // Test seam: the stall time for holders made from now on; 0 or less restores kStallTimeoutMs.
+    static void setStallTimeoutForTesting(int milliseconds);
 
 signals:
     void signal_onStart();
@@ -50,24 +81,54 @@ private slots:
     void slot_downloadProgress(qlonglong bytesReceived, qlonglong bytesTotal);
 
 private:
+    // Moves (posted events keep their order, so start always comes before the others):
+    //
+    // | from              | on                                  | to      | signals                 |
+    // |-------------------|-------------------------------------|---------|-------------------------|
+    // | Waiting           | start event                         | Started | start                   |
+    // | Refused           | start event                         | Ended   | start, failure, finish  |
+    // | Waiting, Started  | reply error, stall, bad end status  | Ended   | (start), failure, finish|
+    // | Started           | transfer complete                   | Ended   | success or failure(-999)|
+    // |                   |                                     |         | then finish             |
+    // | Started           | already-exists event (cache hit)    | Ended   | success, finish         |
+    // | Waiting, Started  | abort() with a reply                | Aborted | abort (posted)          |
+    // | Waiting, Refused, | abort() without a reply             | Aborted | nothing                 |
+    // | Started           |                                     |         |                         |
+    // | Ended, Aborted    | anything                            | -       | nothing                 |
+    //
+    // Ended and Aborted release the reply and, once the last signal is out, the holder itself.
+    enum class State
+    {
+        Waiting, // start not yet signalled; a transfer may be running
+        Refused, // the address is not fetched; the start event reports it
+        Started, // start signalled; transfer running or cached file about to be reported
+        Ended,   // success or failure and finish signalled
+        Aborted, // abort() called: at most the abort signal follows
+    };
+
     void prepareFile();
     void emitOnStartSignal();
+    bool openTempFile();
     void discardFile();
+    // Moves to Ended, signalling start first if it has not gone out; false if the holder went.
+    bool enterEnded();
     void fail(int errorCode);
+    void succeed();
     void onFinished();
+    void onStalled();
+    void releaseReply();
+    bool isLive() const { return _state == State::Waiting || _state == State::Started; }
 
     QString _url;
     QString _path;
+    // Guarded: the network access manager may go first at exit and take its replies with it.
     QPointer<QNetworkReply> _reply;
-    bool _handledInError = false;
-    QFile _file;
+    QFile _file; // open while the transfer runs; a failed write closes and removes it
     QString _targetPath;
     QString _finalPath;
-    bool shouldAbort = false;
-    bool _started = false;
-    bool _useDirCache = false;
-    bool _fileFailed = false;
-    bool _ended = false; // success or failure reported: nothing but finish may follow
+    const bool _useDirCache;
+    State _state = State::Waiting;
+    QTimer _stallTimer;
 };
 
 // Whether the cache file for this address already exists in the folder.

@@ -1,5 +1,6 @@
 #include "net/NetWorkReplyHolder.h"
 
+#include "core/ErrorCodes.h"
 #include "net/NetworkReplyTimeout.h"
 
 #include <QCoreApplication>
@@ -20,6 +21,17 @@ NetWorkReplyHolder::NetWorkReplyHolder(QNetworkReply* reply, QString url, int ti
             Qt::DirectConnection);
     connect(_reply, &QNetworkReply::downloadProgress, this, &NetWorkReplyHolder::slot_downloadProgress,
             Qt::DirectConnection);
+    // A declared length above the bound fails before any of the body is read.
+    connect(
+        _reply, &QNetworkReply::metaDataChanged, this,
+        [this] {
+            const QVariant length =
+                _reply ? _reply->header(QNetworkRequest::ContentLengthHeader) : QVariant();
+            if (length.isValid()) {
+                checkSize(length.toLongLong());
+            }
+        },
+        Qt::DirectConnection);
     if (timeoutMilliseconds > 0) {
         qInfo("timeout:init timeoutMilliseconds:%d", timeoutMilliseconds);
         NetworkReplyTimeout* timeout = new NetworkReplyTimeout(_reply, timeoutMilliseconds);
@@ -54,8 +66,50 @@ void NetWorkReplyHolder::customEvent(QEvent* event)
         }
     } else if (event->type() == QEvent::Type(EVENT_TYPE_ON_ABORT)) {
         qInfo("recv EVENT_TYPE_ON_ABORT");
+        _ended = true;
+        releaseReply();
         emit signal_onAbort();
     }
+}
+
+void NetWorkReplyHolder::releaseReply()
+{
+    _body = QByteArray();
+    if (_reply) {
+        // Possibly inside one of the reply's own signals.
+        _reply->disconnect(this);
+        _reply->deleteLater();
+        _reply = nullptr;
+    }
+}
+
+void NetWorkReplyHolder::checkSize(qint64 incomingBytes)
+{
+    if (!_handledInError && !shouldAbort && !_ended && _body.size() + incomingBytes > kMaxReplyBytes) {
+        failTooLarge();
+    }
+}
+
+void NetWorkReplyHolder::failTooLarge()
+{
+    qCritical("reply larger than %lld bytes, url:%s", kMaxReplyBytes, qUtf8Printable(_url));
+    _handledInError = true;
+    if (_reply) {
+        _reply->disconnect(this);
+        _reply->abort();
+    }
+    _body = QByteArray();
+    if (!_started) {
+        emitOnStartSignal();
+    }
+    qInfo("signal_onFinish");
+    emit signal_onFinish();
+    qInfo("signal_onFailure");
+    emit signal_onFailure(ErrorCodes::kReplyTooLarge);
+    _ended = true;
+    releaseReply();
+    qInfo("signal_onError:");
+    emit signal_onError(QString());
 }
 
 void NetWorkReplyHolder::emitOnStartSignal()
@@ -67,6 +121,10 @@ void NetWorkReplyHolder::emitOnStartSignal()
 
 void NetWorkReplyHolder::slot_readyRead()
 {
+    if (!_reply) {
+        return;
+    }
+    checkSize(_reply->bytesAvailable());
     if (_reply) {
         _body.append(_reply->readAll());
     }
@@ -83,10 +141,16 @@ void NetWorkReplyHolder::slot_finished()
         return;
     }
     slot_readyRead();
+    if (_handledInError) {
+        return; // too large
+    }
     // The body may hold a token or personal data: only the address is logged.
     qInfo("signal_onSuccess, url:%s", qUtf8Printable(_url));
-    emit signal_onSuccess(QString::fromUtf8(_body));
+    const QString body = QString::fromUtf8(_body);
+    releaseReply();
+    emit signal_onSuccess(body);
     qInfo("signal_onFinish");
+    _ended = true;
     emit signal_onFinish();
 }
 
@@ -107,8 +171,11 @@ void NetWorkReplyHolder::slot_error(QNetworkReply::NetworkError code)
     emit signal_onFinish();
     qInfo("signal_onFailure");
     emit signal_onFailure(-int(code));
+    const QString body = QString::fromUtf8(_body);
+    _ended = true;
+    releaseReply();
     qInfo("signal_onError:");
-    emit signal_onError(QString::fromUtf8(_body));
+    emit signal_onError(body);
 }
 
 void NetWorkReplyHolder::slot_downloadProgress(qlonglong bytesReceived, qlonglong bytesTotal)
@@ -133,5 +200,5 @@ void NetWorkReplyHolder::slot_reply_timeout()
         _reply->close();
     }
     QCoreApplication::postEvent(this, new QEvent(QEvent::Type(EVENT_TYPE_ON_ABORT)));
-    emit signal_onFailure(4);
+    emit signal_onFailure(ErrorCodes::kRequestTimeout);
 }

@@ -10,6 +10,9 @@ class QEvent;
 
 // One POST reply of the HTTP client: collects the body and turns the outcome into plain signals.
 // Start and abort are posted to itself, so a caller that connects after the call still sees them.
+// Main thread only. Owned by its EntityNetworkReplyHolder; it lets go of its reply and body once
+// its last signal has gone out. The signal orders of both reply holders are listed side by side
+// in NetWorkDownloadReplyHolder.h.
 class NetWorkReplyHolder : public QObject
 {
     Q_OBJECT
@@ -20,8 +23,14 @@ public:
         EVENT_TYPE_ON_ABORT = 1002
     };
 
+    // The service's answers are kilobytes; a larger one fails at once instead of filling memory.
+    static constexpr qint64 kMaxReplyBytes = 4 * 1024 * 1024;
+
     NetWorkReplyHolder(QNetworkReply* reply, QString url, int timeoutMilliseconds);
     ~NetWorkReplyHolder() override;
+
+    // True from the moment the request's last signal goes out.
+    bool hasEnded() const { return _ended; }
 
 signals:
     void signal_onStart();
@@ -44,6 +53,9 @@ private slots:
 
 private:
     void emitOnStartSignal();
+    void checkSize(qint64 incomingBytes);
+    void failTooLarge();
+    void releaseReply();
 
     // Guarded: the network access manager may go first at exit and take its replies with it.
     QPointer<QNetworkReply> _reply;
@@ -52,4 +64,5 @@ private:
     bool _handledInError = false;
     bool shouldAbort = false;
     bool _started = false;
+    bool _ended = false;
 };

@@ -1,5 +1,6 @@
 #include "web/SimpleHandler.h"
 
+#include "core/ErrorCodes.h"
 #include "platform/browser/Browser.h"
 #include "platform/browser/BrowserUiThread.h"
 #include "platform/browser/BrowserView.h"
@@ -198,8 +199,9 @@ void SimpleHandler::CloseAllBrowsers(bool force_close)
 QString SimpleHandler::errorPageHtml(const QUrl& failedUrl, const QString& errorText, int errorCode)
 {
     return QStringLiteral("<html><body bgcolor=\"white\"><h2>Failed to load URL ") +
-           failedUrl.toString(QUrl::RemoveUserInfo).toHtmlEscaped() + QStringLiteral(" with error ") + errorText.toHtmlEscaped() +
-           QStringLiteral(" (") + QString::number(errorCode) + QStringLiteral(").</h2></body></html>");
+           failedUrl.toString(QUrl::RemoveUserInfo).toHtmlEscaped() + QStringLiteral(" with error ") +
+           errorText.toHtmlEscaped() + QStringLiteral(" (") + QString::number(errorCode) +
+           QStringLiteral(").</h2></body></html>");
 }
 
 void SimpleHandler::OnLoadEnd(const BrowserRef&, const BrowserFrame&, int)
@@ -215,7 +217,7 @@ void SimpleHandler::OnLoadError(const BrowserRef&, const BrowserFrame& frame, in
     qDebug("%d", errorCode);
     qDebug("%s", qUtf8Printable(errorText));
     qDebug("%s", qUtf8Printable(failedUrl.toString(QUrl::RemoveUserInfo)));
-    if (errorCode == -3) {
+    if (errorCode == ErrorCodes::kLoadAborted) {
         return;
     }
     frame.loadString(errorPageHtml(failedUrl, errorText, errorCode), failedUrl);

@@ -7,8 +7,8 @@ namespace {
 const QHash<QString, int>& table()
 {
     static const QHash<QString, int> codes = {
-        {QStringLiteral("ERR_FAILED"), -2},
-        {QStringLiteral("ERR_ABORTED"), -3},
+        {QStringLiteral("ERR_FAILED"), NetError::ERR_FAILED},
+        {QStringLiteral("ERR_ABORTED"), NetError::ERR_ABORTED},
         {QStringLiteral("ERR_INVALID_ARGUMENT"), -4},
         {QStringLiteral("ERR_FILE_NOT_FOUND"), -6},
         {QStringLiteral("ERR_TIMED_OUT"), -7},

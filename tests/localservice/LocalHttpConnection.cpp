@@ -164,12 +164,37 @@ void LocalHttpConnection::answer(const LocalResponse& response, bool keepAlive)
     for (const auto& h : response.headers) {
         head += h.first + ": " + h.second + "\r\n";
     }
-    if (response.closeDelimited) {
+    bool declaresLength = false;
+    for (const auto& h : response.headers) {
+        declaresLength = declaresLength || h.first.compare("Content-Length", Qt::CaseInsensitive) == 0;
+    }
+    if (response.closeDelimited || response.endless) {
         keepAlive = false;
-    } else {
+    } else if (!declaresLength) {
         head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
     }
     head += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
+    if (response.endless) {
+        _busy = true;
+        _socket->write(head);
+        // Topped up as the client reads, so an endless body costs this side no memory.
+        const QByteArray chunk(64 * 1024, 'x');
+        QTcpSocket* socket = _socket;
+        auto topUp = [socket, chunk] {
+            while (socket->state() == QAbstractSocket::ConnectedState &&
+                   socket->bytesToWrite() < 4 * chunk.size()) {
+                socket->write(chunk);
+            }
+        };
+        connect(_socket, &QTcpSocket::bytesWritten, _socket, topUp);
+        topUp();
+        return;
+    }
+    if (response.stallAfterBytes >= 0) {
+        _busy = true; // the client waits for the rest in vain
+        _socket->write(head + response.body.left(response.stallAfterBytes));
+        return;
+    }
     if (response.dropAfterBytes >= 0) {
         _socket->write(head + response.body.left(response.dropAfterBytes));
         _socket->disconnectFromHost(); // after the bytes above: the client sees a short body

@@ -65,3 +65,18 @@ LocalResponse LocalResponse::dropMidBody(LocalResponse response, int bytes)
     response.dropAfterBytes = bytes;
     return response;
 }
+
+LocalResponse LocalResponse::stallMidBody(LocalResponse response, int bytes)
+{
+    response.stallAfterBytes = bytes;
+    return response;
+}
+
+LocalResponse LocalResponse::endlessBody(int status)
+{
+    LocalResponse response;
+    response.status = status;
+    response.endless = true;
+    response.setHeader("Content-Type", "application/json");
+    return response;
+}

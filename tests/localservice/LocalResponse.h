@@ -17,6 +17,8 @@ struct LocalResponse
     bool drop = false;           // close the connection without an answer
     int dropAfterBytes = -1;     // send the head and this much of the body, then close
     bool closeDelimited = false; // no Content-Length: the body ends when the connection closes
+    int stallAfterBytes = -1;    // send the head and this much of the body, then stay silent
+    bool endless = false;        // after the head, body bytes for as long as the client reads
 
     void setHeader(const QByteArray& name, const QByteArray& value);
 
@@ -29,4 +31,7 @@ struct LocalResponse
     static LocalResponse neverAnswer();
     static LocalResponse dropConnection();
     static LocalResponse dropMidBody(LocalResponse response, int bytes);
+    static LocalResponse stallMidBody(LocalResponse response, int bytes);
+    // A status line, headers (a Content-Length only if set here) and a body that never ends.
+    static LocalResponse endlessBody(int status = 200);
 };

@@ -1,8 +1,10 @@
 #include "ChildProcess.h"
 #include "LocalService.h"
+#include "LogCapture.h"
 #include "SignalLog.h"
 #include "TestMain.h"
 #include "core/AppConfig.h"
+#include "core/AppPaths.h"
 #include "core/Helpers.h"
 #include "core/LazySingleton.h"
 #include "net/HttpMgr.h"
@@ -10,9 +12,12 @@
 #include "net/TuvoWebHttpApi.h"
 #include "net/userInfoMgr.h"
 
+#include <QDir>
 #include <QMutex>
 #include <QTemporaryDir>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 // Headers that the network stack adds on its own to every request.
@@ -30,32 +35,50 @@ QList<QPair<QByteArray, QByteArray>> applicationHeaders(const LocalRequest& requ
     return headers;
 }
 
-QStringList& capturedLog()
-{
-    static QStringList lines;
-    return lines;
-}
-
-QtMessageHandler previousHandler = nullptr;
-
-void captureMessage(QtMsgType type, const QMessageLogContext& context, const QString& message)
-{
-    capturedLog().append(message);
-    if (previousHandler) {
-        previousHandler(type, context, message);
-    }
-}
 } // namespace
 
 typedef QList<QPair<QByteArray, QByteArray>> HeaderList;
 
+static QStringList partialDownloads()
+{
+    QStringList files;
+    for (const QString& folder : {installerFolderPath(), bellFolderPath()}) {
+        for (const QString& name : QDir(folder).entryList({QStringLiteral("*.tuvo{*}")}, QDir::Files)) {
+            files.append(QDir(folder).filePath(name));
+        }
+    }
+    return files;
+}
+
+// Child "partial": two downloads that never end, then killed with their files open.
+static int killedWhileDownloading(LocalService* service)
+{
+    service->script(QStringLiteral("/setup.exe"), LocalResponse::neverAnswer());
+    QObject receiver;
+    downloadInstaller(&receiver, service->baseUrl() + "/setup.exe");
+    downloadInstaller(&receiver, service->baseUrl() + "/setup.exe", joinPath(bellFolderPath(), "b.m4a"));
+    if (!service->waitForRequests(2) || partialDownloads().size() != 2) {
+        return 3;
+    }
+    std::raise(SIGKILL);
+    return 4;
+}
+
 // Child: one POST to a service on this host's loopback; prints the address headers it carried.
+// With "partial" it is killed in the middle of downloads; with "start" it only makes the client.
 static int childMain(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc > 2 && std::strcmp(argv[2], "start") == 0) {
+        LazySingleton<HttpMgr>::instance();
+        return 0;
+    }
     LocalService service;
     if (!service.start()) {
         return 2;
+    }
+    if (argc > 2 && std::strcmp(argv[2], "partial") == 0) {
+        return killedWhileDownloading(&service);
     }
     service.route("POST", QStringLiteral("/t"),
                   [](const LocalRequest&) { return LocalResponse::json(1, "ok"); });
@@ -85,6 +108,7 @@ private slots:
     void cookieFromLoginTravelsWithLaterRequests();
     void secretsStayOutOfTheLog();
     void noNetworkInterfaceGivesEmptyAddress();
+    void partialDownloadsOfAKilledProcessGoOnStart();
 
 private:
     LocalService _service;
@@ -205,25 +229,25 @@ void TestHttpMgr::secretsStayOutOfTheLog()
     });
     _service.route("POST", QStringLiteral("/index/login"),
                    [](const LocalRequest& r) { return LocalResponse::raw(500, "denied " + r.body); });
-    capturedLog().clear();
-    previousHandler = qInstallMessageHandler(captureMessage);
-    QObject receiver;
-    SignalLog log;
-    log.watch(TuvoWebHttpApi::login(&receiver, QStringLiteral("someone"), password));
-    QVERIFY(log.waitForLast({"error"}, 5000, 0));
-    log.events.clear();
-    log.watch(TuvoWebHttpApi::getSsoToken(&receiver));
-    QVERIFY(log.waitForLast({"finish"}, 5000, 0));
-    LazySingleton<userInfoMgr>::instance()->setToken(token);
-    LazySingleton<userInfoMgr>::instance()->getToken();
-    log.events.clear();
-    log.watch(TuvoWebHttpApi::userCoins(&receiver));
-    QVERIFY(log.waitForLast({"finish"}, 5000, 0));
-    qInstallMessageHandler(previousHandler);
+    {
+        LogCapture capture;
+        QObject receiver;
+        SignalLog log;
+        log.watch(TuvoWebHttpApi::login(&receiver, QStringLiteral("someone"), password));
+        QVERIFY(log.waitForLast({"error"}, 5000, 0));
+        log.events.clear();
+        log.watch(TuvoWebHttpApi::getSsoToken(&receiver));
+        QVERIFY(log.waitForLast({"finish"}, 5000, 0));
+        LazySingleton<userInfoMgr>::instance()->setToken(token);
+        LazySingleton<userInfoMgr>::instance()->getToken();
+        log.events.clear();
+        log.watch(TuvoWebHttpApi::userCoins(&receiver));
+        QVERIFY(log.waitForLast({"finish"}, 5000, 0));
+    }
 
-    QVERIFY(capturedLog().size() > 10);
+    QVERIFY(LogCapture::lines().size() > 10);
     const QString encodedPassword = TuvoWebHttpApi::encodeValue(password);
-    for (const QString& line : capturedLog()) {
+    for (const QString& line : LogCapture::lines()) {
         QVERIFY2(!line.contains(password) && !line.contains(encodedPassword), qPrintable(line));
         QVERIFY2(!line.contains(token), qPrintable(line));
         QVERIFY2(!line.contains(QStringLiteral("someone")), qPrintable(line));
@@ -243,6 +267,17 @@ void TestHttpMgr::noNetworkInterfaceGivesEmptyAddress()
     QVERIFY2(child.standardOutput.contains("x-uuid=[]\n"), child.standardOutput.constData());
     QVERIFY2(child.standardOutput.contains("User-Agent=[tuvo windows 2.0 20160229;(windows);IDFA ]\n"),
              child.standardOutput.constData());
+}
+
+void TestHttpMgr::partialDownloadsOfAKilledProcessGoOnStart()
+{
+    const ChildResult killed = runChild(selfPath(), {"--child", "partial"}, 20000);
+    QVERIFY2(killed.finished && killed.exitStatus == QProcess::CrashExit,
+             killed.standardError.right(2000).constData());
+    QCOMPARE(partialDownloads().size(), 2);
+    const ChildResult next = runChild(selfPath(), {"--child", "start"}, 20000);
+    QVERIFY2(next.exitedNormally() && next.exitCode == 0, next.standardError.right(2000).constData());
+    QCOMPARE(partialDownloads(), QStringList());
 }
 
 TUVO_TEST_MAIN_WITH_CHILD(TestHttpMgr, QCoreApplication, childMain)

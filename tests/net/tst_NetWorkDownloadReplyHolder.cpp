@@ -1,7 +1,9 @@
 #include "LocalService.h"
+#include "LogCapture.h"
 #include "SignalLog.h"
 #include "TestMain.h"
 #include "core/AppPaths.h"
+#include "core/ErrorCodes.h"
 #include "core/Helpers.h"
 #include "core/LazySingleton.h"
 #include "net/HttpMgr.h"
@@ -9,8 +11,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QUuid>
 
 Q_DECLARE_METATYPE(LocalResponse)
 
@@ -31,6 +37,26 @@ void writeFile(const QString& path, const QByteArray& content)
 QStringList temporaryFiles(const QString& dir)
 {
     return QDir(dir).entryList({QStringLiteral("*.tuvo*")}, QDir::Files | QDir::Hidden);
+}
+
+// Every file below dir with its content, to show what a download changed.
+QMap<QString, QByteArray> snapshot(const QString& dir)
+{
+    QMap<QString, QByteArray> files;
+    for (const QString& name : QDir(dir).entryList(QDir::Files | QDir::Hidden)) {
+        files.insert(name, readFile(QDir(dir).filePath(name)));
+    }
+    return files;
+}
+
+int liveReplies()
+{
+    return LazySingleton<HttpMgr>::instance()->findChildren<QNetworkReply*>().size();
+}
+
+QString staleName(const QString& target)
+{
+    return target + ".tuvo" + QUuid::createUuid().toString(QUuid::WithBraces);
 }
 
 QByteArray payload()
@@ -59,6 +85,13 @@ private slots:
     void abortWhileRunning();
     void parentDestroyedWhileRunning();
     void installerGoesToItsFolder();
+    void onlyWebAddressesAreFetched_data();
+    void onlyWebAddressesAreFetched();
+    void stalledTransferFails_data();
+    void stalledTransferFails();
+    void staleTempFilesGoOnTheNextWrite();
+    void logHoldsNoQuery();
+    void cleanup();
 
 private:
     LocalService _service;
@@ -73,6 +106,13 @@ void TestNetWorkDownloadReplyHolder::init()
 {
     _service.clearScripts();
     _service.clearRequests();
+}
+
+void TestNetWorkDownloadReplyHolder::cleanup()
+{
+    NetWorkDownloadReplyHolder::setStallTimeoutForTesting(0);
+    // Whatever the ending, holders go once their last signal is out, and their replies with them.
+    QTRY_COMPARE(liveReplies(), 0);
 }
 
 void TestNetWorkDownloadReplyHolder::cacheFileName_data()
@@ -205,6 +245,7 @@ void TestNetWorkDownloadReplyHolder::outcomes()
     }
     QCOMPARE(temporaryFiles(dir.path()), QStringList());
     QVERIFY(!_service.requests().isEmpty());
+    QTRY_VERIFY(receiver.children().isEmpty());
 }
 
 void TestNetWorkDownloadReplyHolder::cacheHitMakesNoRequest()
@@ -221,6 +262,7 @@ void TestNetWorkDownloadReplyHolder::cacheHitMakesNoRequest()
     QCOMPARE(log.events, (QStringList{"start", "success", "finish"}));
     QCOMPARE(log.successPath, path);
     QCOMPARE(_service.requests().size(), 0);
+    QTRY_VERIFY(receiver.children().isEmpty());
 }
 
 void TestNetWorkDownloadReplyHolder::twoDownloadsOfOneAddressBothSucceed()
@@ -259,6 +301,7 @@ void TestNetWorkDownloadReplyHolder::abortWhileRunning()
     QTest::qWait(300);
     QCOMPARE(log.events, (QStringList{"start", "abort"}));
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
+    QTRY_VERIFY(receiver.children().isEmpty());
 }
 
 void TestNetWorkDownloadReplyHolder::parentDestroyedWhileRunning()
@@ -296,6 +339,203 @@ void TestNetWorkDownloadReplyHolder::installerGoesToItsFolder()
     QVERIFY(direct.waitForLast({"finish"}));
     QCOMPARE(direct.successPath, dir.filePath("铃声.m4r"));
     QCOMPARE(readFile(direct.successPath), QByteArray("MZ"));
+}
+
+void TestNetWorkDownloadReplyHolder::onlyWebAddressesAreFetched_data()
+{
+    QTest::addColumn<bool>("cache");
+    QTest::addColumn<QString>("url");  // "@" stands for the local service's address
+    QTest::addColumn<bool>("fetched"); // reaches the service and succeeds
+    QTest::addColumn<int>("requests");
+
+    for (const bool cache : {true, false}) {
+        const char* mode = cache ? "cache" : "direct";
+        QTest::addRow("%s: file", mode) << cache << "file:///etc/hostname" << false << 0;
+        QTest::addRow("%s: file with a host", mode) << cache << "file://localhost/etc/hostname" << false << 0;
+        QTest::addRow("%s: qrc", mode) << cache << "qrc:/languages/change_language_CN.qm" << false << 0;
+        QTest::addRow("%s: data", mode) << cache << "data:text/plain,hello" << false << 0;
+        QTest::addRow("%s: ftp", mode) << cache << "ftp://127.0.0.1/x.png" << false << 0;
+        QTest::addRow("%s: http without a host", mode) << cache << "http:/d/pic.png" << false << 0;
+        QTest::addRow("%s: plain path", mode) << cache << "/etc/hostname" << false << 0;
+        QTest::addRow("%s: empty", mode) << cache << "" << false << 0;
+        QTest::addRow("%s: redirect to file", mode) << cache << "@/to-file" << false << 1;
+        QTest::addRow("%s: redirect to data", mode) << cache << "@/to-data" << false << 1;
+        QTest::addRow("%s: http", mode) << cache << "@/d/pic.png" << true << 1;
+        QTest::addRow("%s: upper-case scheme", mode) << cache << "HTTP:@/d/pic.png" << true << 1;
+    }
+}
+
+void TestNetWorkDownloadReplyHolder::onlyWebAddressesAreFetched()
+{
+    QFETCH(bool, cache);
+    QFETCH(QString, url);
+    QFETCH(bool, fetched);
+    QFETCH(int, requests);
+
+    const QString base = _service.baseUrl();
+    url.replace("HTTP:@", base.toUpper().left(4) + base.mid(4)).replace("@", base);
+    _service.script(QStringLiteral("/d/pic.png"), LocalResponse::raw(200, payload()));
+    _service.script(QStringLiteral("/to-file"), LocalResponse::redirect("file:///etc/hostname"));
+    _service.script(QStringLiteral("/to-data"), LocalResponse::redirect("data:text/plain,hello"));
+
+    QTemporaryDir dir;
+    const QString target =
+        cache ? NetWorkDownloadReplyHolder::cacheFilePath(url, dir.path()) : dir.filePath("saved.m4r");
+    // An existing target must survive a refusal; in cache mode a refused address must not even be
+    // answered from the cache (a redirect row needs the request to show its own refusal).
+    if (!fetched && (requests == 0 || !cache)) {
+        writeFile(target, "old");
+    }
+    writeFile(dir.filePath("other.png"), "other");
+    const QMap<QString, QByteArray> before = snapshot(dir.path());
+
+    QObject receiver;
+    SignalLog log;
+    QPointer<NetWorkDownloadReplyHolder> holder =
+        LazySingleton<HttpMgr>::instance()->download(&receiver, url, cache ? dir.path() : target, cache);
+    QVERIFY(holder);
+    log.watch(holder);
+    QVERIFY2(log.waitForLast({"finish"}), qPrintable(log.events.join(',')));
+    log.events.removeAll("progress");
+    QCOMPARE(_service.requests().size(), requests);
+    if (fetched) {
+        QCOMPARE(log.events, (QStringList{"start", "success", "finish"}));
+        QMap<QString, QByteArray> after = before;
+        after.insert(QFileInfo(target).fileName(), payload());
+        QCOMPARE(snapshot(dir.path()), after);
+    } else {
+        QCOMPARE(
+            log.events,
+            (QStringList{"start", QStringLiteral("failure:%1").arg(ErrorCodes::kSchemeRefused), "finish"}));
+        QCOMPARE(snapshot(dir.path()), before);
+    }
+    QTRY_VERIFY(holder.isNull());
+}
+
+void TestNetWorkDownloadReplyHolder::stalledTransferFails_data()
+{
+    QTest::addColumn<bool>("cache");
+    QTest::addColumn<LocalResponse>("response");
+    const LocalResponse file = LocalResponse::raw(200, payload(), "application/octet-stream");
+    QTest::newRow("cache: nothing at all") << true << LocalResponse::neverAnswer();
+    QTest::newRow("cache: headers, then nothing") << true << LocalResponse::stallMidBody(file, 0);
+    QTest::newRow("direct: part of the body, then nothing")
+        << false << LocalResponse::stallMidBody(file, 5000);
+    QTest::newRow("direct: nothing at all") << false << LocalResponse::neverAnswer();
+}
+
+void TestNetWorkDownloadReplyHolder::stalledTransferFails()
+{
+    QFETCH(bool, cache);
+    QFETCH(LocalResponse, response);
+    QCOMPARE(NetWorkDownloadReplyHolder::kStallTimeoutMs, 30000);
+    const int stallMs = 400;
+    NetWorkDownloadReplyHolder::setStallTimeoutForTesting(stallMs);
+    _service.script(QStringLiteral("/slow.bin"), response);
+    // An answer that comes within the stall time is no stall.
+    _service.script(QStringLiteral("/late.bin"),
+                    LocalResponse::late(LocalResponse::raw(200, "late"), stallMs / 2));
+
+    QTemporaryDir dir;
+    const QString target = dir.filePath("saved.m4r");
+    if (!cache) {
+        writeFile(target, "old");
+    }
+    QObject receiver;
+    SignalLog log;
+    SignalLog lateLog;
+    QElapsedTimer clock;
+    clock.start();
+    log.watch(LazySingleton<HttpMgr>::instance()->download(&receiver, _service.baseUrl() + "/slow.bin",
+                                                           cache ? dir.path() : target, cache));
+    lateLog.watch(LazySingleton<HttpMgr>::instance()->download(&receiver, _service.baseUrl() + "/late.bin",
+                                                               dir.filePath("late.txt"), false));
+    QVERIFY2(log.waitForLast({"finish"}, 5000, 0), qPrintable(log.events.join(',')));
+    QVERIFY(clock.elapsed() >= stallMs - 20);
+    log.events.removeAll("progress");
+    QCOMPARE(log.events, (QStringList{"start", QStringLiteral("failure:%1").arg(ErrorCodes::kTransferStalled),
+                                      "finish"}));
+    QVERIFY(lateLog.waitForLast({"finish"}, 5000, 0));
+    lateLog.events.removeAll("progress");
+    QCOMPARE(lateLog.events, (QStringList{"start", "success", "finish"}));
+    QCOMPARE(temporaryFiles(dir.path()), QStringList());
+    QCOMPARE(readFile(target), cache ? QByteArray("<missing>") : QByteArray("old"));
+    QTRY_VERIFY(receiver.children().isEmpty());
+}
+
+void TestNetWorkDownloadReplyHolder::staleTempFilesGoOnTheNextWrite()
+{
+    _service.script(QStringLiteral("/a.png"), LocalResponse::late(LocalResponse::raw(200, "a"), 300));
+    _service.script(QStringLiteral("/b.m4r"), LocalResponse::raw(200, "b"));
+    QTemporaryDir dir;
+    // Left by a killed process: nobody holds them.
+    const QString staleCache = staleName(dir.filePath(md5Hex("x") + ".png"));
+    const QString staleDirect = staleName(dir.filePath("铃声.m4r"));
+    writeFile(staleCache, "partial");
+    writeFile(staleDirect, "partial");
+    // Names that only look alike stay.
+    const QStringList others{"notes.tuvo.txt", "a.tuvo{not-a-uuid}", "a.png.tuvo{0123}", "a.tuvo"};
+    for (const QString& name : others) {
+        writeFile(dir.filePath(name), "keep");
+    }
+    QObject receiver;
+    SignalLog first;
+    first.watch(LazySingleton<HttpMgr>::instance()->download(&receiver, _service.baseUrl() + "/a.png",
+                                                             dir.path(), true));
+    QVERIFY(!QFile::exists(staleCache) && !QFile::exists(staleDirect));
+    QCOMPARE(temporaryFiles(dir.path()).size(), 1 + others.size()); // the running download's own
+    // A second write to the folder leaves the running download's file alone.
+    SignalLog second;
+    second.watch(LazySingleton<HttpMgr>::instance()->download(&receiver, _service.baseUrl() + "/b.m4r",
+                                                              dir.filePath("b.m4r"), false));
+    QVERIFY(first.waitForLast({"finish"}) && second.waitForLast({"finish"}));
+    first.events.removeAll("progress");
+    second.events.removeAll("progress");
+    QCOMPARE(first.events, (QStringList{"start", "success", "finish"}));
+    QCOMPARE(second.events, (QStringList{"start", "success", "finish"}));
+    QStringList expected = others;
+    expected << "b.m4r" << NetWorkDownloadReplyHolder::cacheFileName(_service.baseUrl() + "/a.png");
+    expected.sort();
+    QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    names.sort();
+    QCOMPARE(names, expected);
+}
+
+void TestNetWorkDownloadReplyHolder::logHoldsNoQuery()
+{
+    const QByteArray secret = "sig-Q7x2";
+    _service.script(QStringLiteral("/q/pic.png"), LocalResponse::raw(200, "png"));
+    _service.script(QStringLiteral("/q/gone.png"), LocalResponse::raw(404, "gone"));
+    _service.script(QStringLiteral("/q/moved.png"), LocalResponse::redirect("/q/pic.png?moved=" + secret));
+    const QString query = "?sig=" + secret + "&key=k-" + secret + "#frag-" + secret;
+    const QString base = _service.baseUrl();
+    QTemporaryDir dir;
+    const QStringList urls{base + "/q/pic.png" + query, base + "/q/gone.png" + query,
+                           base + "/q/moved.png" + query, "data:text/plain," + secret + query,
+                           "file:///etc/hostname" + query};
+
+    {
+        LogCapture capture;
+        QObject receiver;
+        for (int round = 0; round < 2; ++round) { // the second round of the first address is a cache hit
+            for (const QString& url : urls) {
+                SignalLog log;
+                log.watch(LazySingleton<HttpMgr>::instance()->download(&receiver, url, dir.path(), true));
+                QVERIFY(log.waitForLast({"finish"}, 5000, 0));
+                SignalLog direct;
+                direct.watch(downloadInstaller(&receiver, url, dir.filePath("direct.bin")));
+                QVERIFY(direct.waitForLast({"finish"}, 5000, 0));
+            }
+        }
+        QTRY_VERIFY(receiver.children().isEmpty());
+    }
+
+    // Scheme, host and path are still there to tell the downloads apart.
+    QVERIFY(LogCapture::lines().filter("http://127.0.0.1/q/pic.png").size() > 4);
+    for (const QString& line : LogCapture::lines()) {
+        QVERIFY2(!line.contains(QString::fromLatin1(secret)), qPrintable(line));
+        QVERIFY2(!line.contains("sig="), qPrintable(line));
+    }
 }
 
 TUVO_TEST_MAIN_CORE(TestNetWorkDownloadReplyHolder)

@@ -2,13 +2,34 @@
 #include "SignalLog.h"
 #include "TestMain.h"
 #include "core/AppConfig.h"
+#include "core/ErrorCodes.h"
 #include "core/LazySingleton.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/HttpMgr.h"
 #include "net/NetWorkReplyHolder.h"
 
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QTcpServer>
+#include <cstring>
+
+namespace {
+int liveReplies()
+{
+    return LazySingleton<HttpMgr>::instance()->findChildren<QNetworkReply*>().size();
+}
+
+// A service answer of exactly this many bytes.
+QByteArray answerOfSize(int size)
+{
+    QByteArray body = QJsonDocument(QJsonObject{{"state", 1}, {"message", "ok"}, {"pad", ""}})
+                          .toJson(QJsonDocument::Compact);
+    body.insert(body.indexOf("\"pad\":\"") + 7, QByteArray(size - body.size(), 'p'));
+    return body;
+}
+} // namespace
 
 Q_DECLARE_METATYPE(LocalResponse)
 
@@ -23,7 +44,7 @@ private slots:
     void outcomes();
     void errorBeforeStartEvent();
     void receiverDestroyedWhileRunning();
-    void holdersLiveUntilReceiverDies();
+    void holdersFreedOnceEnded();
 
 private:
     QString closedPortUrl();
@@ -89,6 +110,21 @@ void TestNetWorkReplyHolder::outcomes_data()
     QTest::newRow("time-out") << LocalResponse::neverAnswer() << false << 400
                               << QStringList{"start", "failure:4:failed", "abort"}
                               << QStringList{"start", "failure:4", "abort"};
+    const QString tooLarge = QString::number(ErrorCodes::kReplyTooLarge);
+    const QStringList outerTooLarge{"start", "finish", "failure:" + tooLarge + ":failed", "error:"};
+    const QStringList innerTooLarge{"start", "finish", "failure:" + tooLarge, "error:"};
+    // Long time-outs: the bound, not the clock, ends these.
+    QTest::newRow("endless answer") << LocalResponse::endlessBody() << false << 10000 << outerTooLarge
+                                    << innerTooLarge;
+    QTest::newRow("endless error page")
+        << LocalResponse::endlessBody(500) << false << 10000 << outerTooLarge << innerTooLarge;
+    LocalResponse declared = LocalResponse::endlessBody();
+    declared.setHeader("Content-Length", QByteArray::number(NetWorkReplyHolder::kMaxReplyBytes + 1));
+    QTest::newRow("declared length above the bound")
+        << declared << false << 10000 << outerTooLarge << innerTooLarge;
+    QTest::newRow("answer at the bound")
+        << LocalResponse::raw(200, answerOfSize(int(NetWorkReplyHolder::kMaxReplyBytes)), "application/json")
+        << false << 10000 << QStringList{"start", "raw", "success", "finish"} << innerSuccess;
     QTest::newRow("late answer inside the time-out")
         << LocalResponse::late(LocalResponse::json(1, "ok"), 300) << false << 3000
         << QStringList{"start", "raw", "success", "finish"} << innerSuccess;
@@ -111,7 +147,7 @@ void TestNetWorkReplyHolder::outcomes()
     NetWorkReplyHolder* holder =
         LazySingleton<HttpMgr>::instance()->post(url, QStringLiteral("a=1"), timeout);
     QVERIFY(holder);
-    auto* entity = new EntityNetworkReplyHolder(&receiver, holder);
+    QPointer<EntityNetworkReplyHolder> entity = new EntityNetworkReplyHolder(&receiver, holder);
     QCOMPARE(entity->parent(), &receiver);
     // Connected only after the call returned: nothing may be lost.
     SignalLog outerLog;
@@ -126,6 +162,12 @@ void TestNetWorkReplyHolder::outcomes()
         QVERIFY2(outerLog.failureAt >= timeout - 20, qPrintable(QString::number(outerLog.failureAt)));
         QVERIFY(outerLog.failureAt < timeout + 3000);
     }
+    if (outer.contains("failure:" + QString::number(ErrorCodes::kReplyTooLarge) + ":failed")) {
+        QVERIFY2(outerLog.failureAt < 3000, qPrintable(QString::number(outerLog.failureAt)));
+    }
+    // The receiver lives on; the holders and the reply do not.
+    QTRY_VERIFY(entity.isNull());
+    QTRY_COMPARE(liveReplies(), 0);
 }
 
 void TestNetWorkReplyHolder::errorBeforeStartEvent()
@@ -164,18 +206,31 @@ void TestNetWorkReplyHolder::receiverDestroyedWhileRunning()
     QCOMPARE(before, (QStringList{"start", "start"}));
 }
 
-void TestNetWorkReplyHolder::holdersLiveUntilReceiverDies()
+void TestNetWorkReplyHolder::holdersFreedOnceEnded()
 {
-    _service.script(QStringLiteral("/t"), LocalResponse::json(1, "ok"));
+    // A receiver that lives as long as the process collects nothing, whatever the ending.
+    _service.script(QStringLiteral("/ok"), LocalResponse::json(1, "ok"));
+    _service.script(QStringLiteral("/bad"), LocalResponse::raw(500, "bad"));
+    _service.script(QStringLiteral("/never"), LocalResponse::neverAnswer());
     QObject receiver;
-    auto* entity = new EntityNetworkReplyHolder(
-        &receiver,
-        LazySingleton<HttpMgr>::instance()->post(_service.baseUrl() + QStringLiteral("/t"), QString(), 0));
-    QPointer<EntityNetworkReplyHolder> guard(entity);
     SignalLog log;
-    log.watch(entity);
-    QVERIFY(log.waitForLast({"finish"}));
-    QVERIFY(!guard.isNull());
+    const int rounds = 30;
+    for (int i = 0; i < rounds; ++i) {
+        for (const char* path : {"/ok", "/bad", "/never"}) {
+            // The silent ones hold connections until their time-out; the others wait for them.
+            const int timeout = std::strcmp(path, "/never") == 0 ? 300 : 0;
+            log.watch(new EntityNetworkReplyHolder(
+                &receiver,
+                LazySingleton<HttpMgr>::instance()->post(_service.baseUrl() + path, QString(), timeout)));
+        }
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(log.events.filter("finish").size() + log.events.filter("abort").size(),
+                              3 * rounds, 10000);
+    QTRY_VERIFY(receiver.children().isEmpty());
+    QTRY_COMPARE(liveReplies(), 0);
+    QCOMPARE(log.events.filter("success").size(), rounds);
+    QCOMPARE(log.events.filter("error:bad").size(), rounds);
+    QCOMPARE(log.events.filter("abort").size(), rounds);
 }
 
 TUVO_TEST_MAIN_CORE(TestNetWorkReplyHolder)
