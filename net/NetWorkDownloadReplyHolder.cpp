@@ -9,6 +9,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
 #include <QUrl>
 #include <QUuid>
 #include <QtDebug>
@@ -182,8 +183,14 @@ void NetWorkDownloadReplyHolder::prepareFile()
     } else {
         _finalPath = _path;
     }
-    // The next write to a folder clears what a killed process left there.
-    removeStaleTempFiles(QFileInfo(_finalPath).absolutePath());
+    // The first write to a folder in this run clears what a killed process left there; later
+    // ones need not list a folder of many cached pictures again.
+    static QSet<QString> sweptFolders;
+    const QString folder = QFileInfo(_finalPath).absolutePath();
+    if (!sweptFolders.contains(folder)) {
+        sweptFolders.insert(folder);
+        removeStaleTempFiles(folder);
+    }
     _targetPath = tempFilePath(_finalPath);
     if (!openTempFile()) {
         qCritical("this:%llx,open download file failed:%s", addressOf(this),

@@ -16,7 +16,8 @@ class QUrl;
 // Main thread only. A Qt child of the caller's object; it deletes itself once its last signal has
 // gone out (finish, or abort), so callers that keep it past a signal hold it in a QPointer.
 //
-// Signal orders of the two reply holders (this one and NetWorkReplyHolder):
+// Signal orders of the two reply holders (this one and NetWorkReplyHolder; EntityNetworkReplyHolder
+// adds raw-success before success and turns every failure into a BaseEntity):
 //
 // | outcome                   | NetWorkReplyHolder                       | this holder                   |
 // |---------------------------|------------------------------------------|-------------------------------|
@@ -58,7 +59,8 @@ public:
     static bool isFetchable(const QUrl& url);
     // Scheme, host and path: a query may carry a signature or a key.
     static QString loggable(const QString& url);
-    // Removes the temporary files that no live download holds (left by a killed process).
+    // Removes the temporary files that no live download holds (left by a killed process). Run for
+    // the client's download folders when HttpMgr is made and for any folder on its first write.
     static void removeStaleTempFiles(const QString& folder);
     // Test seam: the stall time for holders made from now on; 0 or less restores kStallTimeoutMs.
     static void setStallTimeoutForTesting(int milliseconds);

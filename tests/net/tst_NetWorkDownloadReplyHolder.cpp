@@ -167,6 +167,7 @@ void TestNetWorkDownloadReplyHolder::outcomes_data()
     LocalResponse unknownLength = file;
     unknownLength.closeDelimited = true;
     const QStringList success{"start", "progress", "success", "finish"};
+    const QString fileError = QStringLiteral("failure:%1").arg(ErrorCodes::kDownloadFileError);
 
     QTest::newRow("cache: complete") << true << file << QByteArray() << false << success << body;
     QTest::newRow("cache: redirect then 200")
@@ -182,7 +183,7 @@ void TestNetWorkDownloadReplyHolder::outcomes_data()
         << true << LocalResponse::raw(200, QByteArray()) << QByteArray() << false
         << QStringList{"start", "success", "finish"} << QByteArray();
     QTest::newRow("cache: folder not writable")
-        << true << file << QByteArray() << true << QStringList{"start", "progress", "failure:-999", "finish"}
+        << true << file << QByteArray() << true << QStringList{"start", "progress", fileError, "finish"}
         << QByteArray("<missing>");
     QTest::newRow("direct: replaces the file")
         << false << file << QByteArray("old") << false << success << body;
@@ -198,7 +199,7 @@ void TestNetWorkDownloadReplyHolder::outcomes_data()
         << false << LocalResponse::raw(404, "none") << QByteArray() << false
         << QStringList{"start", "failure:-203", "finish"} << QByteArray("<missing>");
     QTest::newRow("direct: target not writable")
-        << false << file << QByteArray() << true << QStringList{"start", "progress", "failure:-999", "finish"}
+        << false << file << QByteArray() << true << QStringList{"start", "progress", fileError, "finish"}
         << QByteArray("<missing>");
 }
 

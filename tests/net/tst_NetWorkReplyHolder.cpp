@@ -107,9 +107,10 @@ void TestNetWorkReplyHolder::outcomes_data()
     QTest::newRow("connection refused")
         << LocalResponse() << true << 5000 << QStringList{"start", "finish", "failure:-1:failed", "error:"}
         << QStringList{"start", "finish", "failure:-1", "error:"};
+    const QString timedOut = "failure:" + QString::number(ErrorCodes::kRequestTimeout);
     QTest::newRow("time-out") << LocalResponse::neverAnswer() << false << 400
-                              << QStringList{"start", "failure:4:failed", "abort"}
-                              << QStringList{"start", "failure:4", "abort"};
+                              << QStringList{"start", timedOut + ":failed", "abort"}
+                              << QStringList{"start", timedOut, "abort"};
     const QString tooLarge = QString::number(ErrorCodes::kReplyTooLarge);
     const QStringList outerTooLarge{"start", "finish", "failure:" + tooLarge + ":failed", "error:"};
     const QStringList innerTooLarge{"start", "finish", "failure:" + tooLarge, "error:"};

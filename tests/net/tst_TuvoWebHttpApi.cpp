@@ -2,6 +2,7 @@
 #include "SignalLog.h"
 #include "TestMain.h"
 #include "core/AppConfig.h"
+#include "core/ErrorCodes.h"
 #include "net/TuvoWebHttpApi.h"
 
 #include <functional>
@@ -209,7 +210,11 @@ void TestTuvoWebHttpApi::everyEndpointTimesOut()
     for (size_t i = 0; i < logs.size(); ++i) {
         const Row& row = rows.at(int(i));
         const SignalLog& log = *logs[i];
-        QVERIFY2(log.events == (QStringList{"start", "failure:4:failed", "abort"}), row.name);
+        QVERIFY2(
+            log.events ==
+                (QStringList{"start", QStringLiteral("failure:%1:failed").arg(ErrorCodes::kRequestTimeout),
+                             "abort"}),
+            row.name);
         QVERIFY2(log.failureAt >= row.timeout - 20 && log.failureAt < row.timeout + 3000,
                  qPrintable(QStringLiteral("%1 failed after %2 ms").arg(row.name).arg(log.failureAt)));
     }
