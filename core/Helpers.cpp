@@ -1,11 +1,13 @@
 #include "core/Helpers.h"
 
 #include "core/AppConfig.h"
+#include "core/HardwareAddressCache.h"
 
 #include <QCryptographicHash>
 #include <QNetworkInterface>
 #include <QStringList>
 #include <QtDebug>
+#include <chrono>
 
 QString md5Hex(const QString& text)
 {
@@ -22,7 +24,8 @@ QString pickHardwareAddress(const QList<NetworkInterfaceInfo>& interfaces)
     return QString();
 }
 
-QString getHostMacAddress()
+namespace {
+QString walkInterfaces()
 {
     QList<NetworkInterfaceInfo> infos;
     const QList<QNetworkInterface> all = QNetworkInterface::allInterfaces();
@@ -34,6 +37,17 @@ QString getHostMacAddress()
     const QString address = pickHardwareAddress(infos);
     qDebug("getHostMacAddress strMacAddr:%s", qUtf8Printable(address));
     return address;
+}
+} // namespace
+
+QString getHostMacAddress()
+{
+    // Every request asks; the adapters rarely change within a second.
+    static HardwareAddressCache cache(walkInterfaces);
+    const qint64 nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::steady_clock::now().time_since_epoch())
+                             .count();
+    return cache.address(nowMs);
 }
 
 bool hasNewVersion(const QString& serverVersion)

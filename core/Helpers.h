@@ -16,6 +16,7 @@ struct NetworkInterfaceInfo
 
 // The hardware address of the first interface that is up, running and not a loopback, or "".
 QString pickHardwareAddress(const QList<NetworkInterfaceInfo>& interfaces);
+// Remembered for up to a second.
 QString getHostMacAddress();
 
 // Whether the service's "major.minor.patch" is newer than the client's own version.

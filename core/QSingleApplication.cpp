@@ -1,7 +1,5 @@
 #include "core/QSingleApplication.h"
 
-#include "platform/system/UserRuntimeFolder.h"
-
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -11,7 +9,6 @@
 namespace {
 const int kConnectTimeoutMs = 1000;
 const int kPeerWaitMs = 2000;
-const int kLockWaitMs = 5000;
 
 bool someoneAnswers(const QString& path)
 {
@@ -22,13 +19,15 @@ bool someoneAnswers(const QString& path)
 } // namespace
 
 QSingleApplication::QSingleApplication(int& argc, char** argv)
-    : QApplication(argc, argv),
-      _serverName(QFileInfo(QCoreApplication::applicationFilePath()).fileName())
+    : QApplication(argc, argv), _serverName(QFileInfo(QCoreApplication::applicationFilePath()).fileName())
 {
     _initLocalConnection();
 }
 
-QSingleApplication::~QSingleApplication() = default;
+QSingleApplication::~QSingleApplication()
+{
+    closeLocalServer();
+}
 
 bool QSingleApplication::isRunning() const
 {
@@ -38,8 +37,12 @@ bool QSingleApplication::isRunning() const
 void QSingleApplication::closeLocalServer()
 {
     if (_localServer) {
+        // First, so that no later start connects to a server that is going away.
+        removeRuntimeFileIfSame(socketPath(), _socket);
+        _socket = {};
         _localServer->close();
     }
+    _instanceLock.reset();
 }
 
 QString QSingleApplication::socketPath() const
@@ -52,17 +55,33 @@ void QSingleApplication::_initLocalConnection()
     _isRunning = false;
     qDebug(" _initLocalConnection _serverName:%s", qUtf8Printable(_serverName));
 
-    // Starts at the same moment take turns: the first listens before the next one looks.
-    QLockFile lock(socketPath() + QStringLiteral(".lock"));
-    lock.setStaleLockTime(0);
-    lock.tryLock(kLockWaitMs);
-
-    if (someoneAnswers(socketPath())) {
-        std::fprintf(stderr, "%s already running.\n", _serverName.toLocal8Bit().constData());
-        _isRunning = true;
+    if (someoneAnswers(socketPath()) || !takeInstanceLock()) {
+        reportRunning();
         return;
     }
     _newLocalServer();
+}
+
+bool QSingleApplication::takeInstanceLock()
+{
+    _instanceLock = std::make_unique<QLockFile>(socketPath() + QStringLiteral(".lock"));
+    // Only a lock whose process has ended is stale, however long the instance runs.
+    _instanceLock->setStaleLockTime(0);
+    if (_instanceLock->tryLock(0)) {
+        return true;
+    }
+    const bool heldByAnother = _instanceLock->error() == QLockFile::LockFailedError;
+    _instanceLock.reset();
+    if (!heldByAnother) {
+        qWarning("instance lock cannot be made; starting without it");
+    }
+    return !heldByAnother;
+}
+
+void QSingleApplication::reportRunning()
+{
+    std::fprintf(stderr, "%s already running.\n", _serverName.toLocal8Bit().constData());
+    _isRunning = true;
 }
 
 void QSingleApplication::_newLocalServer()
@@ -71,31 +90,38 @@ void QSingleApplication::_newLocalServer()
     connect(_localServer, SIGNAL(newConnection()), this, SLOT(_newLocalConnection()));
     qDebug(" _newLocalServer _serverName:%s", qUtf8Printable(_serverName));
 
+    // Listens under a name of its own and then moves the socket into place: what sits at the shared
+    // path was left by an instance that has ended (this one holds the lock), and the server's own
+    // clean-up never touches the shared path, which may have been replaced by then.
     _localServer->setSocketOptions(QLocalServer::UserAccessOption);
     const QString path = socketPath();
-    if (_localServer->listen(path) || _localServer->serverError() != QAbstractSocket::AddressInUseError) {
+    const QString ownPath = path + QStringLiteral(".%1").arg(QCoreApplication::applicationPid());
+    if (!_localServer->listen(ownPath)) {
+        if (_localServer->serverError() != QAbstractSocket::AddressInUseError) {
+            return;
+        }
+        QLocalServer::removeServer(ownPath);
+        if (!_localServer->listen(ownPath)) {
+            return;
+        }
+    }
+    const RuntimeFileIdentity made = runtimeFileIdentity(ownPath);
+    if (!moveRuntimeFileOver(ownPath, path)) {
+        qWarning("instance socket cannot be put in place");
+        _localServer->close();
         return;
     }
-    // A socket file nobody answers on was left by an instance that ended abnormally.
-    if (someoneAnswers(path)) {
-        std::fprintf(stderr, "%s already running.\n", _serverName.toLocal8Bit().constData());
-        _isRunning = true;
-        delete _localServer;
-        _localServer = nullptr;
-        return;
-    }
-    QLocalServer::removeServer(path);
-    _localServer->listen(path);
+    _socket = made;
 }
 
 void QSingleApplication::_newLocalConnection()
 {
-    QLocalSocket* socket = _localServer->nextPendingConnection();
+    std::unique_ptr<QLocalSocket> socket(_localServer->nextPendingConnection());
     if (!socket) {
         return;
     }
     // The later start sends nothing; this ends when it disconnects.
     socket->waitForReadyRead(kPeerWaitMs);
-    delete socket;
+    socket.reset();
     emit signal_activateWindow();
 }

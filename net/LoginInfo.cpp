@@ -7,6 +7,31 @@
 #include <QJsonObject>
 #include <QtDebug>
 
+namespace {
+// What DataProtector writes: "v1:" + canonical base64 of nonce (12 bytes), cipher text (one byte at
+// least: an empty password is never stored) and tag (16 bytes). A clear password written before
+// protection may begin with "v1:" too; only a value of exactly this form is taken for a protected
+// one. Such a value that does not authenticate (its key is gone) cannot be recovered.
+bool hasProtectedForm(const QString& value)
+{
+    const int prefixLength = 3;
+    const int leastBytes = 12 + 1 + 16;
+    if (!DataProtector::isProtected(value)) {
+        return false;
+    }
+    const QString encodedText = value.mid(prefixLength);
+    for (const QChar c : encodedText) {
+        if (c.unicode() > 0x7f) {
+            return false;
+        }
+    }
+    const QByteArray encoded = encodedText.toLatin1();
+    const QByteArray::FromBase64Result decoded =
+        QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
+    return decoded && decoded.decoded.size() >= leastBytes && decoded.decoded.toBase64() == encoded;
+}
+} // namespace
+
 void LoginInfo::fromJson(const QJsonValue& value, LoginInfo* out)
 {
     const QJsonObject object = value.toObject();
@@ -36,7 +61,7 @@ LoginInfo LoginInfo::readSaved()
     if (info.password.isEmpty()) {
         return info;
     }
-    if (DataProtector::isProtected(info.password)) {
+    if (hasProtectedForm(info.password)) {
         QByteArray clear;
         if (!DataProtector().unprotect(info.password, &clear)) {
             qWarning("saved login: remembered password cannot be recovered");

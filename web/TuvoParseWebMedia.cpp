@@ -3,8 +3,6 @@
 #include "web/BrowserSideJSHandler.h"
 #include "web/ThreasWork.h"
 
-#include <QJsonDocument>
-#include <climits>
 #include <cmath>
 
 namespace {
@@ -89,15 +87,14 @@ TuvoParseWebMedia::TuvoParseWebMedia(QObject* parent) : QObject(parent)
         _pageIds.insert(QString::fromLatin1(page.name), page.page);
     }
 
-    _worker = new ThreasWork;
-    connect(_worker, &ThreasWork::sendThreadData, this, &TuvoParseWebMedia::ParseWebMsg);
+    _worker = std::make_unique<ThreasWork>();
+    connect(_worker.get(), &ThreasWork::sendThreadData, this, &TuvoParseWebMedia::ParseWebMsg);
     _worker->start(QThread::InheritPriority);
 }
 
 TuvoParseWebMedia::~TuvoParseWebMedia()
 {
     _worker->stop();
-    delete _worker;
 }
 
 void TuvoParseWebMedia::postWebMessage(const QString& name, const QJsonObject& param)
@@ -194,17 +191,17 @@ void TuvoParseWebMedia::ParseWebMsg(QString _name, QJsonObject _param)
 
 void TuvoParseWebMedia::bellMakeSave(const QJsonObject& param)
 {
-    qDebug("beel_make_save param:%s", qUtf8Printable(BrowserSideJSHandler::requestForLog(
-                                          QJsonDocument(param).toJson(QJsonDocument::Compact))));
+    qDebug("beel_make_save param:%s", qUtf8Printable(BrowserSideJSHandler::paramForLog(param)));
     tuvoBellEditInfo record;
     record.sound_id = wholeNumber(param, QStringLiteral("id"));
     record.start_time = secondsText(param, QStringLiteral("stime"));
     record.end_time = secondsText(param, QStringLiteral("etime"));
     record.sound_source = text(param, QStringLiteral("source"));
 
-    // In double: a float cast of a huge or odd length to int is undefined.
-    const double length = record.end_time.toDouble() - record.start_time.toDouble();
-    if (!std::isfinite(length) || length < 1.0 || length >= double(INT_MAX) + 1.0) {
+    // The texts, not the numbers read, in single precision; only a length that fits an int is cut
+    // to one (the conversion of anything else is undefined).
+    const float length = record.end_time.toFloat() - record.start_time.toFloat();
+    if (!std::isfinite(length) || length < 1.0f || length >= 2147483648.0f) {
         return;
     }
     record.times = int(length);

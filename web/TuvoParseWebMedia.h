@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QObject>
+#include <memory>
 
 class ThreasWork;
 
@@ -51,5 +52,6 @@ private:
 
     QHash<QString, int> _messageIds;
     QHash<QString, int> _pageIds;
-    ThreasWork* _worker = nullptr;
+    // Stopped and deleted with the parser.
+    std::unique_ptr<ThreasWork> _worker;
 };

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -114,9 +115,9 @@ int main(int argc, char** argv)
     // One warm-up pair first. Each pair runs back to back, in alternating order, so both halves see
     // the same load on a shared machine; the result is the median of the pairs' ratios.
     for (int round = -1; round < kRounds; ++round) {
-        QObject* receiver = new QObject;
+        auto receiver = std::make_unique<QObject>();
         const auto viaLayer = [&](std::function<void(bool)> done) {
-            EntityNetworkReplyHolder* holder = TuvoWebHttpApi::soundLike(receiver, "12", 1);
+            EntityNetworkReplyHolder* holder = TuvoWebHttpApi::soundLike(receiver.get(), "12", 1);
             QObject::connect(holder, &EntityNetworkReplyHolder::signal_onSuccess,
                              [done](QString) { done(true); });
             QObject::connect(holder, &EntityNetworkReplyHolder::signal_onFailure,
@@ -127,7 +128,7 @@ int main(int argc, char** argv)
             QElapsedTimer timer;
             timer.start();
             runRound(viaLayer, window, &f);
-            delete receiver; // the holders live until their receiver goes; that is part of the cost
+            receiver.reset(); // the holders live until their receiver goes; that is part of the cost
             failures += f;
             return timer.nsecsElapsed() / 1e6;
         };

@@ -2,6 +2,10 @@
 
 bool isSameOrigin(const QUrl& a, const QUrl& b)
 {
+    // An unparsable port reads as -1, the default: only valid addresses can match.
+    if (!a.isValid() || !b.isValid()) {
+        return false;
+    }
     const QString scheme = a.scheme().toLower();
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
         return false;

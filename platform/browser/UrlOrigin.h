@@ -2,5 +2,5 @@
 
 #include <QUrl>
 
-// Same scheme, host and port, for http and https addresses only.
+// Same scheme, host and port, for valid http and https addresses only.
 bool isSameOrigin(const QUrl& a, const QUrl& b);

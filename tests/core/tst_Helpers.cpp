@@ -1,5 +1,6 @@
 #include "ChildProcess.h"
 #include "TestMain.h"
+#include "core/HardwareAddressCache.h"
 #include "core/Helpers.h"
 
 #include <QStandardPaths>
@@ -25,7 +26,8 @@ private slots:
         QTest::newRow("empty") << QString() << QStringLiteral("d41d8cd98f00b204e9800998ecf8427e");
         QTest::newRow("ascii") << QStringLiteral("abc") << QStringLiteral("900150983cd24fb0d6963f7d28e17f72");
         // UTF-8 bytes, so texts outside Latin-1 do not collapse onto one hash.
-        QTest::newRow("chinese") << QStringLiteral("音乐") << QStringLiteral("95521bb744463633c858cc50abb44e7d");
+        QTest::newRow("chinese") << QStringLiteral("音乐")
+                                 << QStringLiteral("95521bb744463633c858cc50abb44e7d");
     }
 
     void md5Hex()
@@ -52,7 +54,8 @@ private slots:
         const NetworkInterfaceInfo second{true, true, false, QStringLiteral("02:42:AC:11:00:03")};
         QTest::newRow("none") << List() << QString();
         QTest::newRow("only loopback and down") << List{loop, down, upNotRunning} << QString();
-        QTest::newRow("first qualifying in platform order") << List{loop, down, first, second} << first.hardwareAddress;
+        QTest::newRow("first qualifying in platform order")
+            << List{loop, down, first, second} << first.hardwareAddress;
     }
 
     void pickHardwareAddress()
@@ -65,7 +68,8 @@ private slots:
     void hostWithOnlyLoopbackHasNoAddress()
     {
         const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
-        if (unshare.isEmpty() || runChild(unshare, {QStringLiteral("-n"), QStringLiteral("true")}, 5000).exitCode != 0) {
+        if (unshare.isEmpty() ||
+            runChild(unshare, {QStringLiteral("-n"), QStringLiteral("true")}, 5000).exitCode != 0) {
             QSKIP("no private network namespace here");
         }
         const ChildResult child =
@@ -73,6 +77,40 @@ private slots:
         QVERIFY(child.exitedNormally());
         QCOMPARE(child.standardOutput, QByteArray("[]"));
     }
+
+    // Lookups at the given milliseconds of a monotonic clock, while successive walks over the
+    // interfaces find the listed addresses: what is answered and how often the walk runs.
+    void hardwareAddressIsRememberedForASecond_data()
+    {
+        QTest::addColumn<QList<qint64>>("times");
+        QTest::addColumn<QStringList>("walkFinds");
+        QTest::addColumn<QStringList>("answers");
+        using Times = QList<qint64>;
+        QTest::newRow("within the second")
+            << Times{0, 1, 999} << QStringList{"A", "B", "C"} << QStringList{"A", "A", "A"};
+        QTest::newRow("a second later")
+            << Times{0, 1000, 1500, 2000} << QStringList{"A", "B", "C"} << QStringList{"A", "B", "B", "C"};
+        QTest::newRow("clock stepped back")
+            << Times{5000, 10} << QStringList{"A", "B"} << QStringList{"A", "B"};
+        QTest::newRow("no adapter") << Times{0, 10, 1010} << QStringList{"", "A"} << QStringList{"", "", "A"};
+    }
+
+    void hardwareAddressIsRememberedForASecond()
+    {
+        QFETCH(QList<qint64>, times);
+        QFETCH(QStringList, walkFinds);
+        QFETCH(QStringList, answers);
+        int walks = 0;
+        HardwareAddressCache cache([&] { return walkFinds.value(walks++); });
+        QStringList seen;
+        for (const qint64 time : times) {
+            seen << cache.address(time);
+        }
+        QCOMPARE(seen, answers);
+        QCOMPARE(walks, QSet<QString>(answers.begin(), answers.end()).size());
+    }
+
+    void hostAddressIsTheSameWithinASecond() { QCOMPARE(getHostMacAddress(), getHostMacAddress()); }
 
     void hasNewVersion_data()
     {
@@ -109,11 +147,12 @@ private slots:
         QTest::addColumn<bool>("found");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
-        QTest::newRow("blanks around") << QStringLiteral(" color : red ") << true << QStringLiteral("color")
-                                       << QStringLiteral("red");
+        QTest::newRow("blanks around")
+            << QStringLiteral(" color : red ") << true << QStringLiteral("color") << QStringLiteral("red");
         QTest::newRow("first colon only") << QStringLiteral("image:url(:/images/a.png)") << true
                                           << QStringLiteral("image") << QStringLiteral("url(:/images/a.png)");
-        QTest::newRow("empty value") << QStringLiteral("border:") << true << QStringLiteral("border") << QString();
+        QTest::newRow("empty value") << QStringLiteral("border:") << true << QStringLiteral("border")
+                                     << QString();
         QTest::newRow("no colon") << QStringLiteral("color red") << false << QStringLiteral("k")
                                   << QStringLiteral("v");
     }

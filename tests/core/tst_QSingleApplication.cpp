@@ -1,19 +1,25 @@
 #include "ChildProcess.h"
 #include "TestMain.h"
 #include "core/QSingleApplication.h"
+#include "platform/system/UserRuntimeFolder.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QSignalSpy>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <unistd.h>
 
-// Child: "--child [holdMs]" becomes an instance; the first one stays up for holdMs.
+// Child: "--child [holdMs]" becomes an instance; the first one stays up for holdMs, or with
+// "--child stdin" until its standard input ends.
 static int childMain(int argc, char** argv)
 {
-    const int holdMs = argc > 2 ? QByteArray(argv[2]).toInt() : 0;
+    const QByteArray hold = argc > 2 ? QByteArray(argv[2]) : QByteArray("0");
     QSingleApplication app(argc, argv);
     if (app.isRunning()) {
         std::printf("second\n");
@@ -21,8 +27,21 @@ static int childMain(int argc, char** argv)
     }
     std::printf("first\n");
     std::fflush(stdout);
-    QTimer::singleShot(holdMs, &app, &QCoreApplication::quit);
-    return app.exec();
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    if (hold == "stdin") {
+        QObject::connect(&input, &QSocketNotifier::activated, &app, [&app] {
+            char byte;
+            if (::read(STDIN_FILENO, &byte, 1) <= 0) {
+                app.quit();
+            }
+        });
+    } else {
+        input.setEnabled(false);
+        QTimer::singleShot(hold.toInt(), &app, &QCoreApplication::quit);
+    }
+    const int code = app.exec();
+    app.closeLocalServer();
+    return code;
 }
 
 namespace {
@@ -34,6 +53,37 @@ QString copyOfSelf(const QString& name)
     QFile::copy(selfPath(), path);
     QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return path;
+}
+
+using Child = std::unique_ptr<QProcess, void (*)(QProcess*)>;
+
+// A first instance that stays until its standard input is closed; null when it did not become one.
+Child startHeldInstance(const QString& program)
+{
+    Child child(new QProcess, stopChild);
+    child->start(program, {QStringLiteral("--child"), QStringLiteral("stdin")});
+    QByteArray out;
+    for (int i = 0; i < 400 && !out.contains("\n") && child->state() != QProcess::NotRunning; ++i) {
+        child->waitForReadyRead(50);
+        out += child->readAllStandardOutput();
+    }
+    if (out != "first\n") {
+        qWarning("not a first instance: %s %s", out.constData(), child->readAllStandardError().constData());
+        return Child(nullptr, stopChild);
+    }
+    return child;
+}
+
+bool endsCleanly(QProcess* child)
+{
+    child->closeWriteChannel();
+    return child->waitForFinished(20000) && child->exitStatus() == QProcess::NormalExit &&
+           child->exitCode() == 0;
+}
+
+QString runtimePath(const QString& name)
+{
+    return qEnvironmentVariable("XDG_RUNTIME_DIR") + QLatin1Char('/') + name;
 }
 
 QSingleApplication* application()
@@ -64,7 +114,8 @@ private slots:
             QVERIFY(child.exitedNormally());
             QCOMPARE(child.exitCode, 0);
             QCOMPARE(child.standardOutput, QByteArray("second\n"));
-            const QByteArray expected = QFileInfo(selfPath()).fileName().toLocal8Bit() + " already running.\n";
+            const QByteArray expected =
+                QFileInfo(selfPath()).fileName().toLocal8Bit() + " already running.\n";
             QVERIFY2(child.standardError.contains(expected), child.standardError.constData());
             QTRY_COMPARE_WITH_TIMEOUT(activated.count(), start, 5000);
         }
@@ -75,7 +126,8 @@ private slots:
         const QString program = copyOfSelf(QStringLiteral("racer"));
         std::vector<std::unique_ptr<QProcess, void (*)(QProcess*)>> children;
         for (int i = 0; i < 4; ++i) {
-            children.emplace_back(startChild(program, {QStringLiteral("--child"), QStringLiteral("4000")}), stopChild);
+            children.emplace_back(startChild(program, {QStringLiteral("--child"), QStringLiteral("4000")}),
+                                  stopChild);
         }
         int firsts = 0;
         int seconds = 0;
@@ -110,11 +162,80 @@ private slots:
         QVERIFY(!next.standardError.contains("already running"));
     }
 
+    // A stopped first instance cannot answer once its connection queue is full; later starts still
+    // find it by its lock, and none takes over.
+    void frozenFirstInstanceHolds()
+    {
+        const QString program = copyOfSelf(QStringLiteral("frozen"));
+        Child first = startHeldInstance(program);
+        QVERIFY(first);
+        const RuntimeFileIdentity socket = runtimeFileIdentity(runtimePath(QStringLiteral("frozen")));
+        QVERIFY(!socket.isNull());
+        QCOMPARE(::kill(pid_t(first->processId()), SIGSTOP), 0);
+
+        const int starts = 56;
+        const int together = 14;
+        // Quicker to start without a display connection; the instance rule is the same.
+        QProcessEnvironment quick = QProcessEnvironment::systemEnvironment();
+        quick.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        const QByteArray message = "frozen already running.\n";
+        int reported = 0;
+        for (int batch = 0; batch < starts / together; ++batch) {
+            std::vector<Child> later;
+            for (int i = 0; i < together; ++i) {
+                later.emplace_back(startChild(program, {QStringLiteral("--child"), QStringLiteral("0")}),
+                                   stopChild);
+            }
+            for (Child& start : later) {
+                QVERIFY(start->waitForFinished(30000));
+                QCOMPARE(start->exitStatus(), QProcess::NormalExit);
+                QCOMPARE(start->exitCode(), 0);
+                QCOMPARE(start->readAllStandardOutput(), QByteArray("second\n"));
+                const QByteArray error = start->readAllStandardError();
+                QVERIFY2(error.contains(message), error.constData());
+                ++reported;
+            }
+        }
+        QCOMPARE(reported, starts);
+        QVERIFY(runtimeFileIdentity(runtimePath(QStringLiteral("frozen"))) == socket);
+
+        QCOMPARE(::kill(pid_t(first->processId()), SIGCONT), 0);
+        QVERIFY(endsCleanly(first.get()));
+        QVERIFY(!QFileInfo::exists(runtimePath(QStringLiteral("frozen"))));
+
+        Child next = startHeldInstance(program);
+        QVERIFY(next);
+        const ChildResult after = runChild(program, {QStringLiteral("--child"), QStringLiteral("0")}, 20000);
+        QCOMPARE(after.standardOutput, QByteArray("second\n"));
+        QVERIFY(endsCleanly(next.get()));
+    }
+
+    // An instance whose socket was replaced leaves the replacement in place when it ends.
+    void replacedSocketIsLeftAlone()
+    {
+        const QString program = copyOfSelf(QStringLiteral("replaced"));
+        Child first = startHeldInstance(program);
+        QVERIFY(first);
+        QLocalServer other;
+        const QString otherPath = runtimePath(QStringLiteral("other"));
+        QVERIFY(other.listen(otherPath));
+        QVERIFY(moveRuntimeFileOver(otherPath, runtimePath(QStringLiteral("replaced"))));
+        const RuntimeFileIdentity replacement = runtimeFileIdentity(runtimePath(QStringLiteral("replaced")));
+
+        QVERIFY(endsCleanly(first.get()));
+        QVERIFY(runtimeFileIdentity(runtimePath(QStringLiteral("replaced"))) == replacement);
+        QLocalSocket probe;
+        probe.connectToServer(runtimePath(QStringLiteral("replaced")));
+        QVERIFY(probe.waitForConnected(5000));
+        QVERIFY(other.waitForNewConnection(5000));
+    }
+
     // Last: the server stays closed afterwards.
     void closedServerLetsTheNextStartBeFirst()
     {
         application()->closeLocalServer();
-        const ChildResult child = runChild(selfPath(), {QStringLiteral("--child"), QStringLiteral("0")}, 20000);
+        const ChildResult child =
+            runChild(selfPath(), {QStringLiteral("--child"), QStringLiteral("0")}, 20000);
         QVERIFY(child.exitedNormally());
         QCOMPARE(child.standardOutput, QByteArray("first\n"));
     }

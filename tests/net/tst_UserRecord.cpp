@@ -121,6 +121,8 @@ private slots:
     void savedLogin_data();
     void savedLogin();
     void clearLegacyPasswordIsProtectedAtOnce();
+    void legacyPasswordsThatLookProtected_data();
+    void legacyPasswordsThatLookProtected();
     void lostKeyGivesEmptyPassword();
 };
 
@@ -275,6 +277,54 @@ void TestUserRecord::clearLegacyPasswordIsProtectedAtOnce()
     QVERIFY(!settingsFileText().contains("Old-Pw7"));
     QVERIFY(DataProtector::isProtected(storedLoginInfo().password));
     QCOMPARE(LoginInfo::readSaved().password, QStringLiteral("Old-Pw7"));
+}
+
+void TestUserRecord::legacyPasswordsThatLookProtected_data()
+{
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("recovered"); // else the remembered password is dropped
+    const QString shortCipher = QStringLiteral("v1:") + QString::fromLatin1(QByteArray(28, 'x').toBase64());
+    QTest::newRow("prefix only") << "v1:" << true;
+    QTest::newRow("word") << "v1:hunter2" << true;
+    QTest::newRow("short base64") << "v1:abc=" << true;
+    QTest::newRow("too short to hold a tag") << shortCipher << true;
+    QTest::newRow("not base64") << QStringLiteral("v1:") + QString(40, QLatin1Char('!')) << true;
+    QTest::newRow("missing padding") << "v1:" +
+                                            QString::fromLatin1(QByteArray(29, 'y').toBase64()).remove('=')
+                                     << true;
+    QTest::newRow("chinese") << QStringLiteral("v1:密码密码密码密码密码密码密码密码密码密码密码") << true;
+    QTest::newRow("protected, altered") << "ALTERED" << false;
+}
+
+void TestUserRecord::legacyPasswordsThatLookProtected()
+{
+    QFETCH(QString, password);
+    QFETCH(bool, recovered);
+    if (password == QLatin1String("ALTERED")) {
+        LoginInfo info;
+        info.username = "u";
+        info.password = "Pw-altered";
+        info.shouldRememberPassword = 1;
+        QVERIFY(LoginInfo::writeSaved(info));
+        password = storedLoginInfo().password;
+        const int at = 10;
+        password[at] = password.at(at) == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+    }
+    LoginInfo legacy;
+    legacy.username = "u";
+    legacy.password = password;
+    legacy.shouldRememberPassword = 1;
+    writeSetting(LoginInfo::settingKey(), toJsonText(legacy));
+
+    const LoginInfo first = LoginInfo::readSaved();
+    QCOMPARE(first.password, recovered ? password : QString());
+    if (!recovered) {
+        return;
+    }
+    const QString stored = storedLoginInfo().password;
+    QVERIFY(stored != password);
+    QVERIFY(DataProtector::isProtected(stored));
+    QCOMPARE(LoginInfo::readSaved().password, password);
 }
 
 void TestUserRecord::lostKeyGivesEmptyPassword()

@@ -3,6 +3,7 @@
 #include "BrowserTestSupport.h"
 #include "LoopbackHttpServer.h"
 #include "core/AppConfig.h"
+#include "web/BrowserSideJSHandler.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -44,6 +45,11 @@ QByteArray framesPage(const QUrl& sameOriginFrame, const QUrl& otherOriginFrame)
            "<iframe src=\"" +
            sameOriginFrame.toEncoded() + "\"></iframe><iframe src=\"" + otherOriginFrame.toEncoded() +
            "\"></iframe></body></html>";
+}
+
+template <typename Json> QString compact(const Json& json)
+{
+    return QString::fromUtf8(QJsonDocument(json).toJson(QJsonDocument::Compact));
 }
 
 QString jsLiteral(const QString& text)
@@ -223,6 +229,25 @@ private slots:
         QTest::newRow("unparsable") << "{\"name\":\"x\",\"password\":\"raw-3\""
                                     << "LENGTH"
                                     << "raw-3";
+        // Every key whose name holds pass, pwd, token or secret, in any letter case.
+        for (const char* key : {"newPassword", "oldPassword", "pwd", "passwd", "token", "ssotoken",
+                                "access_token", "refresh_token", "secret", "ClientSecret", "PWD"}) {
+            QTest::newRow(key) << QStringLiteral(
+                                      "{\"name\":\"x\",\"param\":{\"user\":\"carol\",\"%1\":\"v-%1-9\"}}")
+                                      .arg(QLatin1String(key))
+                               << "carol" << QStringLiteral("v-%1-9").arg(QLatin1String(key));
+        }
+        // JSON held in string values, at two levels.
+        const QString form =
+            compact(QJsonObject{{"form", QJsonObject{{"access_token", "deep-tok-4"}, {"id", 7}}}});
+        QTest::newRow("JSON in a string in an object")
+            << compact(QJsonObject{{"name", "x"}, {"param", QJsonObject{{"user", "dave"}, {"data", form}}}})
+            << "dave"
+            << "deep-tok-4";
+        const QString list = compact(QJsonArray{compact(QJsonObject{{"pwd", "deep-5"}, {"kept", "erin"}})});
+        QTest::newRow("JSON in a string in a string")
+            << compact(QJsonObject{{"name", "x"}, {"param", QJsonObject{{"outer", list}}}}) << "erin"
+            << "deep-5";
     }
 
     void logLeavesPasswordsOut()
@@ -242,6 +267,28 @@ private slots:
         }
         QVERIFY2(logged.contains(shown), qPrintable(logged));
         QVERIFY2(!logged.contains(hidden), qPrintable(logged));
+    }
+
+    // A 1 MB query is logged by a bounded prefix and its length, and is still queued whole.
+    void longQueryIsLoggedByItsPrefix()
+    {
+        const QString blob(1 << 20, QLatin1Char('a'));
+        const QString request =
+            QStringLiteral("{\"name\":\"long.message\",\"param\":{\"blob\":\"%1\"}}").arg(blob);
+        verifyCancelled(query(request));
+        QString logged;
+        for (const LogLine& line : takeLog()) {
+            if (line.text.startsWith(QLatin1String("OnQuery request:"))) {
+                logged = line.text;
+            }
+        }
+        QVERIFY2(logged.size() <= BrowserSideJSHandler::kLogPrefixLength + 64, qPrintable(logged.left(200)));
+        QVERIFY(logged.startsWith(QLatin1String("OnQuery request:{\"name\":\"long.message\"")));
+        QVERIFY2(logged.endsWith(QStringLiteral("... (%1 bytes)").arg(request.toUtf8().size())),
+                 qPrintable(logged.right(100)));
+        const auto posted = hub()->takePostedWebMessages();
+        QCOMPARE(posted.size(), 1);
+        QCOMPARE(posted.first().second.value(QStringLiteral("blob")).toString().size(), blob.size());
     }
 
     void messagesFromElsewhereReachNothing_data()

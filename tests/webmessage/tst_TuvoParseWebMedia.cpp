@@ -106,7 +106,8 @@ private slots:
         row("bell log play", "bell.log.play.do", "{\"id\":\"8\"}", {"signal_bellLogPlayDo(8)"});
         row("video", "status.mv.play", "{}", {"signal_videoPlayDo()"});
         row("play list", "sound.play.lists", "{\"ids\":[1,\"2\"]}", {"signal_soundPlayListDo([1,\"2\"])"});
-        row("play list not an array", "sound.play.lists", "{\"ids\":\"1,2\"}", {"signal_soundPlayListDo([])"});
+        row("play list not an array", "sound.play.lists", "{\"ids\":\"1,2\"}",
+            {"signal_soundPlayListDo([])"});
         row("next as number", "sound.play.next", "{\"id\":12}", {"signal_soundNextPlayDo(0)"});
         row("next as string", "sound.play.next", "{\"id\":\"12\"}", {"signal_soundNextPlayDo(12)"});
         row("push", "sound.play.push", "{\"id\":\"7\"}", {"signal_soundAddPlayList(7)"});
@@ -117,7 +118,8 @@ private slots:
         row("registered", "user.reg.after", "{\"username\":\"u@x\",\"password\":\"p\"}",
             {"signal_webWidgetClose()", "signal_userRegAfter(u@x,p)"});
         row("open", "sys.brower.open", "{\"path\":\"https://x/\"}", {"signal_sysBrowerOpen(https://x/)"});
-        row("bell save", "bell.make.save", "{\"id\":4,\"stime\":10,\"etime\":40.5,\"source\":\"http://m/a.mp3\"}",
+        row("bell save", "bell.make.save",
+            "{\"id\":4,\"stime\":10,\"etime\":40.5,\"source\":\"http://m/a.mp3\"}",
             {"signal_bellMakeSave({4 30 10 40.5 http://m/a.mp3})"});
         row("bell save under a second", "bell.make.save", "{\"id\":4,\"stime\":10,\"etime\":10.9}", {});
         row("bell save no sound", "bell.make.save", "{\"id\":0,\"stime\":10,\"etime\":40}", {});
@@ -125,6 +127,14 @@ private slots:
         row("bell save huge", "bell.make.save", "{\"id\":4,\"stime\":0,\"etime\":1e300}", {});
         row("bell save long text", "bell.make.save", "{\"id\":4,\"stime\":0.1234567,\"etime\":1234567}",
             {"signal_bellMakeSave({4 1234569 0.123457 1.23457e+06 })"});
+        // The length is taken in single precision from the texts: 1.04 - 0.04 is just under 1 there.
+        row("bell save single precision under", "bell.make.save", "{\"id\":4,\"stime\":0.04,\"etime\":1.04}",
+            {});
+        row("bell save single precision", "bell.make.save", "{\"id\":4,\"stime\":0.03,\"etime\":32.03}",
+            {"signal_bellMakeSave({4 31 0.03 32.03 })"});
+        row("bell save beyond int", "bell.make.save", "{\"id\":4,\"stime\":0,\"etime\":3e9}", {});
+        row("bell save from far below", "bell.make.save", "{\"id\":4,\"stime\":-3e9,\"etime\":0}", {});
+        row("bell save infinite", "bell.make.save", "{\"id\":4,\"stime\":0,\"etime\":1e39}", {});
         row("bell download", "bell.download.do", "{\"id\":\"15\"}", {"signal_BellDownloadDo(15)"});
         row("bell download log", "bell.download.log.do", "{\"id\":16}", {"signal_BellDownloadLogDo(16)"});
         row("page", "status.page.change", "{\"name\":\"BellMine\"}", {"signal_webPageChange(4)"});
@@ -151,18 +161,54 @@ private slots:
         QCOMPARE(seen, expected);
     }
 
+    // What the parser logs of a message's parameters holds no secret, however deep.
+    void loggedParametersHoldNoSecret_data()
+    {
+        QTest::addColumn<QString>("param");
+        QTest::addColumn<QString>("secret");
+        QTest::newRow("token") << "{\"id\":4,\"stime\":0,\"etime\":5,\"token\":\"tok-1\"}"
+                               << "tok-1";
+        QTest::newRow("password in any case") << "{\"id\":4,\"userPassWord\":\"pw-2\"}"
+                                              << "pw-2";
+        QTest::newRow("nested object") << "{\"id\":4,\"auth\":{\"refresh_token\":\"tok-3\"}}"
+                                       << "tok-3";
+        QTest::newRow("JSON in a string") << "{\"id\":4,\"source\":\"{\\\"secret\\\":\\\"sec-4\\\"}\"}"
+                                          << "sec-4";
+    }
+
+    void loggedParametersHoldNoSecret()
+    {
+        QFETCH(QString, param);
+        QFETCH(QString, secret);
+        static QStringList lines;
+        lines.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(
+            [](QtMsgType, const QMessageLogContext&, const QString& message) { lines << message; });
+        TuvoParseWebMedia parser;
+        parser.ParseWebMsg(QStringLiteral("bell.make.save"), object(param.toUtf8().constData()));
+        qInstallMessageHandler(previous);
+        const QString logged = lines.filter(QStringLiteral("beel_make_save param:")).join(QLatin1Char('\n'));
+        QVERIFY2(logged.contains(QLatin1String("\"id\":4")), qPrintable(logged));
+        QVERIFY2(!logged.contains(secret), qPrintable(logged));
+    }
+
     void orderOfPairedSignals()
     {
         TuvoParseWebMedia parser;
         QStringList order;
-        connect(&parser, &TuvoParseWebMedia::signal_webWidgetClose, this, [&] { order << QStringLiteral("close"); });
-        connect(&parser, &TuvoParseWebMedia::signal_userRegAfter, this, [&] { order << QStringLiteral("credentials"); });
-        connect(&parser, &TuvoParseWebMedia::signal_videoPlayDo, this, [&] { order << QStringLiteral("video"); });
-        connect(&parser, &TuvoParseWebMedia::signal_webPageChange, this, [&] { order << QStringLiteral("page"); });
-        parser.ParseWebMsg(QStringLiteral("user.reg.after"), object("{\"username\":\"a\",\"password\":\"b\"}"));
+        connect(&parser, &TuvoParseWebMedia::signal_webWidgetClose, this,
+                [&] { order << QStringLiteral("close"); });
+        connect(&parser, &TuvoParseWebMedia::signal_userRegAfter, this,
+                [&] { order << QStringLiteral("credentials"); });
+        connect(&parser, &TuvoParseWebMedia::signal_videoPlayDo, this,
+                [&] { order << QStringLiteral("video"); });
+        connect(&parser, &TuvoParseWebMedia::signal_webPageChange, this,
+                [&] { order << QStringLiteral("page"); });
+        parser.ParseWebMsg(QStringLiteral("user.reg.after"),
+                           object("{\"username\":\"a\",\"password\":\"b\"}"));
         parser.ParseWebMsg(QStringLiteral("status.page.change"), object("{\"name\":\"MvInfo\"}"));
-        QCOMPARE(order, QStringList({QStringLiteral("close"), QStringLiteral("credentials"), QStringLiteral("video"),
-                                     QStringLiteral("page")}));
+        QCOMPARE(order, QStringList({QStringLiteral("close"), QStringLiteral("credentials"),
+                                     QStringLiteral("video"), QStringLiteral("page")}));
     }
 
     void pageNames_data()
@@ -170,13 +216,14 @@ private slots:
         QTest::addColumn<QString>("page");
         QTest::addColumn<int>("type");
         const QList<QPair<const char*, int>> pages = {
-            {"index", 0},     {"ChannelIndex", 1}, {"MvIndex", 2},   {"MvInfo", 3},    {"BellIndex", 4},
-            {"BellCheck", 4}, {"BellMake", 4},     {"BellMine", 4},  {"BellLiked", 4}, {"BellBuyed", 4},
-            {"BellHot", 4},   {"SoundUpload", 7},  {"SoundInfo", 8}, {"SearchIndex", 12},
-            {"", -1},         {"bellindex", -1},   {"Index", -1},
+            {"index", 0},      {"ChannelIndex", 1}, {"MvIndex", 2},   {"MvInfo", 3},       {"BellIndex", 4},
+            {"BellCheck", 4},  {"BellMake", 4},     {"BellMine", 4},  {"BellLiked", 4},    {"BellBuyed", 4},
+            {"BellHot", 4},    {"SoundUpload", 7},  {"SoundInfo", 8}, {"SearchIndex", 12}, {"", -1},
+            {"bellindex", -1}, {"Index", -1},
         };
         for (const auto& entry : pages) {
-            QTest::newRow(entry.first[0] ? entry.first : "empty") << QString::fromLatin1(entry.first) << entry.second;
+            QTest::newRow(entry.first[0] ? entry.first : "empty")
+                << QString::fromLatin1(entry.first) << entry.second;
         }
     }
 
@@ -200,9 +247,9 @@ private slots:
     void parameterRules_data()
     {
         QTest::addColumn<QString>("value");
-        QTest::addColumn<int>("wholeNumber");  // "sound.play.do"
-        QTest::addColumn<int>("stringId");     // "sound.play.next"
-        QTest::addColumn<int>("either");       // "bell.play.do"
+        QTest::addColumn<int>("wholeNumber"); // "sound.play.do"
+        QTest::addColumn<int>("stringId");    // "sound.play.next"
+        QTest::addColumn<int>("either");      // "bell.play.do"
         QTest::newRow("whole number") << "12" << 12 << 0 << 12;
         QTest::newRow("negative") << "-3" << -3 << 0 << -3;
         QTest::newRow("fraction") << "1.5" << 0 << 0 << 0;
@@ -254,7 +301,8 @@ private slots:
         clock.start();
         QThread* mainThread = QThread::currentThread();
         QThread* emittedOn = nullptr;
-        connect(&parser, &TuvoParseWebMedia::signal_soundPlayDo, this, [&] { emittedOn = QThread::currentThread(); });
+        connect(&parser, &TuvoParseWebMedia::signal_soundPlayDo, this,
+                [&] { emittedOn = QThread::currentThread(); });
         auto post = [&parser] {
             parser.postWebMessage(QStringLiteral("sound.play.do"), object("{\"id\":5}"));
             parser.wakeWorker();
