@@ -135,12 +135,7 @@ private:
     {
         const int ends = _client->count(QStringLiteral("end"));
         _browser->loadUrl(_server.url(path, secondOrigin));
-        QElapsedTimer waited;
-        waited.start();
-        while (_client->count(QStringLiteral("end")) == ends && waited.elapsed() < 20000) {
-            QTest::qWait(20);
-        }
-        return _client->count(QStringLiteral("end")) > ends;
+        return QTest::qWaitFor([&] { return _client->count(QStringLiteral("end")) > ends; }, 20000);
     }
 
     QWebEngineView* view() { return qobject_cast<QWebEngineView*>(_browser->widget()); }
