@@ -22,8 +22,7 @@ BaseMainWidget::BaseMainWidget(QWidget* parent) : BaseWidget(parent), _frameLess
 BaseMainWidget::~BaseMainWidget()
 {
     qInfo("BaseMainWidget destructed:0x%llx", addressOf(this));
-    removeEventFilter(_frameLess);
-    delete _frameLess;
+    removeEventFilter(_frameLess.data());
 }
 
 void BaseMainWidget::setResizable(bool on)

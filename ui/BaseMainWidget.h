@@ -2,6 +2,8 @@
 
 #include "ui/BaseWidget.h"
 
+#include <QScopedPointer>
+
 class FrameLess;
 
 // Frameless top-level window: moves by dragging, resizes from its edges, reports its close.
@@ -23,5 +25,6 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    FrameLess* _frameLess;
+    // Owned; it has no parent object.
+    const QScopedPointer<FrameLess> _frameLess;
 };

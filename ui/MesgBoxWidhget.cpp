@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QPushButton>
+#include <utility>
 
 namespace {
 // Qt spells the pressed state ":pressed"; ":press" would never match.
@@ -114,13 +115,25 @@ void MesgBoxWidhget::layoutButtons(bool showCancel)
     }
 }
 
+int MesgBoxWidhget::_nextAnswer = -1;
+
+void MesgBoxWidhget::setNextAnswer(int code)
+{
+    _nextAnswer = code;
+}
+
 int MesgBoxWidhget::exec()
 {
+    if (_nextAnswer >= 0) {
+        const int code = std::exchange(_nextAnswer, -1);
+        answer(code);
+        return code;
+    }
     QEventLoop loop;
     connect(this, SIGNAL(signal_clickButton(bool)), &loop, SLOT(quit()));
     // A box closed by other means than its buttons, or destroyed, must not leave its caller waiting.
-    connect(this, SIGNAL(signal_close()), &loop, SLOT(quit()));
-    connect(this, SIGNAL(destroyed()), &loop, SLOT(quit()));
+    connect(this, &BaseMainWidget::signal_close, &loop, &QEventLoop::quit);
+    connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
     QPointer<MesgBoxWidhget> self(this);
     loop.exec(QEventLoop::DialogExec);
     return self ? self->_answer : 0;

@@ -32,6 +32,10 @@ public:
     // Waits in a local loop until the box is answered, closed or destroyed.
     int exec();
 
+    // Tests: the next box that waits for its answer gets this one at once, as if the button for it
+    // had been pressed (signal_clickButton, close, deletion); one box only. -1 waits for a press.
+    static void setNextAnswer(int code);
+
     void setBuyBellPage(QString priceText, QString priceNote, QString balanceText, QString hint);
     void setBellSavedPage();
     void setBellInstructionsPage();
@@ -75,4 +79,6 @@ private:
     QLabel* _pageLabels[6] = {};
 
     int _answer = 0;
+
+    static int _nextAnswer;
 };

@@ -1,11 +1,11 @@
 #include "ui/promptMessageWidget.h"
 
+#include "core/Clock.h"
 #include "ui/promptMessageWidgetForm.h"
 
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPixmap>
-#include <QTimer>
 
 namespace {
 // The text's room in the toast; not scaled.
@@ -19,13 +19,10 @@ promptMessageWidget::promptMessageWidget(int seconds, QWidget* parent)
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose);
-    QTimer::singleShot(seconds * 1000, this, &QWidget::close);
+    Clock::singleShot(seconds * 1000, this, [this] { close(); });
 }
 
-promptMessageWidget::~promptMessageWidget()
-{
-    delete ui;
-}
+promptMessageWidget::~promptMessageWidget() = default;
 
 void promptMessageWidget::showTextPrompt(const QString& text, QWidget* parent, int seconds)
 {

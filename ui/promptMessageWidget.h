@@ -3,6 +3,7 @@
 #include "ui/BaseWidget.h"
 
 #include <QPoint>
+#include <QScopedPointer>
 
 namespace Ui {
 class promptMessageWidget;
@@ -25,5 +26,5 @@ public:
     void setPicture(QString picturePath);
 
 private:
-    Ui::promptMessageWidget* ui;
+    const QScopedPointer<Ui::promptMessageWidget> ui;
 };

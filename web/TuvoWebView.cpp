@@ -1,6 +1,7 @@
 #include "web/TuvoWebView.h"
 
 #include "core/AppConfig.h"
+#include "core/Clock.h"
 #include "net/HttpMgr.h"
 #include "platform/browser/Browser.h"
 #include "platform/browser/BrowserProcess.h"
@@ -19,7 +20,6 @@ namespace {
 bool firstZoomApplied = false;
 const double kFirstZoomLevel = -1.2;
 const int kClientPollMs = 20;
-const int kReloadPauseMs = 300;
 
 QString percentEncoded(const QString& text)
 {
@@ -142,8 +142,8 @@ void TuvoWebView::loadWebPage(QString path, bool withHeaders)
         return;
     }
     _url = webUrl(path);
-    _headerReload = withHeaders;
-    _headerLoadActive = false;
+    // With headers, this plain load comes first; its end sends the same address with the headers.
+    _loadState = withHeaders ? LoadState::PlainFirst : LoadState::Plain;
     _failedReloads = 0;
     ++_loadGeneration;
     if (const QSharedPointer<Browser> browser = mainBrowser()) {
@@ -223,9 +223,8 @@ bool TuvoWebView::mayReloadAfterFailure()
 
 void TuvoWebView::reloadAfterFailure(bool withHeaders)
 {
-    // A short pause lets the error page of the failed load settle before the next attempt.
     const int generation = _loadGeneration;
-    QTimer::singleShot(kReloadPauseMs, this, [this, generation, withHeaders] {
+    Clock::singleShot(kReloadPauseMs, this, [this, generation, withHeaders] {
         if (generation != _loadGeneration) {
             return; // another page was asked for meanwhile
         }
@@ -239,29 +238,31 @@ void TuvoWebView::reloadAfterFailure(bool withHeaders)
 
 void TuvoWebView::slot_reLoad(bool _flag)
 {
-    if (_headerReload) {
+    // The moves are tabled at LoadState.
+    switch (_loadState) {
+    case LoadState::PlainFirst:
         // The plain load has ended one way or the other: the page is loaded again with the headers,
         // and only the end of that load reports the page as loaded.
         if (_flag) {
             _failedReloads = 0;
-            _headerReload = false;
-            _headerLoadActive = true;
+            _loadState = LoadState::WithHeaders;
             reLoad(_url.toStdString());
         } else if (mayReloadAfterFailure()) {
-            _headerReload = false;
-            _headerLoadActive = true;
+            _loadState = LoadState::WithHeaders;
             reloadAfterFailure(true);
         }
         emit loadFinish(false);
-    } else if (_headerLoadActive) {
+        break;
+    case LoadState::WithHeaders:
         if (_flag) {
-            _headerLoadActive = false;
+            _loadState = LoadState::Plain;
             _failedReloads = 0;
         } else if (mayReloadAfterFailure()) {
             reloadAfterFailure(true);
         }
         emit loadFinish(_flag);
-    } else {
+        break;
+    case LoadState::Plain:
         // The layer reports no load end for its own error page, so every successful end here is a
         // real page and may reset the bound.
         if (_flag) {
@@ -270,6 +271,7 @@ void TuvoWebView::slot_reLoad(bool _flag)
             reloadAfterFailure(false);
         }
         emit loadFinish(_flag);
+        break;
     }
     qDebug("TuvoWebView slot_reLoad:%d", _flag ? 1 : 0);
 }

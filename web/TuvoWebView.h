@@ -38,6 +38,8 @@ public:
     static QString pagePath(int webPage);
     // Reloads of one address after consecutive failures before the view gives up on it.
     static constexpr int kMaxFailedReloads = 3;
+    // The pause before each of them, so that the error page of the failed load settles first.
+    static constexpr int kReloadPauseMs = 300;
 
 signals:
     void loadFinish(bool);
@@ -61,10 +63,31 @@ private:
     void loadWithHeaders(const QString& url);
     void reloadAfterFailure(bool withHeaders);
 
+    // A header load is first a plain load, then the same address again with the headers: the
+    // state says which of the two the next load end belongs to. Every load end goes on through
+    // loadFinish with the value in the last column; reloads after a failure wait kReloadPauseMs
+    // and stop at kMaxFailedReloads, counted afresh by every load end and every loadWebPage.
+    //
+    //   state       | event                       | next        | action               | reports
+    //   Plain       | load ended                  | Plain       | -                    | true
+    //   Plain       | load failed                 | Plain       | plain reload         | false
+    //   PlainFirst  | load ended                  | WithHeaders | header load at once  | false
+    //   PlainFirst  | load failed, reload allowed | WithHeaders | header load          | false
+    //   PlainFirst  | load failed, bound reached  | PlainFirst  | -                    | false
+    //   WithHeaders | load ended                  | Plain       | -                    | true
+    //   WithHeaders | load failed                 | WithHeaders | header load again    | false
+    //   any         | loadWebPage(path, h)        | PlainFirst if h, else Plain
+    //
+    // The header-reload flag is state == PlainFirst.
+    enum class LoadState
+    {
+        Plain,       // a page without headers, or a header load that has ended
+        PlainFirst,  // the plain load of a header load: the headers are still to be sent
+        WithHeaders, // the same address with the headers: its own end is the page's end
+    };
+
     QString _url;
-    bool _headerReload = false;
-    // The request with the service headers is under way: its own end is the page's end.
-    bool _headerLoadActive = false;
+    LoadState _loadState = LoadState::Plain;
     int _failedReloads = 0;
     int _loadGeneration = 0;
     bool _browserRequested = false;

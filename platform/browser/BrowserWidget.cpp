@@ -63,7 +63,7 @@ BrowserWidget::BrowserWidget(const QSharedPointer<Browser>& browser, QWidget* pa
     _interceptor = new RequestHeaderInterceptor(this);
     _page->setUrlRequestInterceptor(_interceptor);
     _interceptor->setLeftOriginHandler([this](const QUrl& target) {
-        _abandonedLoad = _loadNumber;
+        stopCurrentLoad();
         _page->load(target);
     });
     _page->setNavigationFilter(
@@ -71,7 +71,7 @@ BrowserWidget::BrowserWidget(const QSharedPointer<Browser>& browser, QWidget* pa
             if (isMainFrame && type == QWebEnginePage::NavigationTypeRedirect &&
                 _interceptor->refuseRedirect(url)) {
                 // Its failure may come before or after the fresh load is asked for.
-                _abandonedLoad = _loadNumber;
+                stopCurrentLoad();
                 return false;
             }
             return true;
@@ -164,16 +164,26 @@ void BrowserWidget::loadString(const QString& html, const QUrl& url)
     _page->setHtml(html, url);
 }
 
+void BrowserWidget::stopCurrentLoad()
+{
+    // The layer's own page reports nothing anyway.
+    if (_loadState != LoadState::OwnPage) {
+        _loadState = LoadState::Stopped;
+    }
+}
+
 void BrowserWidget::onLoadStarted()
 {
     ++_loadNumber;
-    _currentLoadIsOwn = _ownLoadsPending > 0;
-    if (_currentLoadIsOwn) {
+    if (_ownLoadsPending > 0) {
         --_ownLoadsPending;
+        _loadState = LoadState::OwnPage;
+    } else {
+        _loadState = LoadState::Page;
     }
     // The document that queries came from is going away.
     releaseContext();
-    if (_client && !_currentLoadIsOwn) {
+    if (_client && _loadState != LoadState::OwnPage) {
         const QSharedPointer<Browser> browser = _browser;
         BrowserUiThread::post([browser] { browser->client()->OnLoadStart(browser, browser->mainFrame()); });
     }
@@ -181,11 +191,11 @@ void BrowserWidget::onLoadStarted()
 
 void BrowserWidget::onLoadFinished(bool ok)
 {
-    if (_currentLoadIsOwn || !_client) {
+    if (_loadState == LoadState::OwnPage || !_client) {
         return;
     }
     const QSharedPointer<Browser> browser = _browser;
-    if (!ok && _loadNumber == _abandonedLoad) {
+    if (!ok && _loadState == LoadState::Stopped) {
         return;
     }
     if (ok) {
@@ -242,7 +252,7 @@ QWebEnginePage* BrowserWidget::createPopup(int disposition)
 
 void BrowserWidget::handlePopupTarget(const QUrl& target, int disposition)
 {
-    if (!_client || _closing) {
+    if (!_client || _life != Life::Open) {
         return;
     }
     bool cancel = true;
@@ -291,10 +301,10 @@ void BrowserWidget::contextMenuEvent(QContextMenuEvent* event)
 void BrowserWidget::closeBrowser(bool force)
 {
     Q_UNUSED(force) // pages get no chance to keep themselves open: no modal dialogs here
-    if (_closing) {
+    if (_life != Life::Open) {
         return;
     }
-    _closing = true;
+    _life = Life::Closing;
     bool browserEndsItself = false;
     if (_client) {
         const QSharedPointer<Browser> browser = _browser;
@@ -315,10 +325,10 @@ void BrowserWidget::closeBrowser(bool force)
 
 void BrowserWidget::endBrowser()
 {
-    if (_ended) {
+    if (_life == Life::Ended) {
         return;
     }
-    _ended = true;
+    _life = Life::Ended;
     releaseContext();
     _browser->_closed.storeRelease(1);
     if (_client) {
@@ -400,7 +410,7 @@ QVariant BrowserWidget::deliverQuery(const ProcessMessage& message)
 void BrowserWidget::sendQueryAnswer(const QString& documentToken, qint64 queryId, bool success, int errorCode,
                                     const QString& message)
 {
-    if (_queryChannel && !_ended) {
+    if (_queryChannel && _life != Life::Ended) {
         emit _queryChannel->answered(documentToken, static_cast<double>(queryId), success, errorCode,
                                      message);
     }

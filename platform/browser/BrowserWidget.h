@@ -56,10 +56,38 @@ private:
     QWebChannel* _channel = nullptr;
     QueryChannel* _queryChannel = nullptr;
     RequestHeaderInterceptor* _interceptor = nullptr;
+    // Load accounting: what the client hears of the main frame's current load. Every load start
+    // gives the load a new number and a new state, so a stopped load is known by its number: its
+    // late failure is dropped, and the fresh load's own failure is still reported.
+    //
+    //   state   | entered by                                        | its end  | its failure
+    //   NoLoad  | construction                                      | reported | reported
+    //   Page    | the start of any load but a loadString page       | reported | reported
+    //   OwnPage | the start of a loadString page (the error page)   | dropped  | dropped
+    //   Stopped | stopCurrentLoad from NoLoad or Page: a header     | reported | dropped
+    //           | load left its origin and is made afresh plainly   |          |
+    //
+    // Only the next load start leaves a state.
+    enum class LoadState
+    {
+        NoLoad,
+        Page,
+        OwnPage,
+        Stopped,
+    };
+    // Closing: the client is asked whether the browser ends itself; Ended: the browser is gone for
+    // the client (OnBeforeClose posted), and no answers go to the page any more.
+    enum class Life
+    {
+        Open,
+        Closing,
+        Ended,
+    };
+
+    void stopCurrentLoad();
+
     int _loadNumber = 0;
-    int _ownLoadsPending = 0; // loads from strings: not reported
-    bool _currentLoadIsOwn = false;
-    int _abandonedLoad = -1; // a load stopped to be made afresh: its failure is not reported
-    bool _closing = false;
-    bool _ended = false;
+    int _ownLoadsPending = 0; // loads from strings whose start has not come yet
+    LoadState _loadState = LoadState::NoLoad;
+    Life _life = Life::Open;
 };

@@ -8,7 +8,7 @@ RequestHeaderInterceptor::RequestHeaderInterceptor(QObject* parent) : QWebEngine
 void RequestHeaderInterceptor::arm(const QUrl& url, const QMap<QString, QString>& headers)
 {
     QMutexLocker lock(&_mutex);
-    _armed = true;
+    _state = State::Armed;
     _origin = url;
     _headers = headers;
 }
@@ -16,14 +16,14 @@ void RequestHeaderInterceptor::arm(const QUrl& url, const QMap<QString, QString>
 void RequestHeaderInterceptor::disarm()
 {
     QMutexLocker lock(&_mutex);
-    _armed = false;
+    _state = State::Plain;
     _headers.clear();
 }
 
 void RequestHeaderInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info)
 {
     QMutexLocker lock(&_mutex);
-    if (!_armed || info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame) {
+    if (_state != State::Armed || info.resourceType() != QWebEngineUrlRequestInfo::ResourceTypeMainFrame) {
         return;
     }
     if (!isSameOrigin(info.requestUrl(), _origin)) {
@@ -39,7 +39,7 @@ void RequestHeaderInterceptor::interceptRequest(QWebEngineUrlRequestInfo& info)
 bool RequestHeaderInterceptor::refuseRedirect(const QUrl& target)
 {
     QMutexLocker lock(&_mutex);
-    if (!_armed || isSameOrigin(target, _origin)) {
+    if (_state != State::Armed || isSameOrigin(target, _origin)) {
         return false;
     }
     leaveOrigin(target);
@@ -48,7 +48,7 @@ bool RequestHeaderInterceptor::refuseRedirect(const QUrl& target)
 
 void RequestHeaderInterceptor::leaveOrigin(const QUrl& target)
 {
-    _armed = false;
+    _state = State::LeftOrigin;
     _headers.clear();
     if (_leftOrigin) {
         const auto leftOrigin = _leftOrigin;

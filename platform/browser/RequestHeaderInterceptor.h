@@ -32,8 +32,23 @@ public:
 private:
     void leaveOrigin(const QUrl& target);
 
+    // Moves (under _mutex; only Armed adds headers or refuses anything):
+    //
+    //   state      | entered by                                         | main-frame request
+    //   Plain      | construction; disarm (plain load, own page, end)   | passes as it is
+    //   Armed      | arm (a load by request)                            | to the origin: + headers;
+    //              |                                                    | elsewhere: -> LeftOrigin
+    //   LeftOrigin | a request or redirect elsewhere while Armed: the   | passes as it is
+    //              | headers are dropped, the target goes to leftOrigin |
+    enum class State
+    {
+        Plain,
+        Armed,
+        LeftOrigin,
+    };
+
     QMutex _mutex; // the engine may ask from its IO thread
-    bool _armed = false;
+    State _state = State::Plain;
     QUrl _origin;
     QMap<QString, QString> _headers;
     std::function<void(const QUrl&)> _leftOrigin;

@@ -1,5 +1,6 @@
 #include "ChildProcess.h"
 #include "FileCipher.h"
+#include "FileSizeLimit.h"
 #include "TestMain.h"
 #include "TuvoInfo.h"
 #include "TuvoInfoTestSupport.h"
@@ -80,6 +81,8 @@ private slots:
     void sameFileRefused_data();
     void sameFileRefused();
     void failureKeepsDestination();
+    void writeFailingMidWayKeepsDestination_data();
+    void writeFailingMidWayKeepsDestination();
     void successReplacesDestination();
     void concurrentFirstUse();
     void nullArguments();
@@ -432,6 +435,36 @@ void TestFileCipher::failureKeepsDestination()
     QVERIFY(!QFileInfo::exists(path("dir.enc")));
     QVERIFY(!enc(path("k.bin"), m_dir.path(), "pw"));
     QVERIFY(leftovers().isEmpty());
+}
+
+void TestFileCipher::writeFailingMidWayKeepsDestination_data()
+{
+    QTest::addColumn<bool>("encrypt");
+    QTest::newRow("encrypt") << true;
+    QTest::newRow("decrypt") << false;
+}
+
+void TestFileCipher::writeFailingMidWayKeepsDestination()
+{
+    QFETCH(bool, encrypt);
+    const QByteArray plain = patternBytes(300 * 1024, 3);
+    QVERIFY(writeFile(path("w.bin"), plain));
+    QVERIFY(enc(path("w.bin"), path("w.enc"), "pw"));
+    QVERIFY(writeFile(path("w.dst"), "keep me"));
+    {
+        // The disk fills up after 64 KiB of the new file.
+        const FileSizeLimit full(64 * 1024);
+        QVERIFY(full.isActive());
+        QVERIFY(
+            !(encrypt ? enc(path("w.bin"), path("w.dst"), "pw") : dec(path("w.enc"), path("w.dst"), "pw")));
+    }
+    QCOMPARE(readFile(path("w.dst")), QByteArray("keep me"));
+    QVERIFY(leftovers().isEmpty());
+    // With room again the same call succeeds.
+    QVERIFY(encrypt ? enc(path("w.bin"), path("w.dst"), "pw") : dec(path("w.enc"), path("w.dst"), "pw"));
+    if (!encrypt) {
+        QCOMPARE(readFile(path("w.dst")), plain);
+    }
 }
 
 void TestFileCipher::successReplacesDestination()

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QWindow>
@@ -157,6 +158,9 @@ private slots:
     void directUseClosesOnAnyButton();
     void pressedPicturesShow();
     void windowFlags();
+    void nextAnswerGivenByTheTest_data();
+    void nextAnswerGivenByTheTest();
+    void nextAnswerReportsAsAPress();
 };
 
 void tst_MesgBoxWidhget::staticFunctions_data()
@@ -490,6 +494,70 @@ void tst_MesgBoxWidhget::windowFlags()
     QCOMPARE(box.windowModality(), Qt::ApplicationModal);
     QVERIFY(box.testAttribute(Qt::WA_TranslucentBackground));
     QCOMPARE(box.windowIcon().isNull(), false);
+}
+
+void tst_MesgBoxWidhget::nextAnswerGivenByTheTest_data()
+{
+    QTest::addColumn<BoxKind>("kind");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("message: ok") << Message << 1;
+    QTest::newRow("message: cancelled") << Message << 0;
+    QTest::newRow("buy: ok") << BuyBell << 1;
+    QTest::newRow("saved: download") << BellSaved << 3;
+    QTest::newRow("saved: manage") << BellSaved << 4;
+    QTest::newRow("how-to-use: got it") << BellInstructions << 3;
+}
+
+void tst_MesgBoxWidhget::nextAnswerGivenByTheTest()
+{
+    QFETCH(BoxKind, kind);
+    QFETCH(int, answer);
+
+    const auto showBox = [kind] {
+        const QString t = QStringLiteral("t");
+        switch (kind) {
+        case Message:
+            return MesgBoxWidhget::showMessage(nullptr, t, QStringLiteral("m"), t, t, true);
+        case BuyBell:
+            return MesgBoxWidhget::showBuyBell(nullptr, t, t, t, t, t, t, t, true);
+        case BellSaved:
+            return MesgBoxWidhget::showBellSaved(nullptr, t, t, t, true);
+        case BellInstructions:
+            return MesgBoxWidhget::showBellInstructions(nullptr, t, t, t, false);
+        }
+        return -1;
+    };
+
+    const int windowsBefore = QApplication::topLevelWidgets().size();
+    MesgBoxWidhget::setNextAnswer(answer);
+    QCOMPARE(showBox(), answer);
+    // The box went the way a press goes: closed, and deleted once back in the outer loop.
+    QVERIFY(visibleBoxes().isEmpty());
+    QTRY_COMPARE(QApplication::topLevelWidgets().size(), windowsBefore);
+
+    // Given once: the next box waits for its press again.
+    bool pressed = false;
+    whenBoxShown([&](MesgBoxWidhget* box) {
+        pressed = true;
+        box->closeBox();
+    });
+    QCOMPARE(showBox(), 0);
+    QVERIFY(pressed);
+}
+
+void tst_MesgBoxWidhget::nextAnswerReportsAsAPress()
+{
+    auto* box = new MesgBoxWidhget(nullptr);
+    QPointer<MesgBoxWidhget> guard(box);
+    QSignalSpy clicked(box, &MesgBoxWidhget::signal_clickButton);
+    box->layoutButtons(true);
+    box->show();
+    MesgBoxWidhget::setNextAnswer(4);
+    QCOMPARE(box->exec(), 4);
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(clicked.first().first().toBool(), true);
+    QVERIFY(!guard.isNull());
+    QTRY_VERIFY(guard.isNull());
 }
 
 TUVO_TEST_MAIN_GUI(tst_MesgBoxWidhget)

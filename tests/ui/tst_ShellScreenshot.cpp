@@ -67,9 +67,16 @@ void tst_ShellScreenshot::messageBoxAndToasts()
     // Centred it would sit on the box; below it both can be seen.
     textToast->move(textToast->x(), box->frameGeometry().bottom() + 30);
     QVERIFY(QTest::qWaitForWindowExposed(textToast));
-    QTest::qWait(300);
 
-    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    // The box's picture (its green top band) and the toast's dark label are on the screen.
+    const auto painted = [box, textToast](const QImage& shot) {
+        const QColor band = shot.pixelColor(box->x() + box->width() / 2, box->y() + 2);
+        const QColor toast = shot.pixelColor(textToast->x() + 10, textToast->y() + textToast->height() / 2);
+        return band.green() > 180 && band.red() < 140 && toast.red() < 100 && toast.green() < 100;
+    };
+    QImage shot;
+    QTRY_VERIFY_WITH_TIMEOUT(painted(shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage()),
+                             10000);
     QVERIFY(!shot.isNull());
     QTemporaryDir dir;
     const QString path = qEnvironmentVariableIsSet("TUVO_SCREENSHOT")
@@ -77,12 +84,6 @@ void tst_ShellScreenshot::messageBoxAndToasts()
                              : dir.filePath(QStringLiteral("shell.png"));
     QVERIFY(shot.save(path));
     qInfo("screenshot:%s", qUtf8Printable(path));
-
-    // The box's picture (its green top band) and the toast's dark label are on the screen.
-    const QColor band = shot.pixelColor(box->x() + box->width() / 2, box->y() + 2);
-    QVERIFY2(band.green() > 180 && band.red() < 140, qPrintable(band.name()));
-    const QColor toast = shot.pixelColor(textToast->x() + 10, textToast->y() + textToast->height() / 2);
-    QVERIFY2(toast.red() < 100 && toast.green() < 100, qPrintable(toast.name()));
 
     delete box;
     qDeleteAll(QApplication::topLevelWidgets());
@@ -109,12 +110,15 @@ void tst_ShellScreenshot::ringtoneBoxes()
         box->show();
         QVERIFY(QTest::qWaitForWindowExposed(box));
     }
-    QTest::qWait(300);
-    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-    QVERIFY(!keep(shot, QStringLiteral("-ringtone")).isEmpty());
     // The how-to-use picture is shown inside its box.
-    const QColor picture = shot.pixelColor(instructions->x() + 60, instructions->y() + 90);
-    QVERIFY2(picture.red() > 200 && picture.green() > 200, qPrintable(picture.name()));
+    const auto painted = [instructions](const QImage& shot) {
+        const QColor picture = shot.pixelColor(instructions->x() + 60, instructions->y() + 90);
+        return picture.red() > 200 && picture.green() > 200;
+    };
+    QImage shot;
+    QTRY_VERIFY_WITH_TIMEOUT(painted(shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage()),
+                             10000);
+    QVERIFY(!keep(shot, QStringLiteral("-ringtone")).isEmpty());
     qDeleteAll(QApplication::topLevelWidgets());
 }
 

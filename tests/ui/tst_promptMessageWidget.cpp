@@ -1,4 +1,5 @@
 #include "TestMain.h"
+#include "core/Clock.h"
 #include "ui/promptMessageWidget.h"
 
 #include <QElapsedTimer>
@@ -56,6 +57,8 @@ class tst_promptMessageWidget : public QObject
 private slots:
     void cleanup();
     void textToastCentredAndSelfClosing();
+    void closesAfterItsSecondsOfFakeTime_data();
+    void closesAfterItsSecondsOfFakeTime();
     void zeroSecondsClosesAtOnce();
     void elidedText_data();
     void elidedText();
@@ -93,6 +96,38 @@ void tst_promptMessageWidget::textToastCentredAndSelfClosing()
     // Closes after its second and deletes itself; wide bounds, the machine is shared.
     QTRY_VERIFY_WITH_TIMEOUT(toast.isNull(), 10000);
     QVERIFY2(clock.elapsed() >= 900, qPrintable(QString::number(clock.elapsed())));
+}
+
+void tst_promptMessageWidget::closesAfterItsSecondsOfFakeTime_data()
+{
+    QTest::addColumn<bool>("picture");
+    QTest::addColumn<int>("seconds");
+    QTest::newRow("text, 5 s") << false << 5;
+    QTest::newRow("picture, 3 s") << true << 3;
+}
+
+void tst_promptMessageWidget::closesAfterItsSecondsOfFakeTime()
+{
+    QFETCH(bool, picture);
+    QFETCH(int, seconds);
+    Clock::setFake(true);
+    if (picture) {
+        promptMessageWidget::showPicturePrompt(QStringLiteral(":/images/prompt.png"), nullptr, seconds,
+                                               QPoint(10, 10));
+    } else {
+        promptMessageWidget::showTextPrompt(QStringLiteral("正在下载，请稍等..."), nullptr, seconds);
+    }
+    QPointer<promptMessageWidget> toast = toasts().value(0);
+    QVERIFY(toast);
+    QCOMPARE(Clock::pendingPauses(), 1);
+    Clock::advance(seconds * 1000 - 1);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(toast && toast->isVisible());
+    Clock::advance(1);
+    QVERIFY(!toast || !toast->isVisible());
+    QTRY_VERIFY(toast.isNull());
+    QCOMPARE(Clock::pendingPauses(), 0);
+    Clock::setFake(false);
 }
 
 void tst_promptMessageWidget::zeroSecondsClosesAtOnce()

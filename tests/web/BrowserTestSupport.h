@@ -53,15 +53,7 @@ inline QVariant evalJs(const QSharedPointer<Browser>& browser, const QString& sc
 
 inline bool waitForJs(const QSharedPointer<Browser>& browser, const QString& condition, int timeoutMs = 20000)
 {
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < timeoutMs) {
-        if (evalJs(browser, condition, timeoutMs).toBool()) {
-            return true;
-        }
-        QTest::qWait(30);
-    }
-    return false;
+    return QTest::qWaitFor([&] { return evalJs(browser, condition, timeoutMs).toBool(); }, timeoutMs);
 }
 
 // A browser of the process-wide client in a window of its own.

@@ -133,14 +133,12 @@ private:
 
     bool load(const QString& path, bool secondOrigin = false)
     {
+        const QUrl url = _server.url(path, secondOrigin);
         const int ends = _client->count(QStringLiteral("end"));
-        _browser->loadUrl(_server.url(path, secondOrigin));
-        QElapsedTimer waited;
-        waited.start();
-        while (_client->count(QStringLiteral("end")) == ends && waited.elapsed() < 20000) {
-            QTest::qWait(20);
-        }
-        return _client->count(QStringLiteral("end")) > ends;
+        _browser->loadUrl(url);
+        // This load's own end: the end of the page before may still be on its way to the client.
+        return QTest::qWaitFor(
+            [&] { return _client->details(QStringLiteral("end")).mid(ends).contains(url.path()); }, 20000);
     }
 
     QWebEngineView* view() { return qobject_cast<QWebEngineView*>(_browser->widget()); }

@@ -65,16 +65,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(_server.requestCount("/loaded") > 0, 60000);
 
         // The window took the page's title.
-        bool titled = false;
-        for (int i = 0; i < 100 && !titled; ++i) {
-            const ChildResult windows = runChild(QStringLiteral("xwininfo"),
-                                                 {QStringLiteral("-root"), QStringLiteral("-tree")}, 10000);
-            titled = windows.standardOutput.contains("\"Views Page\"");
-            if (!titled) {
-                QTest::qWait(100);
-            }
-        }
-        QVERIFY(titled);
+        const auto titled = [] {
+            return runChild(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-tree")},
+                            10000)
+                .standardOutput.contains("\"Views Page\"");
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(titled(), 20000);
 
         const QList<processtree::Process> helpers = processtree::descendantsOf(child->processId());
         verifyOurHelpers(helpers, kProgram);

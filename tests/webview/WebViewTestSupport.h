@@ -21,18 +21,19 @@ inline QString jsLiteral(const QString& text)
 // The view's browser once it has become the client's main browser.
 inline QSharedPointer<Browser> waitForMainBrowser(TuvoWebView* view, int timeoutMs = 30000)
 {
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < timeoutMs) {
-        if (SimpleHandler* client = SimpleHandler::instance()) {
-            if (const QSharedPointer<Browser> browser = client->mainBrowser();
-                browser && browser->widget() && browser->widget()->parentWidget() == view) {
-                return browser;
+    QSharedPointer<Browser> found;
+    static_cast<void>(QTest::qWaitFor(
+        [&] {
+            if (SimpleHandler* client = SimpleHandler::instance()) {
+                if (const QSharedPointer<Browser> browser = client->mainBrowser();
+                    browser && browser->widget() && browser->widget()->parentWidget() == view) {
+                    found = browser;
+                }
             }
-        }
-        QTest::qWait(20);
-    }
-    return {};
+            return !found.isNull();
+        },
+        timeoutMs));
+    return found;
 }
 
 inline QString href(const QSharedPointer<Browser>& browser)
@@ -47,19 +48,17 @@ inline bool loadAndWait(TuvoWebView* view, const QSharedPointer<Browser>& browse
     const QString expected = view->webUrl(path);
     QSignalSpy finished(view, &TuvoWebView::loadFinish);
     view->loadWebPage(path, false);
-    // The view's own report of the load, so that it cannot arrive later.
-    QElapsedTimer waited;
-    waited.start();
-    while (waited.elapsed() < timeoutMs) {
-        bool ok = false;
-        for (const QList<QVariant>& call : finished) {
-            ok = ok || call.value(0).toBool();
-        }
-        if (ok) {
-            break;
-        }
-        QTest::qWait(20);
-    }
+    // The view's own report of the load, so that it cannot arrive later; the page itself decides.
+    static_cast<void>(QTest::qWaitFor(
+        [&] {
+            for (const QList<QVariant>& call : finished) {
+                if (call.value(0).toBool()) {
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs));
     return browsertest::waitForJs(browser,
                                   QStringLiteral("location.href === %1 && document.readyState === 'complete'")
                                       .arg(jsLiteral(QUrl(expected).toString(QUrl::FullyEncoded))),

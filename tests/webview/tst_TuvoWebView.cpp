@@ -1,6 +1,7 @@
 // The web view on a loopback web site: its page table, loads with the service headers (only to the
 // web site), the bound on reloads after failures, zoom, navigation, cookies and its size.
 #include "WebViewTestSupport.h"
+#include "core/Clock.h"
 #include "net/HttpMgr.h"
 #include "net/userInfoMgr.h"
 
@@ -49,6 +50,30 @@ private:
         }
     }
 
+    // On fake time: each reload after a failure waits for its pause, which is let run once the
+    // failure's error page is there (what the pause waits for); after the last one none is held.
+    void runReloadPauses(const QSignalSpy& finished, int expected)
+    {
+        const QString freshErrorPage =
+            QStringLiteral("(function () { if (window.tuvoSeen || !document.body ||"
+                           " document.body.innerText.indexOf('Failed to load URL') !== 0) return false;"
+                           " window.tuvoSeen = true; return true; })()");
+        for (int failures = 1; failures <= expected; ++failures) {
+            QTRY_COMPARE_WITH_TIMEOUT(finished.count(), failures, 30000);
+            QVERIFY(waitForJs(_browser, freshErrorPage));
+            if (failures == expected) {
+                break;
+            }
+            QCOMPARE(Clock::pendingPauses(), 1);
+            Clock::advance(TuvoWebView::kReloadPauseMs - 1);
+            QCOMPARE(Clock::pendingPauses(), 1);
+            Clock::advance(1);
+            QCOMPARE(Clock::pendingPauses(), 0);
+        }
+        // The bound is reached: no reload is held back any more.
+        QCOMPARE(Clock::pendingPauses(), 0);
+    }
+
 private slots:
     void initTestCase()
     {
@@ -76,6 +101,7 @@ private slots:
     void cleanupTestCase() { delete _view; }
 
     void init() { restoreWebBase(); }
+    void cleanup() { Clock::setFake(false); }
 
     // Runs first: no page has been loaded through a view yet.
     void zoomIsSetOnceByTheFirstLoad()
@@ -293,10 +319,14 @@ private slots:
         QVERIFY(loadAndWait(_view, _browser, QStringLiteral("/a.html")));
         AppConfig::setValue(AppConfig::WebBase, deadUrl(QString()).toString());
         QSignalSpy finished(_view, &TuvoWebView::loadFinish);
+        Clock::setFake(true);
         _view->loadWebPage(QStringLiteral("/gone.html"), withHeaders);
         const int expected = 1 + TuvoWebView::kMaxFailedReloads;
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), expected, 30000);
-        QTest::qWait(2000);
+        runReloadPauses(finished, expected);
+        Clock::setFake(false);
+        QVERIFY(!QTest::currentTestFailed());
+        // Nothing else is under way: no further report comes.
+        QTest::qWait(500);
         QCOMPARE(finished.count(), expected);
         QVERIFY(!flags(finished).contains(true));
     }
@@ -307,10 +337,13 @@ private slots:
         _server.setRedirect("/hdr-dead", deadUrl(QStringLiteral("/landing.html"), true));
         QVERIFY(loadAndWait(_view, _browser, QStringLiteral("/a.html")));
         QSignalSpy finished(_view, &TuvoWebView::loadFinish);
+        Clock::setFake(true);
         _view->loadWebPage(QStringLiteral("/hdr-dead"), true);
         const int expected = 1 + TuvoWebView::kMaxFailedReloads;
-        QTRY_COMPARE_WITH_TIMEOUT(finished.count(), expected, 30000);
-        QTest::qWait(2000);
+        runReloadPauses(finished, expected);
+        Clock::setFake(false);
+        QVERIFY(!QTest::currentTestFailed());
+        QTest::qWait(500);
         QCOMPARE(finished.count(), expected);
         QVERIFY(!flags(finished).contains(true));
         QCOMPARE(_server.requestCount("/hdr-dead"), expected);
