@@ -2,7 +2,7 @@
 
 #include "app/initWebCEF.h"
 #include "core/LazySingleton.h"
-#include "core/QSingleApplication.h"
+#include "app/QSingleApplication.h"
 #include "platform/browser/BrowserProcess.h"
 #include "ui/WidgetManager.h"
 #include "web/SimpleHandler.h"

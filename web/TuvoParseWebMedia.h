@@ -1,7 +1,7 @@
 #pragma once
 
 #include "net/tuvoBellEditInfo.h"
-#include "ui/WidgetShowType.h"
+#include "web/WidgetShowType.h"
 #include "web/WebPageType.h"
 
 #include <QHash>

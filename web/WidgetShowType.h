@@ -2,7 +2,7 @@
 
 #include <QMetaType>
 
-// Window modes of the client.
+// Window modes of the client: web messages ask for them (web/), the hub applies them (ui/).
 enum WIDGET_SHOW_TYPE {
     WIDGET_SHOW_MIN = 0,
     WIDGET_SHOW_NORMAL = 1,
