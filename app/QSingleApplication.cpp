@@ -22,8 +22,7 @@ bool someoneAnswers(const QString& path)
 } // namespace
 
 QSingleApplication::QSingleApplication(int& argc, char** argv)
-    : QApplication(argc, argv),
-      _serverName(QFileInfo(QCoreApplication::applicationFilePath()).fileName())
+    : QApplication(argc, argv), _serverName(QFileInfo(QCoreApplication::applicationFilePath()).fileName())
 {
     _initLocalConnection();
 }

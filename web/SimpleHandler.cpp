@@ -198,8 +198,9 @@ void SimpleHandler::CloseAllBrowsers(bool force_close)
 QString SimpleHandler::errorPageHtml(const QUrl& failedUrl, const QString& errorText, int errorCode)
 {
     return QStringLiteral("<html><body bgcolor=\"white\"><h2>Failed to load URL ") +
-           failedUrl.toString(QUrl::RemoveUserInfo).toHtmlEscaped() + QStringLiteral(" with error ") + errorText.toHtmlEscaped() +
-           QStringLiteral(" (") + QString::number(errorCode) + QStringLiteral(").</h2></body></html>");
+           failedUrl.toString(QUrl::RemoveUserInfo).toHtmlEscaped() + QStringLiteral(" with error ") +
+           errorText.toHtmlEscaped() + QStringLiteral(" (") + QString::number(errorCode) +
+           QStringLiteral(").</h2></body></html>");
 }
 
 void SimpleHandler::OnLoadEnd(const BrowserRef&, const BrowserFrame&, int)

@@ -25,7 +25,8 @@ private slots:
         QTest::newRow("empty") << QString() << QStringLiteral("d41d8cd98f00b204e9800998ecf8427e");
         QTest::newRow("ascii") << QStringLiteral("abc") << QStringLiteral("900150983cd24fb0d6963f7d28e17f72");
         // UTF-8 bytes, so texts outside Latin-1 do not collapse onto one hash.
-        QTest::newRow("chinese") << QStringLiteral("音乐") << QStringLiteral("95521bb744463633c858cc50abb44e7d");
+        QTest::newRow("chinese") << QStringLiteral("音乐")
+                                 << QStringLiteral("95521bb744463633c858cc50abb44e7d");
     }
 
     void md5Hex()
@@ -52,7 +53,8 @@ private slots:
         const NetworkInterfaceInfo second{true, true, false, QStringLiteral("02:42:AC:11:00:03")};
         QTest::newRow("none") << List() << QString();
         QTest::newRow("only loopback and down") << List{loop, down, upNotRunning} << QString();
-        QTest::newRow("first qualifying in platform order") << List{loop, down, first, second} << first.hardwareAddress;
+        QTest::newRow("first qualifying in platform order")
+            << List{loop, down, first, second} << first.hardwareAddress;
     }
 
     void pickHardwareAddress()
@@ -65,7 +67,8 @@ private slots:
     void hostWithOnlyLoopbackHasNoAddress()
     {
         const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
-        if (unshare.isEmpty() || runChild(unshare, {QStringLiteral("-n"), QStringLiteral("true")}, 5000).exitCode != 0) {
+        if (unshare.isEmpty() ||
+            runChild(unshare, {QStringLiteral("-n"), QStringLiteral("true")}, 5000).exitCode != 0) {
             QSKIP("no private network namespace here");
         }
         const ChildResult child =
@@ -109,11 +112,12 @@ private slots:
         QTest::addColumn<bool>("found");
         QTest::addColumn<QString>("key");
         QTest::addColumn<QString>("value");
-        QTest::newRow("blanks around") << QStringLiteral(" color : red ") << true << QStringLiteral("color")
-                                       << QStringLiteral("red");
+        QTest::newRow("blanks around")
+            << QStringLiteral(" color : red ") << true << QStringLiteral("color") << QStringLiteral("red");
         QTest::newRow("first colon only") << QStringLiteral("image:url(:/images/a.png)") << true
                                           << QStringLiteral("image") << QStringLiteral("url(:/images/a.png)");
-        QTest::newRow("empty value") << QStringLiteral("border:") << true << QStringLiteral("border") << QString();
+        QTest::newRow("empty value") << QStringLiteral("border:") << true << QStringLiteral("border")
+                                     << QString();
         QTest::newRow("no colon") << QStringLiteral("color red") << false << QStringLiteral("k")
                                   << QStringLiteral("v");
     }

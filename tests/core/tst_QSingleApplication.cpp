@@ -64,7 +64,8 @@ private slots:
             QVERIFY(child.exitedNormally());
             QCOMPARE(child.exitCode, 0);
             QCOMPARE(child.standardOutput, QByteArray("second\n"));
-            const QByteArray expected = QFileInfo(selfPath()).fileName().toLocal8Bit() + " already running.\n";
+            const QByteArray expected =
+                QFileInfo(selfPath()).fileName().toLocal8Bit() + " already running.\n";
             QVERIFY2(child.standardError.contains(expected), child.standardError.constData());
             QTRY_COMPARE_WITH_TIMEOUT(activated.count(), start, 5000);
         }
@@ -75,7 +76,8 @@ private slots:
         const QString program = copyOfSelf(QStringLiteral("racer"));
         std::vector<std::unique_ptr<QProcess, void (*)(QProcess*)>> children;
         for (int i = 0; i < 4; ++i) {
-            children.emplace_back(startChild(program, {QStringLiteral("--child"), QStringLiteral("4000")}), stopChild);
+            children.emplace_back(startChild(program, {QStringLiteral("--child"), QStringLiteral("4000")}),
+                                  stopChild);
         }
         int firsts = 0;
         int seconds = 0;
@@ -114,7 +116,8 @@ private slots:
     void closedServerLetsTheNextStartBeFirst()
     {
         application()->closeLocalServer();
-        const ChildResult child = runChild(selfPath(), {QStringLiteral("--child"), QStringLiteral("0")}, 20000);
+        const ChildResult child =
+            runChild(selfPath(), {QStringLiteral("--child"), QStringLiteral("0")}, 20000);
         QVERIFY(child.exitedNormally());
         QCOMPARE(child.standardOutput, QByteArray("first\n"));
     }

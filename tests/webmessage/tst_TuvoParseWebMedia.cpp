@@ -106,7 +106,8 @@ private slots:
         row("bell log play", "bell.log.play.do", "{\"id\":\"8\"}", {"signal_bellLogPlayDo(8)"});
         row("video", "status.mv.play", "{}", {"signal_videoPlayDo()"});
         row("play list", "sound.play.lists", "{\"ids\":[1,\"2\"]}", {"signal_soundPlayListDo([1,\"2\"])"});
-        row("play list not an array", "sound.play.lists", "{\"ids\":\"1,2\"}", {"signal_soundPlayListDo([])"});
+        row("play list not an array", "sound.play.lists", "{\"ids\":\"1,2\"}",
+            {"signal_soundPlayListDo([])"});
         row("next as number", "sound.play.next", "{\"id\":12}", {"signal_soundNextPlayDo(0)"});
         row("next as string", "sound.play.next", "{\"id\":\"12\"}", {"signal_soundNextPlayDo(12)"});
         row("push", "sound.play.push", "{\"id\":\"7\"}", {"signal_soundAddPlayList(7)"});
@@ -117,7 +118,8 @@ private slots:
         row("registered", "user.reg.after", "{\"username\":\"u@x\",\"password\":\"p\"}",
             {"signal_webWidgetClose()", "signal_userRegAfter(u@x,p)"});
         row("open", "sys.brower.open", "{\"path\":\"https://x/\"}", {"signal_sysBrowerOpen(https://x/)"});
-        row("bell save", "bell.make.save", "{\"id\":4,\"stime\":10,\"etime\":40.5,\"source\":\"http://m/a.mp3\"}",
+        row("bell save", "bell.make.save",
+            "{\"id\":4,\"stime\":10,\"etime\":40.5,\"source\":\"http://m/a.mp3\"}",
             {"signal_bellMakeSave({4 30 10 40.5 http://m/a.mp3})"});
         row("bell save under a second", "bell.make.save", "{\"id\":4,\"stime\":10,\"etime\":10.9}", {});
         row("bell save no sound", "bell.make.save", "{\"id\":0,\"stime\":10,\"etime\":40}", {});
@@ -155,14 +157,19 @@ private slots:
     {
         TuvoParseWebMedia parser;
         QStringList order;
-        connect(&parser, &TuvoParseWebMedia::signal_webWidgetClose, this, [&] { order << QStringLiteral("close"); });
-        connect(&parser, &TuvoParseWebMedia::signal_userRegAfter, this, [&] { order << QStringLiteral("credentials"); });
-        connect(&parser, &TuvoParseWebMedia::signal_videoPlayDo, this, [&] { order << QStringLiteral("video"); });
-        connect(&parser, &TuvoParseWebMedia::signal_webPageChange, this, [&] { order << QStringLiteral("page"); });
-        parser.ParseWebMsg(QStringLiteral("user.reg.after"), object("{\"username\":\"a\",\"password\":\"b\"}"));
+        connect(&parser, &TuvoParseWebMedia::signal_webWidgetClose, this,
+                [&] { order << QStringLiteral("close"); });
+        connect(&parser, &TuvoParseWebMedia::signal_userRegAfter, this,
+                [&] { order << QStringLiteral("credentials"); });
+        connect(&parser, &TuvoParseWebMedia::signal_videoPlayDo, this,
+                [&] { order << QStringLiteral("video"); });
+        connect(&parser, &TuvoParseWebMedia::signal_webPageChange, this,
+                [&] { order << QStringLiteral("page"); });
+        parser.ParseWebMsg(QStringLiteral("user.reg.after"),
+                           object("{\"username\":\"a\",\"password\":\"b\"}"));
         parser.ParseWebMsg(QStringLiteral("status.page.change"), object("{\"name\":\"MvInfo\"}"));
-        QCOMPARE(order, QStringList({QStringLiteral("close"), QStringLiteral("credentials"), QStringLiteral("video"),
-                                     QStringLiteral("page")}));
+        QCOMPARE(order, QStringList({QStringLiteral("close"), QStringLiteral("credentials"),
+                                     QStringLiteral("video"), QStringLiteral("page")}));
     }
 
     void pageNames_data()
@@ -170,13 +177,14 @@ private slots:
         QTest::addColumn<QString>("page");
         QTest::addColumn<int>("type");
         const QList<QPair<const char*, int>> pages = {
-            {"index", 0},     {"ChannelIndex", 1}, {"MvIndex", 2},   {"MvInfo", 3},    {"BellIndex", 4},
-            {"BellCheck", 4}, {"BellMake", 4},     {"BellMine", 4},  {"BellLiked", 4}, {"BellBuyed", 4},
-            {"BellHot", 4},   {"SoundUpload", 7},  {"SoundInfo", 8}, {"SearchIndex", 12},
-            {"", -1},         {"bellindex", -1},   {"Index", -1},
+            {"index", 0},      {"ChannelIndex", 1}, {"MvIndex", 2},   {"MvInfo", 3},       {"BellIndex", 4},
+            {"BellCheck", 4},  {"BellMake", 4},     {"BellMine", 4},  {"BellLiked", 4},    {"BellBuyed", 4},
+            {"BellHot", 4},    {"SoundUpload", 7},  {"SoundInfo", 8}, {"SearchIndex", 12}, {"", -1},
+            {"bellindex", -1}, {"Index", -1},
         };
         for (const auto& entry : pages) {
-            QTest::newRow(entry.first[0] ? entry.first : "empty") << QString::fromLatin1(entry.first) << entry.second;
+            QTest::newRow(entry.first[0] ? entry.first : "empty")
+                << QString::fromLatin1(entry.first) << entry.second;
         }
     }
 
@@ -200,9 +208,9 @@ private slots:
     void parameterRules_data()
     {
         QTest::addColumn<QString>("value");
-        QTest::addColumn<int>("wholeNumber");  // "sound.play.do"
-        QTest::addColumn<int>("stringId");     // "sound.play.next"
-        QTest::addColumn<int>("either");       // "bell.play.do"
+        QTest::addColumn<int>("wholeNumber"); // "sound.play.do"
+        QTest::addColumn<int>("stringId");    // "sound.play.next"
+        QTest::addColumn<int>("either");      // "bell.play.do"
         QTest::newRow("whole number") << "12" << 12 << 0 << 12;
         QTest::newRow("negative") << "-3" << -3 << 0 << -3;
         QTest::newRow("fraction") << "1.5" << 0 << 0 << 0;
@@ -254,7 +262,8 @@ private slots:
         clock.start();
         QThread* mainThread = QThread::currentThread();
         QThread* emittedOn = nullptr;
-        connect(&parser, &TuvoParseWebMedia::signal_soundPlayDo, this, [&] { emittedOn = QThread::currentThread(); });
+        connect(&parser, &TuvoParseWebMedia::signal_soundPlayDo, this,
+                [&] { emittedOn = QThread::currentThread(); });
         auto post = [&parser] {
             parser.postWebMessage(QStringLiteral("sound.play.do"), object("{\"id\":5}"));
             parser.wakeWorker();
