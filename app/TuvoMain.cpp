@@ -1,8 +1,8 @@
 #include "app/TuvoMain.h"
 
+#include "app/QSingleApplication.h"
 #include "app/initWebCEF.h"
 #include "core/LazySingleton.h"
-#include "core/QSingleApplication.h"
 #include "platform/browser/BrowserProcess.h"
 #include "ui/WidgetManager.h"
 #include "web/SimpleHandler.h"
@@ -62,7 +62,8 @@ int tuvoMain(int argc, char** argv, const std::function<void(WidgetManager*)>& o
 
     WidgetManager* hub = LazySingleton<WidgetManager>::instance();
     hub->init();
-    QObject::connect(&app, &QSingleApplication::signal_activateWindow, hub, &WidgetManager::slot_activateWindow);
+    QObject::connect(&app, &QSingleApplication::signal_activateWindow, hub,
+                     &WidgetManager::slot_activateWindow);
     if (onStarted) {
         onStarted(hub);
     }

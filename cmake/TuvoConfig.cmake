@@ -11,3 +11,7 @@ set(TUVO_INSTALLER_LEAF_SHA256 "" CACHE STRING "SHA-256 of the pinned installer 
 
 set(TUVO_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 configure_file(${CMAKE_SOURCE_DIR}/config/TuvoBuildConfig.h.in ${TUVO_GENERATED_DIR}/TuvoBuildConfig.h @ONLY)
+
+# Only the code that reads the compiled-in configuration links this.
+add_library(tuvo_buildconfig INTERFACE)
+target_include_directories(tuvo_buildconfig INTERFACE ${TUVO_GENERATED_DIR})

@@ -7,7 +7,7 @@
 
 namespace {
 const std::array<const char*, AppConfig::KeyCount> kCompiledIn = {
-    TUVO_API_BASE,   TUVO_WEB_BASE,          TUVO_UPLOAD_HOST,       TUVO_CLIENT_SERIAL,
+    TUVO_API_BASE,         TUVO_WEB_BASE,        TUVO_UPLOAD_HOST,       TUVO_CLIENT_SERIAL,
     TUVO_BELL_ADDRESS_KEY, TUVO_OAUTH_DEVICE_ID, TUVO_INSTALLER_CA_FILE, TUVO_INSTALLER_LEAF_SHA256,
 };
 

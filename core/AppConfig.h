@@ -6,7 +6,8 @@
 class AppConfig
 {
 public:
-    enum Key {
+    enum Key
+    {
         ApiBase,
         WebBase,
         UploadHost,

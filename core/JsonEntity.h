@@ -17,8 +17,7 @@ QJsonValue toJsonValue(const QString& value);
 void logJsonParseError(const QJsonParseError& error, const QString& text);
 
 // Parses a JSON text into a record; malformed text leaves the record untouched and gives false.
-template <typename T>
-bool parseJsonEntity(const QString& text, T* out)
+template <typename T> bool parseJsonEntity(const QString& text, T* out)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
@@ -30,8 +29,7 @@ bool parseJsonEntity(const QString& text, T* out)
     return true;
 }
 
-template <typename T>
-QString toJsonText(const T& record)
+template <typename T> QString toJsonText(const T& record)
 {
     const QJsonDocument document(T::toJson(record).toObject());
     return QString::fromUtf8(document.toJson(QJsonDocument::Compact));

@@ -15,8 +15,7 @@ void registerDestroyer(void (*destroy)());
 void destroyAll();
 } // namespace singletonTeardown
 
-template <typename T>
-class LazySingleton
+template <typename T> class LazySingleton
 {
 public:
     static T* instance()

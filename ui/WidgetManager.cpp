@@ -21,12 +21,16 @@ WidgetManager* WidgetManager::makeInstance()
     return new WidgetManager;
 }
 
-WidgetManager::WidgetManager() = default;
+WidgetManager::WidgetManager()
+{
+    WebMessageSink::install(this);
+}
 
 WidgetManager::~WidgetManager()
 {
     // First: the browser UI thread must not reach a hub that is going away.
     LazySingleton<WidgetManager>::forget(this);
+    WebMessageSink::uninstall(this);
     TuvoParseWebMedia* parser = nullptr;
     {
         QMutexLocker lock(&_webMessageMutex);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "web/WebMessageSink.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QMutex>
@@ -11,7 +13,7 @@
 // The client's hub: creates, owns and wires the windows. A widget that is never shown.
 class TuvoParseWebMedia;
 
-class WidgetManager : public QWidget
+class WidgetManager : public QWidget, public WebMessageSink
 {
     Q_OBJECT
 public:
@@ -21,9 +23,9 @@ public:
     void init();
     void widgetManagerDestroy();
 
-    // Called by the bridge handler on the browser UI thread.
-    void postWebMessage(const QString& name, const QJsonObject& param);
-    void wakeWebMessageWorker();
+    // Called by the bridge handler on the browser UI thread, through the sink the hub installs.
+    void postWebMessage(const QString& name, const QJsonObject& param) override;
+    void wakeWebMessageWorker() override;
     // Messages that arrive before the parser exists are kept here and handed to it when it is made.
     QList<QPair<QString, QJsonObject>> takePostedWebMessages();
     int webMessageWakeUps() const;

@@ -1,12 +1,11 @@
 #include "web/BrowserSideJSHandler.h"
 
 #include "core/AppConfig.h"
-#include "core/LazySingleton.h"
 #include "platform/browser/Browser.h"
 #include "platform/browser/BrowserFrame.h"
 #include "platform/browser/UrlOrigin.h"
-#include "ui/WidgetManager.h"
 #include "web/SimpleHandler.h"
+#include "web/WebMessageSink.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -147,8 +146,8 @@ void BrowserSideJSHandler::queueMessage(const QJsonParseError& error, const QJso
     if (name.isEmpty()) {
         return;
     }
-    // Null once the hub has been torn down at exit, while pages may still send.
-    WidgetManager* hub = LazySingleton<WidgetManager>::instance();
+    // Null before the hub exists and once it has been torn down at exit, while pages may still send.
+    WebMessageSink* hub = WebMessageSink::installed();
     if (!hub) {
         return;
     }

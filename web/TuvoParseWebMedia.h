@@ -1,8 +1,8 @@
 #pragma once
 
 #include "net/tuvoBellEditInfo.h"
-#include "ui/WidgetShowType.h"
 #include "web/WebPageType.h"
+#include "web/WidgetShowType.h"
 
 #include <QHash>
 #include <QJsonArray>

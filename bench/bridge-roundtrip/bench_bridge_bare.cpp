@@ -25,7 +25,6 @@ public:
     }
 };
 
-
 int main(int argc, char** argv)
 {
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <cstdio>
 
-
 int main(int argc, char** argv)
 {
     if (BrowserProcess::isHelperProcess(argc, argv)) {

@@ -77,7 +77,7 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
-    const double limit = 1.3;
+    const double limit = 1.30;
     const int window = 6;
     const QString servicePath = args.value(1, QCoreApplication::applicationDirPath() + "/tuvoLocalService");
 
@@ -166,6 +166,6 @@ int main(int argc, char** argv)
     std::printf("bare QNetworkAccessManager (ms): median %.1f, min %.1f, max %.1f\n", b.median, b.min, b.max);
     std::printf("ratio per round: median %.2f, min %.2f, max %.2f\n", r.median, r.min, r.max);
     const double ratio = r.median;
-    std::printf("bench http-post: ratio %.2f (limit %.1f)\n", ratio, limit);
+    std::printf("bench http-post: ratio %.2f (limit %.2f)\n", ratio, limit);
     return failures == 0 && ratio <= limit ? 0 : 1;
 }

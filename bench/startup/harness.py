@@ -121,4 +121,5 @@ for name in ("ours", "bare"):
         name, statistics.median(values), unit, min(values), max(values), ", ".join("%.1f" % v for v in values)))
 ratio = statistics.median(figures["ours"]) / statistics.median(figures["bare"])
 name = "startup" if mode == "time" else "startup-memory"
-print("bench %s: ratio %.3f (limit 1.15)" % (name, ratio))
+limit = 1.10 if mode == "time" else 1.05
+print("bench %s: ratio %.3f (limit %.2f)" % (name, ratio, limit))

@@ -1,4 +1,4 @@
-// Encrypts and decrypts one file with a password through the library: rc4bench SRC ENC DEC PASSWORD
+// Encrypts and decrypts one file with a password through the library: tuvoBenchRc4 SRC ENC DEC PASSWORD
 #include "TuvoInfo.h"
 
 #include <cstdio>
@@ -6,7 +6,7 @@
 int main(int argc, char** argv)
 {
     if (argc != 5) {
-        std::fprintf(stderr, "usage: rc4bench SRC ENC DEC PASSWORD\n");
+        std::fprintf(stderr, "usage: tuvoBenchRc4 SRC ENC DEC PASSWORD\n");
         return 2;
     }
     TuvoInfo info;

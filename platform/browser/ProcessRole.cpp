@@ -9,5 +9,5 @@ ProcessRole processRoleFor(const CommandLine& commandLine)
         return ProcessRole::Browser;
     }
     return commandLine.switchValue(type) == QLatin1String("renderer") ? ProcessRole::Renderer
-                                                                       : ProcessRole::OtherHelper;
+                                                                      : ProcessRole::OtherHelper;
 }

@@ -26,7 +26,8 @@ private slots:
         QTest::addColumn<QString>("subPath");
         QTest::newRow("bell") << PathFunction(&bellFolderPath) << QStringLiteral("download/bell");
         QTest::newRow("image") << PathFunction(&imageFolderPath) << QStringLiteral("download/image");
-        QTest::newRow("installer") << PathFunction(&installerFolderPath) << QStringLiteral("download/installer");
+        QTest::newRow("installer") << PathFunction(&installerFolderPath)
+                                   << QStringLiteral("download/installer");
         QTest::newRow("log") << PathFunction(&logFolderPath) << QStringLiteral("log");
     }
 
@@ -57,7 +58,8 @@ private slots:
     void bellFileNames()
     {
         const QString a = bellFilePath(QStringLiteral("http://host/a.mp3"));
-        QCOMPARE(a, bellFolderPath() + QLatin1Char('/') + md5Hex(QStringLiteral("http://host/a.mp3")) + QStringLiteral(".m4a"));
+        QCOMPARE(a, bellFolderPath() + QLatin1Char('/') + md5Hex(QStringLiteral("http://host/a.mp3")) +
+                        QStringLiteral(".m4a"));
         QCOMPARE(bellFilePath(QStringLiteral("http://host/a.mp3")), a);
         const QString b = bellFilePath(QStringLiteral("http://host/b.mp3"));
         QVERIFY(a != b);
@@ -69,9 +71,12 @@ private slots:
         QTest::addColumn<QString>("directory");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("relative") << QStringLiteral("/tmp/x") << QStringLiteral("a/b.txt") << QStringLiteral("/tmp/x/a/b.txt");
-        QTest::newRow("absolute name stays") << QStringLiteral("/tmp/x") << QStringLiteral("/etc/y") << QStringLiteral("/etc/y");
-        QTest::newRow("dots resolved") << QStringLiteral("/tmp/x/") << QStringLiteral("./c") << QStringLiteral("/tmp/x/c");
+        QTest::newRow("relative") << QStringLiteral("/tmp/x") << QStringLiteral("a/b.txt")
+                                  << QStringLiteral("/tmp/x/a/b.txt");
+        QTest::newRow("absolute name stays")
+            << QStringLiteral("/tmp/x") << QStringLiteral("/etc/y") << QStringLiteral("/etc/y");
+        QTest::newRow("dots resolved")
+            << QStringLiteral("/tmp/x/") << QStringLiteral("./c") << QStringLiteral("/tmp/x/c");
     }
 
     void joinPath()

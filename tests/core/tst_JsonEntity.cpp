@@ -111,7 +111,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("state as string, message as number")
             << QStringLiteral("{\"state\":\"1\",\"message\":5}") << 1 << QStringLiteral("5");
-        QTest::newRow("state true") << QStringLiteral("{\"state\":true,\"message\":\"x\"}") << 0 << QStringLiteral("x");
+        QTest::newRow("state true") << QStringLiteral("{\"state\":true,\"message\":\"x\"}") << 0
+                                    << QStringLiteral("x");
         QTest::newRow("state null") << QStringLiteral("{\"state\":null}") << 0 << QStringLiteral("old");
         QTest::newRow("keys missing") << QStringLiteral("{\"other\":1}") << 9 << QStringLiteral("old");
         QTest::newRow("message false") << QStringLiteral("{\"message\":false}") << 9 << QString();

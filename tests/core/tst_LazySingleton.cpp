@@ -10,8 +10,7 @@
 
 namespace {
 // Each type records its life in counters of its own.
-template <int N>
-class Probe : public QObject
+template <int N> class Probe : public QObject
 {
 public:
     static Probe* makeInstance()

@@ -12,8 +12,8 @@
 namespace {
 QString dayFilePath()
 {
-    return logFolderPath() + QStringLiteral("/tuvo_") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) +
-           QStringLiteral(".log");
+    return logFolderPath() + QStringLiteral("/tuvo_") +
+           QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")) + QStringLiteral(".log");
 }
 } // namespace
 
@@ -63,7 +63,8 @@ private slots:
         QCOMPARE(int(qstrlen(LogMgr::messagePattern())), 89);
         const ChildResult child = runChild(selfPath(), {QStringLiteral("--child")}, 20000);
         QVERIFY(child.exitedNormally());
-        const QStringList lines = QString::fromUtf8(child.standardError).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QStringList lines =
+            QString::fromUtf8(child.standardError).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 2);
         const QRegularExpression debugLine(
             QStringLiteral("^\\[\\d{8} \\d{1,2}:\\d{2}:\\d{2}\\.\\d{3} - debug - :0 - \\d+  - hello 5$"));

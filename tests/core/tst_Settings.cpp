@@ -39,17 +39,20 @@ private slots:
 
     void eachInstallationFolderHasItsOwnStore()
     {
-        QCOMPARE(settingsApplicationName(), QCoreApplication::applicationDirPath() + QStringLiteral("tuvoRemember"));
+        QCOMPARE(settingsApplicationName(),
+                 QCoreApplication::applicationDirPath() + QStringLiteral("tuvoRemember"));
         const QString path = settingsFile();
-        QVERIFY2(path.startsWith(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/tuvoApplication/")),
-                 qPrintable(path));
+        QVERIFY2(
+            path.startsWith(qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/tuvoApplication/")),
+            qPrintable(path));
         QVERIFY(path.contains(QCoreApplication::applicationDirPath()));
     }
 
     void missingKeyGivesDefault()
     {
         QCOMPARE(readSetting(QStringLiteral("playerInfo"), QString()).toString(), QString());
-        QCOMPARE(readSetting(QStringLiteral("login/info"), QStringLiteral("none")).toString(), QStringLiteral("none"));
+        QCOMPARE(readSetting(QStringLiteral("login/info"), QStringLiteral("none")).toString(),
+                 QStringLiteral("none"));
     }
 
     void writtenValueIsOnDiskAtOnce()

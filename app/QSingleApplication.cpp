@@ -1,4 +1,4 @@
-#include "core/QSingleApplication.h"
+#include "app/QSingleApplication.h"
 
 #include <QFileInfo>
 #include <QLocalServer>
