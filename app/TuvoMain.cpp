@@ -1,8 +1,8 @@
 #include "app/TuvoMain.h"
 
-#include "app/QSingleApplication.h"
 #include "app/initWebCEF.h"
 #include "core/LazySingleton.h"
+#include "core/QSingleApplication.h"
 #include "platform/browser/BrowserProcess.h"
 #include "ui/WidgetManager.h"
 #include "web/SimpleHandler.h"

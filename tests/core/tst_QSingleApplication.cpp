@@ -1,6 +1,6 @@
 #include "ChildProcess.h"
 #include "TestMain.h"
-#include "app/QSingleApplication.h"
+#include "core/QSingleApplication.h"
 #include "platform/system/UserRuntimeFolder.h"
 
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "app/QSingleApplication.h"
+#include "core/QSingleApplication.h"
 
 #include <QFileInfo>
 #include <QLocalServer>
