@@ -177,6 +177,11 @@ int VlcMediaManager::appliedVolume() const
     return _player ? libvlc_audio_get_volume(_player.get()) : -1;
 }
 
+bool VlcMediaManager::libVlcPlaying() const
+{
+    return _player && libvlc_media_player_get_state(_player.get()) == libvlc_Playing;
+}
+
 void VlcMediaManager::updatePalyTime()
 {
     if (!_player) {

@@ -51,6 +51,8 @@ public:
     bool hasLoadedMedia() const { return _player != nullptr; }
     // libVLC's own volume of the current media player, -1 without one.
     int appliedVolume() const;
+    // libVLC's own state, read now: it plays the current media.
+    bool libVlcPlaying() const;
 
 signals:
     void playStateUpdate(MUESIC_PLAY_STATUS);
