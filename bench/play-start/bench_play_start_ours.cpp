@@ -71,6 +71,12 @@ int run()
     }
 
     QList<double> times;
+    double parsed = 0;
+    double started = 0;
+    QObject::connect(parser, &TuvoParseWebMedia::signal_soundPlayDo, [&](int, bool) { parsed = playstart::wallMs(); });
+    QObject::connect(media, &TuvoMediaManager::signal_startPlayMusic,
+                     [&](const soundInfoEntity&) { started = playstart::wallMs(); });
+    const bool detail = qEnvironmentVariableIsSet("TUVO_BENCH_DETAIL");
     for (int i = 0; i <= playstart::kRuns; ++i) {
         media->mediaStop();
         QTest::qWait(400); // the worker waits again
@@ -80,6 +86,10 @@ int run()
             return 6;
         }
         const double t0 = evalJs(browser, QStringLiteral("window.t0")).toDouble();
+        if (detail) {
+            std::printf("detail parsed %.1f started %.1f playing %.1f\n", parsed - t0, started - parsed,
+                        playing - started);
+        }
         if (i > 0) { // the first one warms up
             times.append(playing - t0 - kGatherPauseMs);
         }

@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <memory>
 #include <openssl/evp.h>
+#include <vector>
 
 namespace {
 struct CipherContextDeleter
@@ -17,10 +18,10 @@ struct CipherContextDeleter
     void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
 };
 
-QJsonObject soundObject(const DemoSounds::Sound& sound)
+QJsonObject soundObject(const DemoSounds::Sound& sound, const QString& source)
 {
     return QJsonObject{{QStringLiteral("id"), QString::number(sound.id)},
-                       {QStringLiteral("source"), sound.source},
+                       {QStringLiteral("source"), source},
                        {QStringLiteral("name"), sound.name},
                        {QStringLiteral("length"), sound.length},
                        {QStringLiteral("is_like"), sound.isLike},
@@ -59,7 +60,7 @@ DemoSounds::DemoSounds(LocalService* service) : QObject(service), _service(servi
         if (sound == _sounds.constEnd()) {
             return notFound(QStringLiteral("歌曲不存在"));
         }
-        return LocalResponse::json(1, QStringLiteral("ok"), soundObject(*sound));
+        return LocalResponse::json(1, QStringLiteral("ok"), soundObject(*sound, resolve(sound->source)));
     });
     service->route("POST", QStringLiteral("/sound/info-ids"), [this](const LocalRequest& r) {
         QJsonArray list;
@@ -68,7 +69,7 @@ DemoSounds::DemoSounds(LocalService* service) : QObject(service), _service(servi
         for (const QString& id : ids) {
             const auto sound = _sounds.constFind(id.trimmed().toInt());
             if (sound != _sounds.constEnd()) {
-                list.append(soundObject(*sound));
+                list.append(soundObject(*sound, resolve(sound->source)));
             }
         }
         return LocalResponse::json(1, QStringLiteral("ok"), QJsonObject{{QStringLiteral("list"), list}});
@@ -90,10 +91,11 @@ DemoSounds::DemoSounds(LocalService* service) : QObject(service), _service(servi
         if (bell == _bells.constEnd()) {
             return notFound(QStringLiteral("铃声不存在"));
         }
-        return LocalResponse::json(1, QStringLiteral("ok"),
-                                   QJsonObject{{QStringLiteral("name"), bell->name},
-                                               {QStringLiteral("pic"), QString()},
-                                               {QStringLiteral("source"), encryptAddress(bell->source)}});
+        return LocalResponse::json(
+            1, QStringLiteral("ok"),
+            QJsonObject{{QStringLiteral("name"), bell->name},
+                        {QStringLiteral("pic"), QString()},
+                        {QStringLiteral("source"), encryptAddress(resolve(bell->source))}});
     });
     service->route("POST", QStringLiteral("/bells/edit-log-info"), [this](const LocalRequest& r) {
         const auto log =
@@ -109,29 +111,54 @@ DemoSounds::DemoSounds(LocalService* service) : QObject(service), _service(servi
                         {QStringLiteral("times"), int(log->endTime.toDouble() - log->startTime.toDouble())},
                         {QStringLiteral("start_time"), log->startTime},
                         {QStringLiteral("end_time"), log->endTime},
-                        {QStringLiteral("sound_source"), sound.source},
+                        {QStringLiteral("sound_source"), resolve(sound.source)},
                         {QStringLiteral("name"), log->name},
                         {QStringLiteral("bell_id"), 0}});
     });
 }
 
+namespace {
+// A page of the demo site from which the sounds can be played: it speaks the web messages.
+const char kSoundsPage[] = R"HTML(<!DOCTYPE html>
+<html><head><meta charset="utf-8"><title>演示歌曲</title><script>
+function send(name, param) {
+  if (typeof window.cefQuery !== 'function') { return; }
+  window.cefQuery({ request: JSON.stringify({ name: name, param: param }),
+                    onSuccess: function () {}, onFailure: function () {} });
+}
+</script></head><body>
+<h1>演示歌曲</h1>
+<ul>
+<li>演示歌曲 1 <button onclick="send('sound.play.do', {id: 1})">播放</button>
+  <button onclick="send('sound.play.push', {id: '1'})">加入列表</button>
+  <button onclick="send('sound.play.next', {id: '1'})">下一首播放</button></li>
+<li>演示歌曲 2 <button onclick="send('sound.play.do', {id: 2})">播放</button>
+  <button onclick="send('sound.play.push', {id: '2'})">加入列表</button>
+  <button onclick="send('sound.play.next', {id: '2'})">下一首播放</button></li>
+<li>演示歌曲 3 <button onclick="send('sound.play.do', {id: 3})">播放</button>
+  <button onclick="send('sound.play.push', {id: '3'})">加入列表</button>
+  <button onclick="send('sound.play.next', {id: '3'})">下一首播放</button></li>
+</ul>
+<p><button onclick="send('sound.play.lists', {ids: [1, 2, 3]})">全部播放</button>
+<button onclick="send('bell.play.do', {id: 601})">试听铃声</button>
+<button onclick="send('bell.log.play.do', {id: 501})">试听剪辑</button>
+<button onclick="send('status.mv.play', {})">播放视频（暂停歌曲）</button></p>
+</body></html>)HTML";
+} // namespace
+
 DemoSounds* DemoSounds::installDemo(LocalService* service)
 {
+    service->serveFile(QStringLiteral("/demo/sounds.html"), kSoundsPage, "text/html; charset=utf-8");
     auto* demo = new DemoSounds(service);
+    const QStringList addresses = demo->addGeneratedMp3s(
+        {Tone{QStringLiteral("sound-1.mp3"), 20, 440}, Tone{QStringLiteral("sound-2.mp3"), 30, 523},
+         Tone{QStringLiteral("sound-3.mp3"), 25, 659}, Tone{QStringLiteral("bell-601.mp3"), 10, 880}});
     const int lengths[] = {20, 30, 25};
-    const int tones[] = {440, 523, 659};
     for (int id = 1; id <= 3; ++id) {
-        Sound sound;
-        sound.id = id;
-        sound.name = QStringLiteral("演示歌曲 %1").arg(id);
-        sound.length = lengths[id - 1];
-        sound.isLike = id == 1 ? 1 : 0;
-        sound.source =
-            demo->addGeneratedMp3(QStringLiteral("sound-%1.mp3").arg(id), lengths[id - 1], tones[id - 1]);
-        demo->addSound(sound);
+        demo->addSound(Sound{id, QStringLiteral("演示歌曲 %1").arg(id), lengths[id - 1],
+                             addresses.value(id - 1), id == 1 ? 1 : 0, QString()});
     }
-    demo->addBell(Bell{601, QStringLiteral("演示铃声"),
-                       demo->addGeneratedMp3(QStringLiteral("bell-601.mp3"), 10, 880), 0});
+    demo->addBell(Bell{601, QStringLiteral("演示铃声"), addresses.value(3), 0});
     demo->addEditLog(EditLog{501, 1, QStringLiteral("5"), QStringLiteral("15"), QStringLiteral("演示铃声")});
     // The demo's pages may name any ringtone: they all sound like the demo's one.
     demo->setFallbacks(601, 501);
@@ -140,34 +167,55 @@ DemoSounds* DemoSounds::installDemo(LocalService* service)
 
 QString DemoSounds::mediaUrl(const QString& name) const
 {
-    return _service->baseUrl() + QStringLiteral("/media/") + name;
+    const QString path = QStringLiteral("/media/") + name;
+    // Before the service listens its address is not known yet: completed when answered.
+    return _service->port() == 0 ? path : _service->baseUrl() + path;
+}
+
+QString DemoSounds::resolve(const QString& source) const
+{
+    return source.startsWith(QLatin1Char('/')) ? _service->baseUrl() + source : source;
 }
 
 QString DemoSounds::addGeneratedMp3(const QString& name, int seconds, int frequency)
 {
+    return addGeneratedMp3s({Tone{name, seconds, frequency}}).value(0);
+}
+
+QStringList DemoSounds::addGeneratedMp3s(const QList<Tone>& tones)
+{
+    QStringList addresses;
     if (!_folder.isValid()) {
-        return QString();
+        return addresses;
     }
-    const QString path = _folder.filePath(name);
-    QProcess ffmpeg;
-    ffmpeg.setStandardInputFile(QProcess::nullDevice());
-    ffmpeg.start(
-        QStringLiteral("ffmpeg"),
-        {QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-loglevel"),
-         QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-         QStringLiteral("sine=frequency=%1:duration=%2").arg(frequency).arg(seconds), QStringLiteral("-c:a"),
-         QStringLiteral("libmp3lame"), QStringLiteral("-b:a"), QStringLiteral("64k"), path});
-    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitStatus() != QProcess::NormalExit ||
-        ffmpeg.exitCode() != 0) {
-        ffmpeg.kill();
-        return QString();
+    // All at once: ffmpeg's own start-up is most of the time.
+    std::vector<std::unique_ptr<QProcess>> encoders;
+    for (const Tone& tone : tones) {
+        encoders.emplace_back(new QProcess);
+        QProcess* ffmpeg = encoders.back().get();
+        ffmpeg->setStandardInputFile(QProcess::nullDevice());
+        ffmpeg->start(
+            QStringLiteral("ffmpeg"),
+            {QStringLiteral("-nostdin"), QStringLiteral("-y"), QStringLiteral("-loglevel"),
+             QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+             QStringLiteral("sine=frequency=%1:duration=%2").arg(tone.frequency).arg(tone.seconds),
+             QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-c:a"), QStringLiteral("libmp3lame"),
+             QStringLiteral("-b:a"), QStringLiteral("48k"), _folder.filePath(tone.name)});
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        return QString();
+    for (int i = 0; i < tones.size(); ++i) {
+        QProcess* ffmpeg = encoders[i].get();
+        QFile file(_folder.filePath(tones[i].name));
+        if (!ffmpeg->waitForFinished(60000) || ffmpeg->exitStatus() != QProcess::NormalExit ||
+            ffmpeg->exitCode() != 0 || !file.open(QIODevice::ReadOnly)) {
+            ffmpeg->kill();
+            ffmpeg->waitForFinished(5000);
+            addresses.append(QString());
+            continue;
+        }
+        routeMedia(tones[i].name, file.readAll(), "audio/mpeg");
+        addresses.append(mediaUrl(tones[i].name));
     }
-    routeMedia(name, file.readAll(), "audio/mpeg");
-    return mediaUrl(name);
+    return addresses;
 }
 
 QString DemoSounds::addFile(const QString& name, const QByteArray& content, const QByteArray& contentType)

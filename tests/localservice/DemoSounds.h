@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 class LocalService;
@@ -30,6 +32,12 @@ public:
         QString source; // the plain address; sent encrypted
         int isBuy = 0;
     };
+    struct Tone
+    {
+        QString name;
+        int seconds = 0;
+        int frequency = 440;
+    };
     struct EditLog
     {
         int id = 0;
@@ -42,12 +50,14 @@ public:
     // Routes the endpoints on service, whose child it becomes. No sounds yet.
     explicit DemoSounds(LocalService* service);
 
-    // The demo's own sounds (ids 1 to 3), ringtone 601 and edit record 501.
+    // The demo's own sounds (ids 1 to 3), ringtone 601 and edit record 501, and the page
+    // /demo/sounds.html that plays them.
     static DemoSounds* installDemo(LocalService* service);
 
-    // Makes an mp3 of a sine tone with ffmpeg and serves it at /media/NAME; its address, or ""
-    // when ffmpeg failed.
+    // Makes an mp3 of a sine tone with ffmpeg and serves it at /media/NAME; its address (a path
+    // while the service does not listen yet), or "" when ffmpeg failed.
     QString addGeneratedMp3(const QString& name, int seconds, int frequency = 440);
+    QStringList addGeneratedMp3s(const QList<Tone>& tones);
     // Serves any bytes at /media/NAME (a file that is not audio, say); its address.
     QString addFile(const QString& name, const QByteArray& content, const QByteArray& contentType);
     QString mediaUrl(const QString& name) const;
@@ -61,6 +71,8 @@ public:
     static QString encryptAddress(const QString& address);
 
 private:
+    // A source given as a path of this service becomes its full address.
+    QString resolve(const QString& source) const;
     void routeMedia(const QString& name, const QByteArray& content, const QByteArray& contentType);
 
     LocalService* _service;
