@@ -32,6 +32,8 @@ TuvoMediaManager::TuvoMediaManager(QObject* parent) : QObject(parent)
 TuvoMediaManager::~TuvoMediaManager()
 {
     LazySingleton<TuvoMediaManager>::forget(this);
+    // The player stops at quit, and says so while this object is still whole.
+    _player.reset();
 }
 
 void TuvoMediaManager::init()

@@ -15,9 +15,14 @@ namespace mediatest {
 // libVLC reports back) and no video.
 inline void useSilentPlayer()
 {
-    VlcMediaManager::setInstanceArguments(
-        {QStringLiteral("--aout=alsa"), QStringLiteral("--alsa-audio-device=null"),
-         QStringLiteral("--no-video"), QStringLiteral("--quiet"), QStringLiteral("--no-media-library")});
+    const QStringList arguments{QStringLiteral("--aout=alsa"), QStringLiteral("--alsa-audio-device=null"),
+                                QStringLiteral("--no-video"), QStringLiteral("--quiet"),
+                                QStringLiteral("--no-media-library")};
+    VlcMediaManager::setInstanceArguments(arguments);
+    // One player made here lives as long as the process, so that libVLC keeps its plugins loaded
+    // to the end: what they hold at exit stays where the leak checker can see who holds it.
+    static VlcMediaManager* const keptLoaded = new VlcMediaManager;
+    Q_UNUSED(keptLoaded)
 }
 
 // An address on loopback where nothing listens: connection refused.
