@@ -73,7 +73,8 @@ int run()
     QList<double> times;
     double parsed = 0;
     double started = 0;
-    QObject::connect(parser, &TuvoParseWebMedia::signal_soundPlayDo, [&](int, bool) { parsed = playstart::wallMs(); });
+    QObject::connect(parser, &TuvoParseWebMedia::signal_soundPlayDo,
+                     [&](int, bool) { parsed = playstart::wallMs(); });
     QObject::connect(media, &TuvoMediaManager::signal_startPlayMusic,
                      [&](const soundInfoEntity&) { started = playstart::wallMs(); });
     const bool detail = qEnvironmentVariableIsSet("TUVO_BENCH_DETAIL");
