@@ -7,11 +7,15 @@
 #include "platform/browser/BrowserWindow.h"
 #include "platform/browser/ContextMenuModel.h"
 #include "platform/browser/MessageRouterBrowserSide.h"
+#include "platform/browser/NetError.h"
 #include "web/messageRouterConfig.h"
 
 #include <QAtomicInt>
 #include <QAtomicPointer>
 #include <QtDebug>
+
+static_assert(ErrorCodes::kLoadAborted == NetError::ERR_ABORTED,
+              "an abandoned load is Chromium's ERR_ABORTED");
 
 namespace {
 QAtomicPointer<SimpleHandler> currentInstance;

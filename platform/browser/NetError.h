@@ -1,13 +1,11 @@
 #pragma once
 
-#include "core/ErrorCodes.h"
-
 #include <QString>
 
 // Chromium's network error numbers for the error names its error pages show ("ERR_…").
 namespace NetError {
 constexpr int ERR_FAILED = -2;
-constexpr int ERR_ABORTED = ErrorCodes::kLoadAborted;
+constexpr int ERR_ABORTED = -3;
 
 // ERR_FAILED for a name that is not in the table.
 int codeForName(const QString& name);

@@ -1,0 +1,123 @@
+// Adding one entry to a 10,000-entry play list, which rewrites "catch.dat" whole, against a bare
+// QJsonDocument + QSaveFile write of the same list, alternating in one run.
+#include "core/AppPaths.h"
+#include "media/TuvoCurrPlayListManager.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QVector>
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+const int kEntries = 10000;
+const int kRounds = 41;
+const double kLimit = 1.5;
+
+PlayListItem entry(int id)
+{
+    return PlayListItem{QString::number(id), QStringLiteral("演示歌曲 %1").arg(id), id % 2,
+                        QStringLiteral("03:25")};
+}
+
+// The same list written the plain way: one document, one whole-file save.
+void bareSave(const QString& path, const QVector<PlayListItem>& items)
+{
+    QJsonArray array;
+    for (const PlayListItem& item : items) {
+        array.append(QJsonObject{{QStringLiteral("id"), item.id},
+                                 {QStringLiteral("len"), item.len},
+                                 {QStringLiteral("like"), item.like},
+                                 {QStringLiteral("name"), item.name}});
+    }
+    QSaveFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(QJsonDocument(QJsonObject{{QStringLiteral("arr"), array}}).toJson(QJsonDocument::Indented));
+    file.commit();
+}
+
+struct Figures
+{
+    double median;
+    double min;
+    double max;
+};
+
+Figures figures(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return {values[values.size() / 2], values.front(), values.back()};
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    TuvoCurrPlayListManager list;
+    list.clear();
+    QVector<PlayListItem> bareItems;
+    for (int id = 1; id <= kEntries; ++id) {
+        bareItems.append(entry(id));
+    }
+    // Filled through the manager's loader: one file of 10,000 entries, read back.
+    bareSave(catchFilePath(), bareItems);
+    TuvoCurrPlayListManager filled;
+    if (filled.count() != kEntries) {
+        std::printf("the list did not load: %d entries\n", filled.count());
+        return 2;
+    }
+    const QString barePath = catchFilePath() + QStringLiteral(".bare");
+
+    std::vector<double> ours;
+    std::vector<double> bare;
+    std::vector<double> ratios;
+    int next = kEntries + 1;
+    for (int round = -1; round < kRounds; ++round) {
+        const PlayListItem added = entry(next++);
+        const auto oursOnce = [&] {
+            QElapsedTimer timer;
+            timer.start();
+            filled.insertItem(added, QString());
+            return timer.nsecsElapsed() / 1e6;
+        };
+        const auto bareOnce = [&] {
+            bareItems.append(added);
+            QElapsedTimer timer;
+            timer.start();
+            bareSave(barePath, bareItems);
+            return timer.nsecsElapsed() / 1e6;
+        };
+        double o = 0;
+        double b = 0;
+        if (round % 2 == 0) {
+            o = oursOnce();
+            b = bareOnce();
+        } else {
+            b = bareOnce();
+            o = oursOnce();
+        }
+        if (round >= 0) {
+            ours.push_back(o);
+            bare.push_back(b);
+            ratios.push_back(o / b);
+        }
+    }
+    QFile::remove(barePath);
+
+    const Figures o = figures(ours);
+    const Figures b = figures(bare);
+    const Figures r = figures(ratios);
+    std::printf("entries: %d, rounds: %d\n", kEntries, kRounds);
+    std::printf("ours, one insert (ms): median %.2f, min %.2f, max %.2f\n", o.median, o.min, o.max);
+    std::printf("bare QJsonDocument + QSaveFile (ms): median %.2f, min %.2f, max %.2f\n", b.median, b.min,
+                b.max);
+    std::printf("ratio per round: median %.2f, min %.2f, max %.2f\n", r.median, r.min, r.max);
+    std::printf("bench playlist-save: ratio %.2f (limit %.1f)\n", r.median, kLimit);
+    return r.median <= kLimit ? 0 : 1;
+}

@@ -1,0 +1,187 @@
+#include "media/TuvoCurrPlayListManager.h"
+
+#include "core/AppPaths.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMutexLocker>
+#include <QRandomGenerator>
+#include <QSaveFile>
+
+TuvoCurrPlayListManager::TuvoCurrPlayListManager(QObject* parent) : QObject(parent)
+{
+    qRegisterMetaType<PlayListItem>("PlayListItem");
+    loadCache();
+}
+
+void TuvoCurrPlayListManager::insertItem(const PlayListItem& item, QString afterId)
+{
+    {
+        QMutexLocker lock(&_mutex);
+        if (afterId.toInt() <= 0) {
+            _order.append(item.id);
+        } else {
+            const int after = _order.indexOf(afterId);
+            _order.insert(after < 0 ? 0 : after + 1, item.id);
+        }
+        _items.insert(item.id, item);
+    }
+    saveCache();
+}
+
+void TuvoCurrPlayListManager::remove(const QString& id)
+{
+    {
+        QMutexLocker lock(&_mutex);
+        if (_items.remove(id) > 0) {
+            _order.removeOne(id);
+        }
+    }
+    saveCache();
+}
+
+void TuvoCurrPlayListManager::clear()
+{
+    _items.clear();
+    _order.clear();
+    emit signal_playListClear();
+    saveCache();
+}
+
+void TuvoCurrPlayListManager::updateItem(const PlayListItem& item)
+{
+    if (!_items.contains(item.id)) {
+        insertItem(item, QString());
+        return;
+    }
+    _items.insert(item.id, item);
+    saveCache();
+}
+
+QString TuvoCurrPlayListManager::getCurrentId() const
+{
+    if (_order.isEmpty()) {
+        return QStringLiteral("0");
+    }
+    if (_currentId.isEmpty() || _order.size() == 1) {
+        return _order.first();
+    }
+    return _currentId;
+}
+
+void TuvoCurrPlayListManager::setCurrentId(const int& id)
+{
+    _currentId = QString::number(id);
+}
+
+bool TuvoCurrPlayListManager::firstIsTheAnswer() const
+{
+    return getCurrentId().toInt() <= 0 || _order.size() == 1;
+}
+
+void TuvoCurrPlayListManager::getNextId(QString* out) const
+{
+    if (_order.isEmpty()) {
+        return;
+    }
+    if (firstIsTheAnswer()) {
+        *out = _order.first();
+        return;
+    }
+    // A current id that is not listed counts as the first entry.
+    const int index = qMax(_order.indexOf(getCurrentId()), 0);
+    *out = index + 1 < _order.size() ? _order.at(index + 1) : _order.first();
+}
+
+void TuvoCurrPlayListManager::getPrevId(QString* out) const
+{
+    if (_order.isEmpty()) {
+        return;
+    }
+    if (firstIsTheAnswer()) {
+        *out = _order.first();
+        return;
+    }
+    const int index = _order.indexOf(getCurrentId());
+    *out = index > 0 ? _order.at(index - 1) : _order.last();
+}
+
+void TuvoCurrPlayListManager::getRandomId(QString* out) const
+{
+    if (_order.isEmpty()) {
+        return;
+    }
+    if (firstIsTheAnswer()) {
+        *out = _order.first();
+        return;
+    }
+    // Any entry, the current one included.
+    *out = _order.at(int(QRandomGenerator::global()->bounded(quint32(_order.size()))));
+}
+
+void TuvoCurrPlayListManager::loadCache()
+{
+    QFile file(catchFilePath());
+    if (!file.open(QIODevice::ReadOnly)) {
+        return;
+    }
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    file.close();
+    readCacheObject(document.object());
+}
+
+void TuvoCurrPlayListManager::readCacheObject(const QJsonObject& object)
+{
+    if (object.isEmpty() || !object.contains(QStringLiteral("arr"))) {
+        return;
+    }
+    _order.clear();
+    _items.clear();
+    const QJsonArray array = object.value(QStringLiteral("arr")).toArray();
+    for (const QJsonValue& element : array) {
+        const QJsonObject entry = element.toObject();
+        PlayListItem item;
+        item.id = entry.value(QStringLiteral("id")).toString();
+        item.name = entry.value(QStringLiteral("name")).toString();
+        item.len = entry.value(QStringLiteral("len")).toString();
+        item.like = entry.value(QStringLiteral("like")).toInt();
+        // An id listed twice would break the one-place-per-id rule: the first one stays.
+        if (_items.contains(item.id)) {
+            continue;
+        }
+        _order.append(item.id);
+        _items.insert(item.id, item);
+    }
+}
+
+QByteArray TuvoCurrPlayListManager::cacheBytes(const QStringList& order,
+                                               const QHash<QString, PlayListItem>& items)
+{
+    QJsonArray array;
+    for (const QString& id : order) {
+        const PlayListItem item = items.value(id);
+        QJsonObject entry;
+        entry.insert(QStringLiteral("id"), item.id);
+        entry.insert(QStringLiteral("name"), item.name);
+        entry.insert(QStringLiteral("like"), item.like);
+        entry.insert(QStringLiteral("len"), item.len);
+        array.append(entry);
+    }
+    return QJsonDocument(QJsonObject{{QStringLiteral("arr"), array}}).toJson(QJsonDocument::Indented);
+}
+
+void TuvoCurrPlayListManager::saveCache()
+{
+    // Written whole to a temporary file and put in place: a failed write keeps the previous list.
+    QSaveFile file(catchFilePath());
+    if (!file.open(QIODevice::WriteOnly)) {
+        return;
+    }
+    // A short write or a failed flush must not reach commit, which would put the torn file in place.
+    const QByteArray bytes = cacheBytes(_order, _items);
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        file.cancelWriting();
+    }
+    file.commit();
+}

@@ -1,0 +1,448 @@
+#include "media/TuvoMediaManager.h"
+
+#include "core/Helpers.h"
+#include "core/JsonEntity.h"
+#include "core/LazySingleton.h"
+#include "core/Settings.h"
+#include "media/TuvoCurrPlayListManager.h"
+#include "media/VlcMediaManager.h"
+#include "net/EntityNetworkReplyHolder.h"
+#include "net/TuvoWebHttpApi.h"
+
+#include <QSet>
+#include <QStringList>
+#include <QThread>
+#include <QtDebug>
+
+namespace {
+const char kPlayerInfoKey[] = "playerInfo";
+} // namespace
+
+TuvoMediaManager* TuvoMediaManager::makeInstance()
+{
+    return new TuvoMediaManager;
+}
+
+TuvoMediaManager::TuvoMediaManager(QObject* parent) : QObject(parent)
+{
+    qRegisterMetaType<CURRING_PLAY_TYPE>("CURRING_PLAY_TYPE");
+    qRegisterMetaType<MUESIC_PLAY_STATUS>("MUESIC_PLAY_STATUS");
+}
+
+TuvoMediaManager::~TuvoMediaManager()
+{
+    LazySingleton<TuvoMediaManager>::forget(this);
+    // The player stops at quit, and says so while this object is still whole.
+    _player.reset();
+}
+
+void TuvoMediaManager::init()
+{
+    Q_ASSERT(QThread::currentThread() == thread());
+    connect(this, &TuvoMediaManager::signal_soundPlayDo, this, &TuvoMediaManager::slot_soundPlayDo);
+
+    _player.reset(new VlcMediaManager);
+    connect(_player.get(), &VlcMediaManager::signal_playOverThenNext, this, &TuvoMediaManager::onTrackEnded);
+    connect(_player.get(), &VlcMediaManager::updatePlayProgress, this,
+            &TuvoMediaManager::signal_updatePlayProgress);
+    connect(_player.get(), &VlcMediaManager::playStateUpdate, this,
+            &TuvoMediaManager::signal_updatePlayStates);
+    connect(_player.get(), &VlcMediaManager::signal_mediaPlaying, this, [this] { _advancesWithoutPlay = 0; });
+
+    connect(&_request, &TuvoMediaHttpRequest::signal_getSoundInfo, this,
+            &TuvoMediaManager::slot_getSoundInfo);
+    connect(&_request, &TuvoMediaHttpRequest::signal_getBellInfo, this, &TuvoMediaManager::slot_getBellInfo);
+    connect(&_request, &TuvoMediaHttpRequest::signal_getBellLogInfo, this,
+            &TuvoMediaManager::slot_getBellLogInfo);
+    connect(&_request, &TuvoMediaHttpRequest::signal_getSoundsAllInfo, this,
+            &TuvoMediaManager::slot_getSoundsAllInfo);
+    connect(&_request, &TuvoMediaHttpRequest::signal_addSoundPlayList, this,
+            &TuvoMediaManager::slot_addSoundPlayList);
+    connect(&_request, &TuvoMediaHttpRequest::signal_nextPlaySound, this,
+            &TuvoMediaManager::slot_nextPlaySound);
+    connect(&_request, &TuvoMediaHttpRequest::signal_loadSoundInfoFailed, this,
+            &TuvoMediaManager::onSoundInfoFailed);
+
+    _playList.reset(new TuvoCurrPlayListManager);
+    connect(_playList.get(), &TuvoCurrPlayListManager::signal_playListClear, this,
+            &TuvoMediaManager::signal_playListClear);
+}
+
+void TuvoMediaManager::restorePlayerInfo()
+{
+    _playerInfo =
+        PlayerInfo::fromSettingText(readSetting(QLatin1String(kPlayerInfoKey), QString()).toString());
+    _player->setVolume(_playerInfo.volume);
+    savePlayerInfo();
+    _playType = CURRING_PLAY_TYPE(_playerInfo.playType);
+    savePlayerInfo();
+    emit signal_changePlayType(_playType);
+
+    const QString shown =
+        _playList->contains(_playerInfo.soundId) ? _playerInfo.soundId : _playList->getCurrentId();
+    const int id = shown.toInt();
+    if (id > 0) {
+        // Shown, not played: only this sound's answer is held back.
+        _showOnlyId = id;
+        _restoring = true;
+        emit signal_soundPlayDo(id, false);
+        _restoring = false;
+    }
+}
+
+void TuvoMediaManager::savePlayerInfo()
+{
+    writeSetting(QLatin1String(kPlayerInfoKey), toJsonText(_playerInfo));
+}
+
+QString TuvoMediaManager::getCurrentSoundId() const
+{
+    return _playList->getCurrentId();
+}
+
+int TuvoMediaManager::currentId() const
+{
+    return _playList->getCurrentId().toInt();
+}
+
+MUESIC_PLAY_STATUS TuvoMediaManager::getPlayStatus() const
+{
+    return _player->getPlayStatus();
+}
+
+int TuvoMediaManager::getVolume() const
+{
+    return _player->volume();
+}
+
+MUESIC_PLAY_STATUS TuvoMediaManager::statusOf(int soundId) const
+{
+    const MUESIC_PLAY_STATUS status = _player->getPlayStatus();
+    if (status != MUESIC_PLAY_PLAYING && status != MUESIC_PLAY_PAUSED) {
+        return status;
+    }
+    if (_player->hasEnded() || _loadedSoundId != soundId) {
+        return MUESIC_PLAY_STOPPED;
+    }
+    return status;
+}
+
+void TuvoMediaManager::slot_soundPlayDo(int _soundId, bool _remind)
+{
+    if (_soundId <= 0) {
+        return;
+    }
+    if (!_restoring) {
+        _showOnlyId = 0;
+    }
+    if (_remind && _soundId != currentId()) {
+        emit signal_showAddPlayListRemind();
+    }
+    const MUESIC_PLAY_STATUS status = statusOf(_soundId);
+    if (_soundId == currentId() && _playType != CURRING_PLAY_LOOP_ONE && status == MUESIC_PLAY_PLAYING) {
+        qDebug("slot_soundPlayDo getPlayStatus:%d", int(status));
+        return;
+    }
+    if (_soundId == currentId() && status == MUESIC_PLAY_PAUSED) {
+        _player->mediaPauseToggle();
+        return;
+    }
+    if (_soundId == _pendingPlayId) {
+        return; // its details are on their way
+    }
+    qDebug("slot_soundPlayDo _soundId:%d", _soundId);
+    _playList->setCurrentId(_soundId);
+    _requestedId = _soundId;
+    _pendingPlayId = _soundId;
+    _request.loadSoundInfo(_soundId, TuvoMediaHttpRequest::SOUND_REQUEST_PLAY); // may answer at once
+    _playerInfo.soundId = QString::number(_soundId);
+    savePlayerInfo();
+}
+
+void TuvoMediaManager::slot_getSoundInfo(soundInfoEntity _soundInfo)
+{
+    const int id = _soundInfo.id.toInt();
+    if (id == _pendingPlayId) {
+        _pendingPlayId = 0;
+    }
+    if (id != _requestedId) {
+        return; // another sound was asked for since
+    }
+    const bool showOnly = _showOnlyId > 0 && id == _showOnlyId;
+    _showOnlyId = 0;
+    if (!showOnly) {
+        _player->mediaPlayStart(_soundInfo.source);
+        _loadedSoundId = id;
+    }
+    insertSoundInPlayList(&_soundInfo, 0);
+    emit signal_startPlayMusic(_soundInfo);
+}
+
+void TuvoMediaManager::onSoundInfoFailed(int soundId, int type)
+{
+    // An ended track's next end signal then moves on from the sound that could not be fetched.
+    if (type == TuvoMediaHttpRequest::SOUND_REQUEST_PLAY && soundId == _pendingPlayId) {
+        _pendingPlayId = 0;
+    }
+}
+
+void TuvoMediaManager::insertSoundInPlayList(soundInfoEntity* info, int afterId)
+{
+    if (_playList->contains(info->id)) {
+        info->is_like = _playList->getItem(info->id).like;
+        if (afterId < 1) {
+            return;
+        }
+        _playList->remove(info->id);
+    }
+    PlayListItem item;
+    item.id = info->id;
+    item.name = info->name;
+    item.like = info->is_like;
+    item.len = formatDuration(info->length);
+    qDebug("item.len: _soundInfo.length:%s %d", qUtf8Printable(item.len), info->length);
+    if (!_playList->contains(item.id)) {
+        _playList->insertItem(item, QString::number(afterId));
+    }
+}
+
+void TuvoMediaManager::slot_nextPlaySound(soundInfoEntity _soundInfo)
+{
+    const int cur = currentId();
+    insertSoundInPlayList(&_soundInfo, cur);
+    if (_soundInfo.id.toInt() != cur) {
+        emit signal_showAddPlayListRemind();
+    }
+}
+
+void TuvoMediaManager::slot_addSoundPlayList(soundInfoEntity _soundInfo)
+{
+    insertSoundInPlayList(&_soundInfo, 0);
+}
+
+void TuvoMediaManager::slot_addSoundToList(int _soundId)
+{
+    if (_soundId <= 0) {
+        return;
+    }
+    _request.loadSoundInfo(_soundId, TuvoMediaHttpRequest::SOUND_REQUEST_APPEND);
+    if (_soundId != currentId()) {
+        emit signal_showAddPlayListRemind();
+    }
+}
+
+void TuvoMediaManager::slot_nextPlayTolist(int _soundId)
+{
+    if (_soundId <= 0) {
+        return;
+    }
+    _request.loadSoundInfo(_soundId, TuvoMediaHttpRequest::SOUND_REQUEST_NEXT);
+}
+
+void TuvoMediaManager::slot_soundPauseDo(int soundId)
+{
+    if (soundId > 0 && soundId == currentId() && statusOf(soundId) == MUESIC_PLAY_PLAYING) {
+        _player->mediaPauseToggle();
+    }
+}
+
+void TuvoMediaManager::slot_videoPlayDo()
+{
+    if (_player->getPlayStatus() == MUESIC_PLAY_PLAYING) {
+        _player->mediaPauseToggle();
+    }
+}
+
+void TuvoMediaManager::slot_clickePushButtonPlay()
+{
+    _advancesWithoutPlay = 0;
+    const MUESIC_PLAY_STATUS status = _player->hasEnded() ? MUESIC_PLAY_STOPPED : _player->getPlayStatus();
+    if (status == MUESIC_PLAY_NONE || status == MUESIC_PLAY_STOPPED) {
+        mediaPlayCurrent();
+    } else if (status == MUESIC_PLAY_PLAYING || status == MUESIC_PLAY_PAUSED) {
+        _player->mediaPauseToggle();
+    }
+}
+
+void TuvoMediaManager::mediaPlayCurrent()
+{
+    const int id = currentId();
+    if (id > 0) {
+        emit signal_soundPlayDo(id, false);
+    }
+    qDebug("mediaPlayCurrent _playId:%d", id);
+}
+
+void TuvoMediaManager::playByType(Direction direction)
+{
+    QString id = QStringLiteral("0");
+    switch (_playType) {
+    case CURRING_PLAY_LOOP_ALL:
+        if (direction == Direction::Next) {
+            _playList->getNextId(&id);
+        } else {
+            _playList->getPrevId(&id);
+        }
+        break;
+    case CURRING_PLAY_LOOP_ONE:
+        id = _playList->getCurrentId();
+        break;
+    case CURRING_PLAY_RANDOM:
+        _playList->getRandomId(&id);
+        break;
+    }
+    if (id.toInt() > 0) {
+        emit signal_soundPlayDo(id.toInt(), false);
+    }
+}
+
+void TuvoMediaManager::onTrackEnded()
+{
+    // The player repeats the end every second: while the next sound's details are on their way,
+    // the end has been acted on already.
+    if (_pendingPlayId > 0) {
+        return;
+    }
+    if (++_advancesWithoutPlay > _playList->count()) {
+        // A whole pass through the list and nothing played: stop instead of skipping forever.
+        _advancesWithoutPlay = 0;
+        mediaStop();
+        return;
+    }
+    playByType(Direction::Next);
+}
+
+void TuvoMediaManager::slot_playOverThenNext()
+{
+    _advancesWithoutPlay = 0;
+    playByType(Direction::Next);
+}
+
+void TuvoMediaManager::slot_mediaPlayLast()
+{
+    _advancesWithoutPlay = 0;
+    playByType(Direction::Previous);
+}
+
+void TuvoMediaManager::slot_mediaPlayNext()
+{
+    QString id = QStringLiteral("0");
+    _playList->getNextId(&id);
+    if (id.toInt() > 0) {
+        emit signal_soundPlayDo(id.toInt(), false);
+    }
+}
+
+void TuvoMediaManager::deleteSound(const QString& id)
+{
+    slot_mediaPlayNext();
+    _playList->remove(id);
+}
+
+void TuvoMediaManager::slot_soundPlayListDo(QJsonArray _soundArr)
+{
+    QStringList ids;
+    QSet<int> taken;
+    for (const QJsonValue& value : qAsConst(_soundArr)) {
+        const int id = value.toInt();
+        if (id > 0 && !taken.contains(id)) {
+            taken.insert(id);
+            ids.append(QString::number(id));
+        }
+    }
+    if (!ids.isEmpty()) {
+        _request.loadSoundsAllInfo(ids.join(QLatin1Char(',')));
+    }
+}
+
+void TuvoMediaManager::slot_getSoundsAllInfo(tuvoSoundsAllInfo_t _soundsAllInfo)
+{
+    if (_soundsAllInfo.isEmpty()) {
+        return;
+    }
+    for (soundInfoEntity& sound : _soundsAllInfo) {
+        insertSoundInPlayList(&sound, 0);
+    }
+    emit signal_soundPlayDo(_soundsAllInfo.first().id.toInt(), true);
+}
+
+void TuvoMediaManager::slot_bellPlayDo(int _bellId)
+{
+    if (_bellId > 0) {
+        _request.loadBellInfo(_bellId);
+    }
+}
+
+void TuvoMediaManager::slot_getBellInfo(soundInfoEntity _bellInfo)
+{
+    _player->mediaPlayStart(_bellInfo.source);
+    _loadedSoundId = 0;
+    emit signal_startPlayMusic(_bellInfo);
+}
+
+void TuvoMediaManager::slot_bellLogPlayDo(int _bellId)
+{
+    if (_bellId > 0) {
+        _request.loadBellEditInfo(_bellId);
+    }
+}
+
+void TuvoMediaManager::slot_getBellLogInfo(tuvoBellEditInfo _bellEditInfo, soundInfoEntity _soundInfo)
+{
+    _player->mediaPlayClip(_bellEditInfo.sound_source, _bellEditInfo.start_time, _bellEditInfo.end_time);
+    _loadedSoundId = 0;
+    emit signal_startPlayMusic(_soundInfo);
+}
+
+void TuvoMediaManager::slot_resetApplication()
+{
+    mediaStop();
+}
+
+void TuvoMediaManager::mediaStop()
+{
+    _player->mediaStop();
+}
+
+void TuvoMediaManager::setPlayType(CURRING_PLAY_TYPE type)
+{
+    _playType = type;
+    _playerInfo.playType = type;
+    savePlayerInfo();
+    emit signal_changePlayType(type);
+}
+
+void TuvoMediaManager::setVolume(const int& volume)
+{
+    _player->setVolume(volume);
+    _playerInfo.volume = _player->volume();
+    savePlayerInfo();
+}
+
+void TuvoMediaManager::setSoundLike(const QString& id, const int& like)
+{
+    EntityNetworkReplyHolder* holder = TuvoWebHttpApi::soundLike(this, id, like);
+    connect(holder, &EntityNetworkReplyHolder::signal_onFinish, holder, &QObject::deleteLater);
+    connect(holder, &EntityNetworkReplyHolder::signal_onFailure, holder, &QObject::deleteLater);
+    if (!_playList->contains(id)) {
+        return;
+    }
+    PlayListItem item = _playList->getItem(id);
+    item.like = like;
+    _playList->updateItem(item);
+    if (id == _playList->getCurrentId()) {
+        emit signal_updateLikePic(like != 0);
+    }
+}
+
+void TuvoMediaManager::addItemToPlayList(const PlayListItem& item, int afterId)
+{
+    if (!_playList->contains(item.id)) {
+        _playList->insertItem(item, QString::number(afterId));
+    }
+}
+
+void TuvoMediaManager::mediaSeek(int perMille)
+{
+    _player->mediaSeek(perMille);
+}

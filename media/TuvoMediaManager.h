@@ -1,0 +1,116 @@
+#pragma once
+
+#include "media/CurringPlayType.h"
+#include "media/MuesicPlayStatus.h"
+#include "media/PlayListItem.h"
+#include "media/PlayerInfo.h"
+#include "media/TuvoMediaHttpRequest.h"
+#include "media/soundInfoEntity.h"
+#include "net/tuvoBellEditInfo.h"
+
+#include <QJsonArray>
+#include <QObject>
+#include <QString>
+#include <memory>
+
+class TuvoCurrPlayListManager;
+class VlcMediaManager;
+
+// The playback controller: pages, bars, the mini player and the tray ask it to play, pause, skip,
+// add or like sounds; it applies the play rules, asks the service for the details, plays through
+// the libVLC player and keeps the current play list and "playerInfo". One per process through its
+// lazy singleton; main thread only; init once, then restorePlayerInfo once the shell is wired.
+class TuvoMediaManager : public QObject
+{
+    Q_OBJECT
+public:
+    static TuvoMediaManager* makeInstance();
+    explicit TuvoMediaManager(QObject* parent = nullptr);
+    ~TuvoMediaManager() override;
+
+    void init();
+    void restorePlayerInfo();
+
+    QString getCurrentSoundId() const;
+    TuvoCurrPlayListManager* getPlayListManager() const { return _playList.get(); }
+    MUESIC_PLAY_STATUS getPlayStatus() const;
+    CURRING_PLAY_TYPE getPlayType() const { return _playType; }
+    int getVolume() const;
+    const VlcMediaManager* player() const { return _player.get(); }
+
+    void setPlayType(CURRING_PLAY_TYPE type);
+    void setVolume(const int& volume);
+    void setSoundLike(const QString& id, const int& like);
+    void deleteSound(const QString& id);
+    void addItemToPlayList(const PlayListItem& item, int afterId);
+    void mediaPlayCurrent();
+    void mediaSeek(int perMille);
+    // Stops playback; the list, its current id and the player info stay. Also at quit.
+    void mediaStop();
+
+signals:
+    void signal_updatePlayProgress(QString, int);
+    void signal_startPlayMusic(soundInfoEntity);
+    void signal_updatePlayStates(MUESIC_PLAY_STATUS _playState);
+    void signal_soundPlayDo(int soundId, bool _remind = false);
+    void signal_updateLikePic(bool _likeFlag);
+    void signal_changePlayType(CURRING_PLAY_TYPE _playType);
+    void signal_showAddPlayListRemind();
+    void signal_playListClear();
+
+public slots:
+    void slot_bellPlayDo(int _bellId);
+    void slot_bellLogPlayDo(int _bellId);
+    void slot_soundPlayDo(int _soundId, bool _remind = false);
+    void slot_addSoundToList(int _soundId);
+    void slot_nextPlayTolist(int _soundId);
+    void slot_soundPauseDo(int soundId);
+    void slot_getSoundInfo(soundInfoEntity _soundInfo);
+    void slot_getBellInfo(soundInfoEntity _bellInfo);
+    void slot_getBellLogInfo(tuvoBellEditInfo _bellEditInfo, soundInfoEntity _soundInfo);
+    void slot_addSoundPlayList(soundInfoEntity _soundInfo);
+    void slot_nextPlaySound(soundInfoEntity _soundInfo);
+    void slot_playOverThenNext();
+    void slot_soundPlayListDo(QJsonArray _soundArr);
+    void slot_getSoundsAllInfo(tuvoSoundsAllInfo_t _soundsAllInfo);
+    void slot_videoPlayDo();
+    void slot_clickePushButtonPlay();
+    void slot_mediaPlayLast();
+    void slot_mediaPlayNext();
+    void slot_resetApplication();
+
+private:
+    enum class Direction
+    {
+        Next,
+        Previous
+    };
+
+    int currentId() const;
+    // The player's status as far as this sound is concerned: an ended track, a ringtone preview
+    // or another sound count as stopped.
+    MUESIC_PLAY_STATUS statusOf(int soundId) const;
+    void insertSoundInPlayList(soundInfoEntity* info, int afterId);
+    void savePlayerInfo();
+    void playByType(Direction direction);
+    void onTrackEnded();
+    void onSoundInfoFailed(int soundId, int type);
+
+    std::unique_ptr<VlcMediaManager> _player;
+    TuvoMediaHttpRequest _request;
+    std::unique_ptr<TuvoCurrPlayListManager> _playList;
+    CURRING_PLAY_TYPE _playType = CURRING_PLAY_LOOP_ALL;
+    PlayerInfo _playerInfo;
+
+    // The sound last asked to be played; an answer for any other sound is too late to play.
+    int _requestedId = 0;
+    // The sound whose details are on their way for playing; 0 when none.
+    int _pendingPlayId = 0;
+    // The play-list sound the player has loaded; 0 for a ringtone preview or nothing.
+    int _loadedSoundId = 0;
+    // The restored sound, shown but not played when its details arrive; 0 otherwise.
+    int _showOnlyId = 0;
+    bool _restoring = false;
+    // Ends and failures in a row since anything last played; a whole pass of them stops playback.
+    int _advancesWithoutPlay = 0;
+};

@@ -1,0 +1,336 @@
+// The current play list: its rules, the choice of next / previous / random, and "catch.dat".
+#include "ChildProcess.h"
+#include "TestMain.h"
+#include "core/AppPaths.h"
+#include "media/TuvoCurrPlayListManager.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <csignal>
+#include <sys/resource.h>
+
+namespace {
+PlayListItem item(const QString& id, const QString& name = QString(), int like = 0,
+                  const QString& len = QStringLiteral("03:25"))
+{
+    return PlayListItem{id, name.isEmpty() ? QStringLiteral("name ") + id : name, like, len};
+}
+
+void writeCache(const QByteArray& bytes)
+{
+    QFile file(catchFilePath());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(bytes);
+}
+
+QByteArray readCache()
+{
+    QFile file(catchFilePath());
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray bigList(int entries)
+{
+    QJsonArray array;
+    for (int i = 1; i <= entries; ++i) {
+        array.append(QJsonObject{{QStringLiteral("id"), QString::number(i)},
+                                 {QStringLiteral("len"), QStringLiteral("03:25")},
+                                 {QStringLiteral("like"), i % 2},
+                                 {QStringLiteral("name"), QStringLiteral("歌曲 %1").arg(i)}});
+    }
+    return QJsonDocument(QJsonObject{{QStringLiteral("arr"), array}}).toJson();
+}
+} // namespace
+
+// "--child insert-forever": keeps adding entries to a big list until it is killed.
+// "--child insert-too-big": adds one entry while files may hold no more than a few bytes.
+static int childMain(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QByteArray mode = argc > 2 ? argv[2] : "";
+    TuvoCurrPlayListManager list;
+    if (mode == "insert-too-big") {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{64, 64};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        list.insertItem(item(QStringLiteral("99999")), QString());
+        return 0;
+    }
+    for (int i = 100000;; ++i) {
+        list.insertItem(item(QString::number(i)), QString());
+        list.remove(QString::number(i));
+        if (i == 100000) {
+            std::fprintf(stderr, "writing\n");
+        }
+    }
+}
+
+class TestTuvoCurrPlayListManager : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init() { QFile::remove(catchFilePath()); }
+
+    void insertPlaces_data()
+    {
+        QTest::addColumn<QString>("afterId");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("after 0 appends") << "0"
+                                         << "1,2,3,9";
+        QTest::newRow("after empty appends") << ""
+                                             << "1,2,3,9";
+        QTest::newRow("after negative appends") << "-4"
+                                                << "1,2,3,9";
+        QTest::newRow("after the second entry") << "2"
+                                                << "1,2,9,3";
+        QTest::newRow("after the last entry") << "3"
+                                              << "1,2,3,9";
+        QTest::newRow("after an unlisted id: first") << "7"
+                                                     << "9,1,2,3";
+    }
+
+    void insertPlaces()
+    {
+        QFETCH(QString, afterId);
+        QFETCH(QString, expected);
+        TuvoCurrPlayListManager list;
+        for (const char* id : {"1", "2", "3"}) {
+            list.insertItem(item(QString::fromLatin1(id)), QString());
+        }
+        list.insertItem(item(QStringLiteral("9")), afterId);
+        QCOMPARE(list.getIdList().join(QLatin1Char(',')), expected);
+        QCOMPARE(list.getItem(QStringLiteral("9")).name, QStringLiteral("name 9"));
+    }
+
+    void removeUpdateClear()
+    {
+        TuvoCurrPlayListManager list;
+        QSignalSpy cleared(&list, &TuvoCurrPlayListManager::signal_playListClear);
+        for (const char* id : {"1", "2", "3"}) {
+            list.insertItem(item(QString::fromLatin1(id)), QString());
+        }
+        QFile::remove(catchFilePath());
+        list.remove(QStringLiteral("8"));
+        QCOMPARE(list.getIdList().join(QLatin1Char(',')), QStringLiteral("1,2,3"));
+        QVERIFY2(QFile::exists(catchFilePath()), "a removal that changes nothing still rewrites the file");
+
+        list.updateItem(item(QStringLiteral("2"), QStringLiteral("liked"), 1));
+        QCOMPARE(list.getIdList().join(QLatin1Char(',')), QStringLiteral("1,2,3"));
+        QCOMPARE(list.getItem(QStringLiteral("2")).like, 1);
+        list.updateItem(item(QStringLiteral("4")));
+        QCOMPARE(list.getIdList().join(QLatin1Char(',')), QStringLiteral("1,2,3,4"));
+
+        list.remove(QStringLiteral("1"));
+        QVERIFY(!list.contains(QStringLiteral("1")));
+        QCOMPARE(list.getItem(QStringLiteral("1")).id, QString());
+
+        list.setCurrentId(3);
+        list.clear();
+        QCOMPARE(cleared.count(), 1);
+        QCOMPARE(list.count(), 0);
+        QCOMPARE(list.getCurrentId(), QStringLiteral("0"));
+        list.insertItem(item(QStringLiteral("5")), QString());
+        list.insertItem(item(QStringLiteral("3")), QString());
+        QCOMPARE(list.getCurrentId(), QStringLiteral("3")); // the current id survives a clear
+    }
+
+    void choices_data()
+    {
+        QTest::addColumn<QString>("ids");
+        QTest::addColumn<int>("current"); // -1: never set
+        QTest::addColumn<QString>("currentId");
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<QString>("previous");
+        QTest::newRow("empty list") << "" << 3 << "0"
+                                    << "unchanged"
+                                    << "unchanged";
+        QTest::newRow("never set") << "1,2,3" << -1 << "1"
+                                   << "2"
+                                   << "3";
+        QTest::newRow("current last") << "1,2,3" << 3 << "3"
+                                      << "1"
+                                      << "2";
+        QTest::newRow("current first") << "1,2,3" << 1 << "1"
+                                       << "2"
+                                       << "3";
+        QTest::newRow("current middle") << "1,2,3" << 2 << "2"
+                                        << "3"
+                                        << "1";
+        QTest::newRow("current not listed") << "1,2,3" << 9 << "9"
+                                            << "2"
+                                            << "3";
+        QTest::newRow("current 0") << "1,2,3" << 0 << "0"
+                                   << "1"
+                                   << "1";
+        QTest::newRow("current negative") << "1,2,3" << -5 << "-5"
+                                          << "1"
+                                          << "1";
+        QTest::newRow("one entry") << "7" << 3 << "7"
+                                   << "7"
+                                   << "7";
+    }
+
+    void choices()
+    {
+        QFETCH(QString, ids);
+        QFETCH(int, current);
+        QFETCH(QString, currentId);
+        QFETCH(QString, next);
+        QFETCH(QString, previous);
+        TuvoCurrPlayListManager list;
+        for (const QString& id : ids.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            list.insertItem(item(id), QString());
+        }
+        if (current != -1) {
+            list.setCurrentId(current);
+        }
+        QCOMPARE(list.getCurrentId(), currentId);
+        QString out = QStringLiteral("unchanged");
+        list.getNextId(&out);
+        QCOMPARE(out, next);
+        out = QStringLiteral("unchanged");
+        list.getPrevId(&out);
+        QCOMPARE(out, previous);
+
+        // Random: the first entry where next and previous give it, any entry otherwise.
+        QSet<QString> picked;
+        for (int i = 0; i < 200; ++i) {
+            out = QStringLiteral("unchanged");
+            list.getRandomId(&out);
+            picked.insert(out);
+        }
+        if (ids.isEmpty()) {
+            QCOMPARE(picked, QSet<QString>{QStringLiteral("unchanged")});
+        } else if (next == previous) {
+            QCOMPARE(picked, QSet<QString>{next});
+        } else {
+            const QStringList all = ids.split(QLatin1Char(','));
+            QCOMPARE(picked, QSet<QString>(all.begin(), all.end()));
+        }
+    }
+
+    // The file, byte for byte: the indented layout of the JSON writer.
+    void cacheFileFormat()
+    {
+        {
+            TuvoCurrPlayListManager list;
+            list.clear();
+        }
+        QCOMPARE(readCache(), QByteArray("{\n    \"arr\": [\n    ]\n}\n"));
+        {
+            TuvoCurrPlayListManager list;
+            list.insertItem(item(QStringLiteral("1234"), QStringLiteral("abc"), 0, QStringLiteral("03:25")),
+                            QString());
+        }
+        const QByteArray expected = "{\n"
+                                    "    \"arr\": [\n"
+                                    "        {\n"
+                                    "            \"id\": \"1234\",\n"
+                                    "            \"len\": \"03:25\",\n"
+                                    "            \"like\": 0,\n"
+                                    "            \"name\": \"abc\"\n"
+                                    "        }\n"
+                                    "    ]\n"
+                                    "}\n";
+        QCOMPARE(readCache(), expected);
+        QCOMPARE(readCache().count('\n'), 10);
+        {
+            TuvoCurrPlayListManager list;
+            list.insertItem(item(QStringLiteral("5"), QStringLiteral("歌 \"x\"\\"), 1), QString());
+        }
+        QVERIFY(readCache().contains("\"name\": \"歌 \\\"x\\\"\\\\\""));
+    }
+
+    void survivesRestart()
+    {
+        {
+            TuvoCurrPlayListManager list;
+            list.insertItem(item(QStringLiteral("3"), QStringLiteral("三"), 1, QStringLiteral("01:02")),
+                            QString());
+            list.insertItem(item(QStringLiteral("1")), QString());
+            list.insertItem(item(QStringLiteral("2")), QStringLiteral("3"));
+        }
+        TuvoCurrPlayListManager list;
+        QCOMPARE(list.getIdList().join(QLatin1Char(',')), QStringLiteral("3,2,1"));
+        const PlayListItem three = list.getItem(QStringLiteral("3"));
+        QCOMPARE(three.name, QStringLiteral("三"));
+        QCOMPARE(three.like, 1);
+        QCOMPARE(three.len, QStringLiteral("01:02"));
+    }
+
+    void loadCache_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("ids");
+        QTest::addColumn<QString>("firstName");
+        QTest::newRow("missing file") << QByteArray() << ""
+                                      << "";
+        QTest::newRow("not JSON") << QByteArray("{\"arr\": [") << ""
+                                  << "";
+        QTest::newRow("no arr") << QByteArray("{\"list\": []}") << ""
+                                << "";
+        QTest::newRow("arr not an array") << QByteArray("{\"arr\": 5}") << ""
+                                          << "";
+        QTest::newRow("other key order and layout")
+            << QByteArray("{\"arr\":[{\"name\":\"n\",\"like\":1,\"len\":\"00:09\",\"id\":\"4\"}]}") << "4"
+            << "n";
+        QTest::newRow("number id gives an empty id")
+            << QByteArray("{\"arr\": [{\"id\": 7, \"name\": \"x\"}]}") << ""
+            << "x";
+        QTest::newRow("duplicate ids: the first stays")
+            << QByteArray("{\"arr\":[{\"id\":\"1\",\"name\":\"a\"},{\"id\":\"2\",\"name\":\"b\"},"
+                          "{\"id\":\"1\",\"name\":\"c\"}]}")
+            << "1,2"
+            << "a";
+    }
+
+    void loadCache()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, ids);
+        QFETCH(QString, firstName);
+        if (!content.isEmpty()) {
+            writeCache(content);
+        }
+        TuvoCurrPlayListManager list;
+        QCOMPARE(list.getIdList().join(QLatin1Char(',')), ids);
+        if (!firstName.isEmpty()) {
+            QCOMPARE(list.count(), 1 + ids.count(QLatin1Char(',')));
+            QCOMPARE(list.getItem(list.getIdList().first()).name, firstName);
+        }
+        if (content.contains("\"like\":1")) {
+            QCOMPARE(list.getItem(QStringLiteral("4")).like, 1);
+            QCOMPARE(list.getItem(QStringLiteral("4")).len, QStringLiteral("00:09"));
+        }
+    }
+
+    void failedWriteKeepsTheOldFile()
+    {
+        const QByteArray before = bigList(50);
+        writeCache(before);
+        const ChildResult child =
+            runChild(selfPath(), {QStringLiteral("--child"), QStringLiteral("insert-too-big")}, 60000);
+        QVERIFY(child.exitedNormally());
+        QCOMPARE(readCache(), before);
+    }
+
+    void killedWriterLeavesAWholeFile()
+    {
+        writeCache(bigList(10000));
+        QProcess* child =
+            startChild(selfPath(), {QStringLiteral("--child"), QStringLiteral("insert-forever")});
+        QVERIFY(waitForChildError(child, "writing", 60000));
+        QTest::qWait(300); // many whole rewrites of the file, one of them under way now
+        ::kill(pid_t(child->processId()), SIGKILL);
+        child->waitForFinished(10000);
+        stopChild(child);
+        TuvoCurrPlayListManager list;
+        QVERIFY2(list.count() == 10000 || list.count() == 10001, qPrintable(QString::number(list.count())));
+        QCOMPARE(list.getIdList().mid(0, 3).join(QLatin1Char(',')), QStringLiteral("1,2,3"));
+    }
+};
+
+TUVO_TEST_MAIN_WITH_CHILD(TestTuvoCurrPlayListManager, QCoreApplication, childMain)
+#include "tst_TuvoCurrPlayListManager.moc"

@@ -1,0 +1,555 @@
+// The media manager's play rules on real libVLC, with generated sounds from the local service.
+#include "MediaTestSupport.h"
+#include "TestMain.h"
+#include "core/AppConfig.h"
+#include "core/AppPaths.h"
+#include "core/Helpers.h"
+#include "core/Settings.h"
+#include "media/TuvoCurrPlayListManager.h"
+#include "media/TuvoMediaManager.h"
+
+#include <QFile>
+#include <QJsonObject>
+#include <memory>
+
+using namespace mediatest;
+
+namespace {
+const int kLong = 4;      // a 20 s sound
+const int kOther = 2;     // a 3 s sound
+const int kBroken404 = 5; // sources that never play
+const int kBrokenRefused = 6;
+const int kBrokenNotAudio = 7;
+
+QString idsOf(const QSignalSpy& started)
+{
+    QStringList ids;
+    for (const QList<QVariant>& call : started) {
+        const auto sound = call.at(0).value<soundInfoEntity>();
+        ids.append(sound.id.isEmpty() ? sound.name : sound.id);
+    }
+    return ids.join(QLatin1Char(','));
+}
+
+QString statesOf(const QSignalSpy& spy)
+{
+    QStringList out;
+    for (const QList<QVariant>& call : spy) {
+        out.append(QString::number(call.at(0).toInt()));
+    }
+    return out.join(QLatin1Char(','));
+}
+} // namespace
+
+class TestTuvoMediaManager : public QObject
+{
+    Q_OBJECT
+private:
+    LocalService _service;
+    DemoSounds* _sounds = nullptr;
+    std::unique_ptr<TuvoMediaManager> _media;
+    QHash<int, DemoSounds::Sound> _table;
+
+    int soundRequests() const { return _service.requestsTo(QStringLiteral("/sound/info")).size(); }
+
+    // Requests to the service's API; libVLC's own fetches of the sounds left out.
+    int apiRequests() const
+    {
+        int count = 0;
+        for (const LocalRequest& request : _service.requests()) {
+            count += request.path.startsWith(QLatin1String("/media/")) ? 0 : 1;
+        }
+        return count;
+    }
+
+    // A fresh manager on an empty list and no saved state, holding the given sounds.
+    TuvoMediaManager* fresh(const QList<int>& ids = {})
+    {
+        _media.reset();
+        QFile::remove(catchFilePath());
+        writeSetting(QStringLiteral("playerInfo"), QString());
+        _media.reset(new TuvoMediaManager);
+        _media->init();
+        for (int id : ids) {
+            const DemoSounds::Sound& s = _table[id];
+            _media->addItemToPlayList(PlayListItem{QString::number(id), s.name, 0, formatDuration(s.length)},
+                                      0);
+        }
+        _service.clearRequests();
+        _service.clearScripts();
+        return _media.get();
+    }
+
+    bool waitPlaying()
+    {
+        QSignalSpy playing(_media->player(), &VlcMediaManager::signal_mediaPlaying);
+        return playing.wait(20000);
+    }
+
+    // Plays a sound and waits until libVLC plays it.
+    bool play(int id)
+    {
+        QSignalSpy playing(_media->player(), &VlcMediaManager::signal_mediaPlaying);
+        _media->slot_soundPlayDo(id, false);
+        return playing.wait(20000);
+    }
+
+    // The sound's reply as the service gives it, for scripting late or one-off answers.
+    LocalResponse soundReply(int id, int delayMs = 0) const
+    {
+        const DemoSounds::Sound& s = _table[id];
+        return LocalResponse::late(
+            LocalResponse::json(1, QStringLiteral("ok"),
+                                QJsonObject{{QStringLiteral("id"), QString::number(id)},
+                                            {QStringLiteral("name"), s.name},
+                                            {QStringLiteral("length"), s.length},
+                                            {QStringLiteral("source"), s.source}}),
+            delayMs);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        useSilentPlayer();
+        QVERIFY(_service.start());
+        AppConfig::setValue(AppConfig::ApiBase, _service.baseUrl());
+        _sounds = new DemoSounds(&_service);
+        const QString shortSound = _sounds->addGeneratedMp3(QStringLiteral("short.mp3"), 3);
+        const QString longSound = _sounds->addGeneratedMp3(QStringLiteral("long.mp3"), 20, 523);
+        QVERIFY(!shortSound.isEmpty() && !longSound.isEmpty());
+        for (int id : {1, 2, 3}) {
+            _table.insert(id, {id, QStringLiteral("short %1").arg(id), 3, shortSound, 0, QString()});
+        }
+        _table.insert(kLong, {kLong, QStringLiteral("long"), 20, longSound, 1, QString()});
+        _table.insert(kBroken404, {kBroken404, QStringLiteral("404"), 3,
+                                   _sounds->mediaUrl(QStringLiteral("none.mp3")), 0, QString()});
+        _table.insert(kBrokenRefused,
+                      {kBrokenRefused, QStringLiteral("refused"), 3, refusedUrl(), 0, QString()});
+        _table.insert(kBrokenNotAudio,
+                      {kBrokenNotAudio, QStringLiteral("text"), 3,
+                       _sounds->addFile(QStringLiteral("text.mp3"), QByteArray(4000, 'x'), "text/plain"), 0,
+                       QString()});
+        for (const DemoSounds::Sound& s : qAsConst(_table)) {
+            _sounds->addSound(s);
+        }
+        _sounds->addBell({601, QStringLiteral("bell"), shortSound, 0});
+        _sounds->addEditLog({501, kLong, QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("clip")});
+    }
+
+    void cleanupTestCase() { _media.reset(); }
+
+    // The rule set of a play request from a page (remind on), over the player's states and the
+    // play types. "load": details asked of the service, then played; "restart": played again
+    // from the cached details; "resume": the pause ends; "nothing": it plays on.
+    void soundPlayDoRules_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<int>("playType");
+        QTest::addColumn<int>("asked");
+        QTest::addColumn<QString>("outcome");
+        const QStringList names{QStringLiteral("loop all"), QStringLiteral("loop one"),
+                                QStringLiteral("random")};
+        const QList<QPair<QString, QStringList>> sameId{
+            {QStringLiteral("none"), {"load", "load", "load"}},
+            {QStringLiteral("playing"), {"nothing", "restart", "nothing"}},
+            {QStringLiteral("paused"), {"resume", "resume", "resume"}},
+            {QStringLiteral("stopped"), {"restart", "restart", "restart"}},
+            {QStringLiteral("ended"), {"restart", "restart", "restart"}},
+        };
+        for (const auto& row : sameId) {
+            for (int type = 0; type < 3; ++type) {
+                QTest::newRow(qPrintable(row.first + QStringLiteral(", same sound, ") + names[type]))
+                    << row.first << type << kLong << row.second[type];
+            }
+            QTest::newRow(qPrintable(row.first + QStringLiteral(", another sound")))
+                << row.first << 0 << kOther << QStringLiteral("load");
+        }
+    }
+
+    void soundPlayDoRules()
+    {
+        QFETCH(QString, state);
+        QFETCH(int, playType);
+        QFETCH(int, asked);
+        QFETCH(QString, outcome);
+        TuvoMediaManager* media = fresh({kLong});
+        media->getPlayListManager()->setCurrentId(kLong);
+        if (state != QLatin1String("none")) {
+            QVERIFY(play(kLong));
+        }
+        if (state == QLatin1String("paused")) {
+            media->slot_clickePushButtonPlay();
+            QCOMPARE(media->getPlayStatus(), MUESIC_PLAY_PAUSED);
+        } else if (state == QLatin1String("stopped")) {
+            media->mediaStop();
+        } else if (state == QLatin1String("ended")) {
+            media->setPlayType(CURRING_PLAY_TYPE(7)); // chooses nothing when the track ends
+            media->mediaSeek(985);
+            QTRY_VERIFY_WITH_TIMEOUT(media->player()->hasEnded(), 15000);
+            QCOMPARE(media->getPlayStatus(), MUESIC_PLAY_PLAYING); // the player's own bookkeeping
+        }
+        media->setPlayType(CURRING_PLAY_TYPE(playType));
+        const int requestsBefore = soundRequests();
+        QSignalSpy states(media, &TuvoMediaManager::signal_updatePlayStates);
+        QSignalSpy remind(media, &TuvoMediaManager::signal_showAddPlayListRemind);
+        QSignalSpy started(media, &TuvoMediaManager::signal_startPlayMusic);
+
+        media->slot_soundPlayDo(asked, true);
+
+        QCOMPARE(remind.count(), asked == kLong ? 0 : 1);
+        if (outcome == QLatin1String("nothing")) {
+            QVERIFY(!states.wait(600));
+            QCOMPARE(statesOf(states), QString());
+            QCOMPARE(media->getPlayStatus(), MUESIC_PLAY_PLAYING);
+        } else if (outcome == QLatin1String("resume")) {
+            QCOMPARE(statesOf(states), QStringLiteral("1"));
+        } else if (outcome == QLatin1String("restart")) {
+            QCOMPARE(statesOf(states), QStringLiteral("3,1"));
+            QCOMPARE(idsOf(started), QString::number(asked));
+        } else {
+            QTRY_COMPARE_WITH_TIMEOUT(statesOf(states), QStringLiteral("3,1"), 15000);
+            QCOMPARE(idsOf(started), QString::number(asked));
+            QCOMPARE(soundRequests(), requestsBefore + 1);
+        }
+        if (outcome != QLatin1String("load")) {
+            QCOMPARE(soundRequests(), requestsBefore);
+        }
+        QCOMPARE(media->getCurrentSoundId(), QString::number(asked));
+        QVERIFY(media->getPlayListManager()->contains(QString::number(asked)));
+        // The requested id is what is remembered.
+        QVERIFY(
+            readSetting(QStringLiteral("playerInfo"))
+                .toString()
+                .contains(QStringLiteral("\"soundId\":\"%1\"")
+                              .arg(outcome == QLatin1String("resume") || outcome == QLatin1String("nothing")
+                                       ? kLong
+                                       : asked)));
+    }
+
+    void endMovesOnByPlayType_data()
+    {
+        QTest::addColumn<int>("playType");
+        QTest::addColumn<bool>("previous");
+        QTest::addColumn<QString>("following");
+        QTest::newRow("loop all, end") << 0 << false << "2";
+        QTest::newRow("loop all, previous") << 0 << true << "3";
+        QTest::newRow("loop one, end") << 1 << false << "1";
+        QTest::newRow("loop one, previous") << 1 << true << "1";
+        QTest::newRow("random, end") << 2 << false << "1|2|3";
+    }
+
+    void endMovesOnByPlayType()
+    {
+        QFETCH(int, playType);
+        QFETCH(bool, previous);
+        QFETCH(QString, following);
+        TuvoMediaManager* media = fresh({1, 2, 3});
+        media->setPlayType(CURRING_PLAY_TYPE(playType));
+        QVERIFY(play(1));
+        QSignalSpy started(media, &TuvoMediaManager::signal_startPlayMusic);
+        if (previous) {
+            media->slot_mediaPlayLast();
+        }
+        QVERIFY(started.count() == 1 || started.wait(20000));
+        QVERIFY2(following.split(QLatin1Char('|')).contains(idsOf(started).section(QLatin1Char(','), 0, 0)),
+                 qPrintable(idsOf(started)));
+        QVERIFY(waitPlaying());
+    }
+
+    // An ended track counts as stopped: a one-entry list goes round again instead of going dead.
+    void oneEntryListPlaysAgain()
+    {
+        TuvoMediaManager* media = fresh({1});
+        QSignalSpy started(media, &TuvoMediaManager::signal_startPlayMusic);
+        QVERIFY(play(1));
+        QTRY_COMPARE_WITH_TIMEOUT(started.count(), 2, 20000);
+        QCOMPARE(idsOf(started), QStringLiteral("1,1"));
+        QCOMPARE(soundRequests(), 1); // the second time from the cache
+        QVERIFY(waitPlaying());
+        // The play button after an end plays again too.
+        media->setPlayType(CURRING_PLAY_TYPE(7));
+        QTRY_VERIFY_WITH_TIMEOUT(media->player()->hasEnded(), 20000);
+        started.clear();
+        media->slot_clickePushButtonPlay();
+        QCOMPARE(idsOf(started), QStringLiteral("1"));
+    }
+
+    // While the next sound's details are on their way the repeated end signals do not skip on.
+    void pendingNextAdvancesOnce()
+    {
+        TuvoMediaManager* media = fresh({1, 2, 3});
+        QVERIFY(play(1));
+        _service.script(QStringLiteral("/sound/info"), soundReply(2, 3500), 1);
+        QSignalSpy started(media, &TuvoMediaManager::signal_startPlayMusic);
+        QSignalSpy ended(media->player(), &VlcMediaManager::signal_playOverThenNext);
+        QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, 25000);
+        QVERIFY2(ended.count() >= 3, "the end repeated while the answer was late");
+        QCOMPARE(idsOf(started), QStringLiteral("2"));
+        QCOMPARE(soundRequests(), 2);
+        QVERIFY(waitPlaying());
+    }
+
+    // A sound whose details cannot be fetched is skipped once.
+    void failedNextAdvancesOnce()
+    {
+        TuvoMediaManager* media = fresh({1, 2, 3});
+        QVERIFY(play(1));
+        _service.script(QStringLiteral("/sound/info"), LocalResponse::json(0, QStringLiteral("gone")), 1);
+        QSignalSpy started(media, &TuvoMediaManager::signal_startPlayMusic);
+        QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, 25000);
+        QCOMPARE(idsOf(started), QStringLiteral("3"));
+        const QList<LocalRequest> asked = _service.requestsTo(QStringLiteral("/sound/info"));
+        QCOMPARE(asked.size(), 3);
+        QCOMPARE(asked.at(1).field(QStringLiteral("sound_id")), QStringLiteral("2"));
+        QCOMPARE(asked.at(2).field(QStringLiteral("sound_id")), QStringLiteral("3"));
+    }
+
+    // Nothing in the list plays: one pass through it, then playback stops.
+    void wholePassWithoutPlayStops()
+    {
+        TuvoMediaManager* media = fresh({kBroken404, kBrokenRefused, kBrokenNotAudio});
+        QSignalSpy started(media, &TuvoMediaManager::signal_startPlayMusic);
+        media->slot_soundPlayDo(kBroken404, false);
+        QTRY_COMPARE_WITH_TIMEOUT(media->getPlayStatus(), MUESIC_PLAY_STOPPED, 60000);
+        QVERIFY(!media->player()->hasLoadedMedia());
+        QCOMPARE(idsOf(started), QStringLiteral("5,6,7,5"));
+        QSignalSpy more(media, &TuvoMediaManager::signal_startPlayMusic);
+        QVERIFY(!more.wait(2500));
+    }
+
+    // An answer for a sound that is no longer the one asked for never plays.
+    void lateAnswerForAnotherSoundDoesNotPlay()
+    {
+        TuvoMediaManager* media = fresh({1, kLong});
+        QSignalSpy started(media, &TuvoMediaManager::signal_startPlayMusic);
+        _service.script(QStringLiteral("/sound/info"), soundReply(1, 1500), 1);
+        media->slot_soundPlayDo(1, true);
+        QVERIFY(_service.waitForRequests(1));
+        media->slot_soundPlayDo(kLong, true);
+        QVERIFY(waitPlaying());
+        QCOMPARE(idsOf(started), QString::number(kLong));
+        QTest::qWait(2000); // the late answer for 1 has come by now
+        QCOMPARE(soundRequests(), 2);
+        QCOMPARE(idsOf(started), QString::number(kLong));
+        QCOMPARE(media->getCurrentSoundId(), QString::number(kLong));
+    }
+
+    // A ringtone or clip preview plays in the player but is not the current sound.
+    void previewDoesNotTakeTheCurrentPlace_data()
+    {
+        QTest::addColumn<bool>("clip");
+        QTest::newRow("ringtone") << false;
+        QTest::newRow("clip") << true;
+    }
+
+    void previewDoesNotTakeTheCurrentPlace()
+    {
+        QFETCH(bool, clip);
+        TuvoMediaManager* media = fresh({kLong});
+        QVERIFY(play(kLong));
+        QSignalSpy started(media, &TuvoMediaManager::signal_startPlayMusic);
+        if (clip) {
+            media->slot_bellLogPlayDo(501);
+        } else {
+            media->slot_bellPlayDo(601);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, 15000);
+        QCOMPARE(idsOf(started), clip ? QString::number(kLong) : QStringLiteral("bell"));
+        QVERIFY(waitPlaying());
+        QCOMPARE(media->getCurrentSoundId(), QString::number(kLong));
+        // The pause asked for the current sound does not pause the preview ...
+        media->slot_soundPauseDo(kLong);
+        QCOMPARE(media->getPlayStatus(), MUESIC_PLAY_PLAYING);
+        // ... and asking for the current sound plays it again, from the cache.
+        QSignalSpy states(media, &TuvoMediaManager::signal_updatePlayStates);
+        media->slot_soundPlayDo(kLong, true);
+        QCOMPARE(statesOf(states), QStringLiteral("3,1"));
+        QCOMPARE(soundRequests(), 1);
+    }
+
+    void pageIdsAtOrBelowZeroAreIgnored()
+    {
+        TuvoMediaManager* media = fresh({1});
+        for (int id : {0, -3}) {
+            media->slot_soundPlayDo(id, true);
+            media->slot_addSoundToList(id);
+            media->slot_nextPlayTolist(id);
+            media->slot_soundPauseDo(id);
+            media->slot_bellPlayDo(id);
+            media->slot_bellLogPlayDo(id);
+        }
+        media->slot_soundPlayListDo(QJsonArray{0, -1, QStringLiteral("4"), 2.5});
+        QTest::qWait(500);
+        QCOMPARE(apiRequests(), 0);
+        QCOMPARE(media->getPlayStatus(), MUESIC_PLAY_NONE);
+    }
+
+    void soundPlayLists_data()
+    {
+        QTest::addColumn<QJsonArray>("ids");
+        QTest::addColumn<QString>("asked");
+        QTest::addColumn<QString>("list");
+        QTest::newRow("repeats dropped") << QJsonArray{3, 1, 3} << "3,1"
+                                         << "3,1";
+        QTest::newRow("unknown ones left out by the service") << QJsonArray{2, 9, 2} << "2,9"
+                                                              << "2";
+    }
+
+    void soundPlayLists()
+    {
+        QFETCH(QJsonArray, ids);
+        QFETCH(QString, asked);
+        QFETCH(QString, list);
+        TuvoMediaManager* media = fresh();
+        QSignalSpy started(media, &TuvoMediaManager::signal_startPlayMusic);
+        media->slot_soundPlayListDo(ids);
+        QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, 15000);
+        QCOMPARE(
+            _service.requestsTo(QStringLiteral("/sound/info-ids")).first().field(QStringLiteral("sound_ids")),
+            asked);
+        QCOMPARE(media->getPlayListManager()->getIdList().join(QLatin1Char(',')), list);
+        QCOMPARE(idsOf(started), list.section(QLatin1Char(','), 0, 0));
+    }
+
+    void nextAndAppend()
+    {
+        TuvoMediaManager* media = fresh({1, 2, 3});
+        media->getPlayListManager()->setCurrentId(1);
+        QSignalSpy remind(media, &TuvoMediaManager::signal_showAddPlayListRemind);
+        media->slot_nextPlayTolist(3); // a listed sound moves right behind the current one
+        QTRY_COMPARE_WITH_TIMEOUT(media->getPlayListManager()->getIdList().join(QLatin1Char(',')),
+                                  QStringLiteral("1,3,2"), 15000);
+        QCOMPARE(remind.count(), 1);
+        media->slot_addSoundToList(kLong); // appended; the notice at once
+        QCOMPARE(remind.count(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(media->getPlayListManager()->getIdList().join(QLatin1Char(',')),
+                                  QStringLiteral("1,3,2,4"), 15000);
+        QCOMPARE(media->getPlayStatus(), MUESIC_PLAY_NONE); // nothing plays
+    }
+
+    void likes()
+    {
+        TuvoMediaManager* media = fresh({1, 2});
+        media->getPlayListManager()->setCurrentId(2);
+        QSignalSpy likePic(media, &TuvoMediaManager::signal_updateLikePic);
+        media->setSoundLike(QStringLiteral("2"), 1);
+        QCOMPARE(likePic.count(), 1);
+        QCOMPARE(likePic.first().at(0).toBool(), true);
+        QCOMPARE(media->getPlayListManager()->getItem(QStringLiteral("2")).like, 1);
+        media->setSoundLike(QStringLiteral("1"), 1);
+        media->setSoundLike(QStringLiteral("9"), 1);
+        QCOMPARE(likePic.count(), 1);
+        QVERIFY(!media->getPlayListManager()->contains(QStringLiteral("9")));
+        QVERIFY(_service.waitForRequests(3));
+        QCOMPARE(_service.requestsTo(QStringLiteral("/sound/like")).size(), 3);
+    }
+
+    void restorePlayerInfo_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QString>("afterRestore");
+        QTest::addColumn<int>("shown");
+        QTest::newRow("nothing stored, empty list")
+            << ""
+            << ""
+            << "{\"playType\":0,\"soundId\":\"0\",\"volume\":50}" << 0;
+        QTest::newRow("nothing stored, a list") << ""
+                                                << "2,1"
+                                                << "{\"playType\":0,\"soundId\":\"2\",\"volume\":50}" << 2;
+        QTest::newRow("stored sound listed") << "{\"volume\":30,\"soundId\":\"1\",\"playType\":2}"
+                                             << "2,1"
+                                             << "{\"playType\":2,\"soundId\":\"1\",\"volume\":30}" << 1;
+        QTest::newRow("numbers as texts") << "{\"volume\":\"30\",\"soundId\":1,\"playType\":\"1\"}"
+                                          << "2,1"
+                                          << "{\"playType\":1,\"soundId\":\"1\",\"volume\":30}" << 1;
+        QTest::newRow("stored sound not listed") << "{\"playType\":1,\"soundId\":\"9\",\"volume\":70}"
+                                                 << "2,1"
+                                                 << "{\"playType\":1,\"soundId\":\"2\",\"volume\":70}" << 2;
+        QTest::newRow("damaged values") << "{\"playType\":9,\"soundId\":\"x\",\"volume\":500}"
+                                        << "1"
+                                        << "{\"playType\":0,\"soundId\":\"1\",\"volume\":50}" << 1;
+        QTest::newRow("negative values") << "{\"playType\":-1,\"soundId\":\"-4\",\"volume\":-2}"
+                                         << ""
+                                         << "{\"playType\":0,\"soundId\":\"0\",\"volume\":50}" << 0;
+        QTest::newRow("malformed") << "{\"playType\":1,"
+                                   << ""
+                                   << "{\"playType\":0,\"soundId\":\"0\",\"volume\":50}" << 0;
+    }
+
+    // The saved state comes back: volume and play type at once, the last sound shown, not played.
+    void restorePlayerInfo()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, list);
+        QFETCH(QString, afterRestore);
+        QFETCH(int, shown);
+        QList<int> ids;
+        for (const QString& id : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+            ids.append(id.toInt());
+        }
+        TuvoMediaManager* media = fresh(ids);
+        writeSetting(QStringLiteral("playerInfo"), stored);
+        QSignalSpy type(media, &TuvoMediaManager::signal_changePlayType);
+        QSignalSpy started(media, &TuvoMediaManager::signal_startPlayMusic);
+        media->restorePlayerInfo();
+        QCOMPARE(readSetting(QStringLiteral("playerInfo")).toString(), afterRestore);
+        const QJsonObject saved = QJsonDocument::fromJson(afterRestore.toUtf8()).object();
+        QCOMPARE(media->getVolume(), saved.value(QStringLiteral("volume")).toInt());
+        QCOMPARE(int(media->getPlayType()), saved.value(QStringLiteral("playType")).toInt());
+        QCOMPARE(type.count(), 1);
+        if (shown == 0) {
+            QVERIFY(!started.wait(500));
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, 15000);
+        QCOMPARE(idsOf(started), QString::number(shown));
+        QCOMPARE(media->getPlayStatus(), MUESIC_PLAY_NONE); // shown, not played
+        // The play button plays it at once, from the cached details.
+        media->slot_clickePushButtonPlay();
+        QCOMPARE(media->getPlayStatus(), MUESIC_PLAY_PLAYING);
+        QCOMPARE(idsOf(started), QStringLiteral("%1,%1").arg(shown));
+        QCOMPARE(soundRequests(), 1);
+    }
+
+    // "Show, don't play" is for the restored sound only: a sound asked for meanwhile plays.
+    void restoredShowOnlyIsForTheRestoredSound()
+    {
+        TuvoMediaManager* media = fresh({1, 2});
+        writeSetting(QStringLiteral("playerInfo"),
+                     QStringLiteral("{\"playType\":0,\"soundId\":\"1\",\"volume\":50}"));
+        _service.script(QStringLiteral("/sound/info"), soundReply(1, 1500), 1);
+        media->restorePlayerInfo();
+        QVERIFY(_service.waitForRequests(1));
+        media->slot_soundPlayDo(2, true);
+        QVERIFY(waitPlaying());
+        QCOMPARE(media->getCurrentSoundId(), QStringLiteral("2"));
+    }
+
+    void volumeAndPlayTypeAreSaved()
+    {
+        TuvoMediaManager* media = fresh({1});
+        media->restorePlayerInfo();
+        media->setVolume(30);
+        media->setPlayType(CURRING_PLAY_LOOP_ONE);
+        QCOMPARE(readSetting(QStringLiteral("playerInfo")).toString(),
+                 QStringLiteral("{\"playType\":1,\"soundId\":\"1\",\"volume\":30}"));
+        media->setVolume(130);
+        QCOMPARE(media->getVolume(), 100);
+        QCOMPARE(readSetting(QStringLiteral("playerInfo")).toString(),
+                 QStringLiteral("{\"playType\":1,\"soundId\":\"1\",\"volume\":100}"));
+    }
+
+    void resetStopsAndKeepsTheList()
+    {
+        TuvoMediaManager* media = fresh({1, kLong});
+        QVERIFY(play(kLong));
+        media->slot_resetApplication();
+        QCOMPARE(media->getPlayStatus(), MUESIC_PLAY_STOPPED);
+        QCOMPARE(media->getPlayListManager()->getIdList().join(QLatin1Char(',')), QStringLiteral("1,4"));
+        QCOMPARE(media->getCurrentSoundId(), QString::number(kLong));
+    }
+};
+
+TUVO_TEST_MAIN_CORE(TestTuvoMediaManager)
+#include "tst_TuvoMediaManager.moc"
