@@ -1,6 +1,7 @@
 #include "LocalServiceDemo.h"
 
 #include "LocalService.h"
+#include "LocalServiceDemoSite.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -202,4 +203,5 @@ void LocalServiceDemo::install(LocalService* service, const Account& account)
                             "<body><h1>tuvo 本地演示服务</h1></body></html>";
     service->serveFile(QStringLiteral("/"), page, "text/html; charset=utf-8");
     service->serveFile(QStringLiteral("/pc/"), page, "text/html; charset=utf-8");
+    LocalServiceDemoSite::install(service);
 }
