@@ -193,13 +193,18 @@ int WidgetManager::webMessageWakeUps() const
 
 void WidgetManager::slot_activateWindow()
 {
+    // A minimised window would stay an icon after show(): it comes back in its last other state.
+    const auto restore = [](QWidget* window) {
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+        window->show();
+    };
     if (_loginWidget) {
-        _loginWidget->show();
+        restore(_loginWidget);
         _loginWidget->raise();
         _loginWidget->slot_widgetResize();
         _loginWidget->activateWindow();
     } else if (_mainWidget) {
-        _mainWidget->show();
+        restore(_mainWidget.get());
         _mainWidget->slot_widgetResize();
         _mainWidget->raise();
         _mainWidget->activateWindow();
