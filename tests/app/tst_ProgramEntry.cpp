@@ -71,9 +71,9 @@ private slots:
         QVERIFY2(destroy >= 0 && destroy < deleted && deleted < exit, qPrintable(log));
 
         // Lines after the log manager's start follow its pattern: empty function, line 0.
-        const QRegularExpression line(QStringLiteral(
-            "^\\[\\d{8} \\d{1,2}:\\d{2}:\\d{2}\\.\\d{3} - debug - :0 - \\d+  - ~widgetManagerDestroy\\.\\.\\.$"),
-            QRegularExpression::MultilineOption);
+        const QRegularExpression line(QStringLiteral("^\\[\\d{8} \\d{1,2}:\\d{2}:\\d{2}\\.\\d{3} - debug - "
+                                                     ":0 - \\d+  - ~widgetManagerDestroy\\.\\.\\.$"),
+                                      QRegularExpression::MultilineOption);
         QVERIFY2(line.match(log).hasMatch(), qPrintable(log));
     }
 
@@ -101,7 +101,8 @@ private slots:
         const ChildResult second = runChild(kProgram, {}, 30000);
         QVERIFY(second.exitedNormally());
         QCOMPARE(second.exitCode, 0);
-        QVERIFY2(second.standardError.contains("tuvoApplication already running.\n"), second.standardError.constData());
+        QVERIFY2(second.standardError.contains("tuvoApplication already running.\n"),
+                 second.standardError.constData());
         QVERIFY(!second.standardError.contains("_newLocalServer"));
         QCOMPARE(first->state(), QProcess::Running);
     }
