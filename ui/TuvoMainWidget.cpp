@@ -113,7 +113,8 @@ void TuvoMainWidget::showAfterLogin()
     webReady = false;
     firstLoad = true;
     show();
-    QTimer::singleShot(kFirstPageDelayMs, this, &TuvoMainWidget::slot_oneTimeOut);
+    // Precise: a coarse timer may fire 5 % early or late.
+    QTimer::singleShot(kFirstPageDelayMs, Qt::PreciseTimer, this, &TuvoMainWidget::slot_oneTimeOut);
 }
 
 void TuvoMainWidget::slot_oneTimeOut()
