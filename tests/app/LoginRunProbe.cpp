@@ -1,7 +1,8 @@
 // The program's own entry against the address in TUVO_PROBE_BASE, used as a user would: it logs in
 // with the demo account typed into the login window and then follows commands read line by line
 // from its standard input ("logout", "close-login", "hide", "quit"). It reports on standard output what
-// shows ("main shown", "login shown") and which window a second start made active.
+// shows ("main shown", "login shown") and which window a second start made active. With
+// TUVO_PROBE_SHOTS naming a folder it photographs the login and main windows there and quits.
 #include "LocalServiceDemo.h"
 #include "app/TuvoMain.h"
 #include "core/AppConfig.h"
@@ -13,7 +14,9 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QSocketNotifier>
 #include <QTest>
 #include <QTimer>
@@ -57,11 +60,33 @@ void typeLogin(TuvoLoginWidget* login)
 
 void waitForLoginWindow(WidgetManager* hub, bool thenLogin);
 
+// With TUVO_PROBE_SHOTS set: a photograph of the window, as it shows on the screen, in that folder.
+void shoot(QWidget* window, const char* name)
+{
+    const QString folder = qEnvironmentVariable("TUVO_PROBE_SHOTS");
+    if (folder.isEmpty()) {
+        return;
+    }
+    const QRect frame = window->frameGeometry();
+    const QPixmap shot = window->screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+    const QString path = folder + QLatin1Char('/') + QString::fromLatin1(name);
+    std::printf("%s %s\n", shot.save(path) ? "shot" : "no shot", qPrintable(path));
+    std::fflush(stdout);
+}
+
 void waitForFirstPage(WidgetManager* hub)
 {
     when(
         hub, [hub] { return hub->mainWidget()->isVisible() && hub->mainWidget()->webView()->isVisible(); },
-        [] { say("main shown"); });
+        [hub] {
+            say("main shown");
+            if (qEnvironmentVariableIsSet("TUVO_PROBE_SHOTS")) {
+                QTimer::singleShot(2000, hub, [hub] {
+                    shoot(hub->mainWidget(), "main-window.png");
+                    hub->slot_appQuit();
+                });
+            }
+        });
 }
 
 void waitForLoginWindow(WidgetManager* hub, bool thenLogin)
@@ -76,7 +101,21 @@ void waitForLoginWindow(WidgetManager* hub, bool thenLogin)
         },
         [hub, thenLogin] {
             say("login shown");
-            if (thenLogin) {
+            if (qEnvironmentVariableIsSet("TUVO_PROBE_SHOTS") && thenLogin) {
+                // The demo account typed in, as the user sees it just before pressing Return.
+                QTimer::singleShot(1000, hub, [hub] {
+                    TuvoLoginWidget* login = hub->loginWidget();
+                    login->findChild<QLineEdit*>(QStringLiteral("lineEditAccount"))
+                        ->setText(LocalServiceDemo::Account().username);
+                    login->findChild<QLineEdit*>(QStringLiteral("lineEditPassword"))
+                        ->setText(LocalServiceDemo::Account().password);
+                    QTimer::singleShot(500, hub, [hub, login] {
+                        shoot(login, "login-window.png");
+                        typeLogin(login);
+                        waitForFirstPage(hub);
+                    });
+                });
+            } else if (thenLogin) {
                 typeLogin(hub->loginWidget());
                 waitForFirstPage(hub);
             }
