@@ -88,21 +88,6 @@ TuvoWebView* TuvoMainWidget::webView() const
     return _webView;
 }
 
-QWidget* TuvoMainWidget::titleBar() const
-{
-    return _titleBar;
-}
-
-QWidget* TuvoMainWidget::leftBar() const
-{
-    return _leftBar;
-}
-
-QWidget* TuvoMainWidget::bottomBar() const
-{
-    return _bottomBar;
-}
-
 void TuvoMainWidget::showAfterLogin()
 {
     if (_webView) {
@@ -271,12 +256,6 @@ void TuvoMainWidget::slot_showAddPlayListRemind()
                                            position);
 }
 
-void TuvoMainWidget::setCloseType(TUVO_CLOSE_TYPE type, bool remember)
-{
-    closeType = type;
-    closeRemember = remember;
-}
-
 void TuvoMainWidget::slot_widgetClose()
 {
     if (!closeRemember) {
@@ -285,6 +264,7 @@ void TuvoMainWidget::slot_widgetClose()
     }
     switch (closeType) {
     case TUVO_CLOSE_HIDE:
+        // "Hide to tray" minimises when the desktop has no tray to come back from.
         // Without a tray there would be no way back to a hidden window.
         if (QSystemTrayIcon::isSystemTrayAvailable()) {
             hide();

@@ -39,14 +39,8 @@ public:
     TuvoWebView* webView() const;
     void showAfterLogin();
 
-    // What the close button does until the close prompt asks the user; "hide" minimises when the
-    // desktop has no tray to come back from.
-    void setCloseType(TUVO_CLOSE_TYPE type, bool remember);
     bool isWebReady() const { return webReady; }
     bool isFirstLoad() const { return firstLoad; }
-    QWidget* titleBar() const;
-    QWidget* leftBar() const;
-    QWidget* bottomBar() const;
 
 signals:
     void signal_playMusicChange(QString _name);

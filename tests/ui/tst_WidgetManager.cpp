@@ -57,6 +57,7 @@ private slots:
     void activationRaisesTheMainWindow();
     void logOutOnceBackToTheLoginWindow();
     void registrationFaceLogsIn();
+    void closedLoginWindowHandsTheViewBack();
     void cleanupTestCase();
 
 private:
@@ -317,6 +318,23 @@ void TestWidgetManager::registrationFaceLogsIn()
     waitForFirstPage();
     QCOMPARE(hub()->session(), WidgetManager::Session::LoggedIn);
     QTRY_VERIFY(login.isNull());
+}
+
+void TestWidgetManager::closedLoginWindowHandsTheViewBack()
+{
+    emit hub()->mainWidget()->signal_resetApplication();
+    QPointer<TuvoLoginWidget> login = hub()->loginWidget();
+    QVERIFY(QTest::qWaitForWindowActive(login));
+    TuvoWebView* view = hub()->mainWidget()->webView();
+    QVERIFY(login->isAncestorOf(view));
+    QTest::mouseClick(login->findChild<QPushButton*>(QStringLiteral("pushButtonClose")), Qt::LeftButton);
+    QTRY_VERIFY(login.isNull());
+    QVERIFY(!hub()->loginWidget());
+    // The view lives on, back with the main window and hidden, its browser still the main one.
+    QCOMPARE(hub()->mainWidget()->webView(), view);
+    QVERIFY(hub()->mainWidget()->isAncestorOf(view));
+    QVERIFY(!view->isVisible());
+    QVERIFY(browser() && browser()->widget()->parentWidget() == view);
 }
 
 TUVO_BROWSER_TEST_MAIN(TestWidgetManager)
