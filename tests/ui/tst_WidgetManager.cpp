@@ -217,7 +217,7 @@ void TestWidgetManager::connections()
             emit parser->signal_webPageChange(page);
             QVERIFY(!left->isVisible());
         }
-        emit parser->signal_webPageChange(static_cast<WEB_PAGE_TYPE>(42));
+        emit parser->signal_webPageChange(static_cast<WEB_PAGE_TYPE>(13));
         QVERIFY(left->isVisible());
         break;
     }
