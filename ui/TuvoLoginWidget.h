@@ -37,7 +37,6 @@ public:
     void requestSsoToken();
     void openOtherLogin(int type);
 
-    bool isLoginRunning() const { return _request != Request::Idle; }
     // The lines shown when the service gives no message of its own.
     static QString loginFailedText();
     static QString tokenFailedText();

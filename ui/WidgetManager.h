@@ -82,6 +82,7 @@ private:
     TuvoParseWebMedia* _parser = nullptr;
     std::unique_ptr<TuvoMainWidget> _mainWidget;
     QPointer<TuvoLoginWidget> _loginWidget;
+    // Null until the mini player, the media manager and the ringtone module are part of the client.
     TuvoMiniPlayWidget* _miniPlayer = nullptr;
     TuvoMediaManager* _mediaManager = nullptr;
     TuvoBellModule* _bellModule = nullptr;
