@@ -8,6 +8,7 @@
 #include "net/userInfoMgr.h"
 #include "ui/TuvoLoginWidget.h"
 #include "ui/TuvoMainWidget.h"
+#include "ui/promptMessageWidget.h"
 #include "web/TuvoParseWebMedia.h"
 #include "web/TuvoWebView.h"
 
@@ -54,6 +55,7 @@ private slots:
     void typedLoginShowsTheFirstPageWithHeaders();
     void connections_data();
     void connections();
+    void addToListToastAboveTheBottomBar();
     void activationRaisesTheMainWindow();
     void logOutOnceBackToTheLoginWindow();
     void registrationFaceLogsIn();
@@ -130,6 +132,18 @@ void TestWidgetManager::windowModesWaitForALogin()
     emit hub()->mainWidget()->signal_changeWidgetShowType(WIDGET_SHOW_NORMAL);
     QVERIFY(!hub()->mainWidget()->isVisible());
     QVERIFY(!hub()->mainWidget()->isMaximized());
+    // Before the first login's start page nothing loads: load ends are ignored, navigation dropped.
+    TuvoMainWidget* main = hub()->mainWidget();
+    QVERIFY(waitForJs(browser(),
+                      QStringLiteral("location.pathname === '/' && document.readyState === 'complete'")));
+    const QString before = evalJs(browser(), QStringLiteral("location.href")).toString();
+    main->slot_loadUrlFinish(true);
+    QVERIFY(!main->isWebReady());
+    main->slot_updateWebPage(WEB_PAGE_CHANNEL);
+    main->slot_searchMusic(QStringLiteral("x"));
+    main->slot_searchItem(QVariant(1), SEARCH_MUSIC_TV);
+    QTest::qWait(300);
+    QCOMPARE(evalJs(browser(), QStringLiteral("location.href")).toString(), before);
     // A log-out asked for while logged out does nothing either.
     TuvoLoginWidget* login = hub()->loginWidget();
     emit hub()->mainWidget()->signal_resetApplication();
@@ -249,6 +263,21 @@ void TestWidgetManager::connections()
     default:
         QFAIL("no such row");
     }
+}
+
+// Row 18's receiver: the add-to-list toast sits at the main window's right edge above the bottom bar.
+void TestWidgetManager::addToListToastAboveTheBottomBar()
+{
+    TuvoMainWidget* main = hub()->mainWidget();
+    main->slot_showAddPlayListRemind();
+    promptMessageWidget* toast = nullptr;
+    QTRY_VERIFY((toast = main->findChild<promptMessageWidget*>()) && toast->isVisible());
+    const QWidget* bottom = main->findChild<QWidget*>(QStringLiteral("widgetBotton"));
+    QCOMPARE(toast->mapToGlobal(QPoint(0, 0)),
+             QPoint(main->x() + main->width() - main->scaledRound(177),
+                    main->y() + main->height() - bottom->height() - main->scaledFloor(40)));
+    QPointer<promptMessageWidget> gone(toast);
+    QTRY_VERIFY_WITH_TIMEOUT(gone.isNull(), 5000);
 }
 
 void TestWidgetManager::activationRaisesTheMainWindow()
