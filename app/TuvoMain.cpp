@@ -1,5 +1,6 @@
 #include "app/TuvoMain.h"
 
+#include "app/QuitOnSignal.h"
 #include "app/initWebCEF.h"
 #include "core/LazySingleton.h"
 #include "core/QSingleApplication.h"
@@ -60,6 +61,7 @@ int tuvoMain(int argc, char** argv, const std::function<void(WidgetManager*)>& o
         return 0;
     }
 
+    QuitOnSignal quitOnSignal;
     WidgetManager* hub = LazySingleton<WidgetManager>::instance();
     hub->init();
     QObject::connect(&app, &QSingleApplication::signal_activateWindow, hub,

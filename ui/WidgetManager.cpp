@@ -3,13 +3,19 @@
 #include "core/LazySingleton.h"
 #include "core/LogMgr.h"
 #include "core/Settings.h"
+#include "net/TuvoWebHttpApi.h"
 #include "platform/system/WindowSystem.h"
 #include "ui/ImageResources.h"
+#include "ui/TuvoLoginWidget.h"
+#include "ui/TuvoMainWidget.h"
 #include "web/TuvoParseWebMedia.h"
+#include "web/TuvoWebView.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QIcon>
 #include <QTimer>
+#include <QUrl>
 
 namespace {
 const int kExitAfterUpdateMs = 1000;
@@ -24,6 +30,8 @@ WidgetManager* WidgetManager::makeInstance()
 WidgetManager::WidgetManager()
 {
     WebMessageSink::install(this);
+    qRegisterMetaType<WIDGET_SHOW_TYPE>();
+    qRegisterMetaType<WEB_PAGE_TYPE>();
 }
 
 WidgetManager::~WidgetManager()
@@ -31,15 +39,29 @@ WidgetManager::~WidgetManager()
     // First: the browser UI thread must not reach a hub that is going away.
     LazySingleton<WidgetManager>::forget(this);
     WebMessageSink::uninstall(this);
+    if (_mainWidget) {
+        _mainWidget->close();
+        _mainWidget.reset();
+    }
     TuvoParseWebMedia* parser = nullptr;
     {
         QMutexLocker lock(&_webMessageMutex);
         std::swap(parser, _parser);
     }
     delete parser;
-    delete _loginWidget;
+    delete _loginWidget.data();
     _trayIcon.hide();
     qDebug("~WidgetManager...");
+}
+
+TuvoMainWidget* WidgetManager::mainWidget() const
+{
+    return _mainWidget.get();
+}
+
+TuvoLoginWidget* WidgetManager::loginWidget() const
+{
+    return _loginWidget.data();
 }
 
 void WidgetManager::init()
@@ -59,6 +81,20 @@ void WidgetManager::init()
         _parser = parser;
     }
     parser->wakeWorker();
+    // The play, list, video and ringtone messages reach the media manager and the ringtone module
+    // once those exist.
+    connect(parser, &TuvoParseWebMedia::signal_sysBrowerOpen, this, &WidgetManager::slot_sysBrowerOpen);
+    connect(parser, &TuvoParseWebMedia::signal_changeWidgetShowType, this,
+            &WidgetManager::slot_clickWidgetShowType);
+
+    _mainWidget.reset(new TuvoMainWidget);
+    TuvoMainWidget* main = _mainWidget.get();
+    connect(parser, &TuvoParseWebMedia::signal_webPageChange, main, &TuvoMainWidget::slot_webPageChange);
+    connect(parser, &TuvoParseWebMedia::signal_webMusicInfoMin, main,
+            &TuvoMainWidget::slot_gotoBackOrForward);
+    connect(main, &TuvoMainWidget::signal_changeWidgetShowType, this,
+            &WidgetManager::slot_clickWidgetShowType);
+    connect(main, &TuvoMainWidget::signal_resetApplication, this, &WidgetManager::slot_resetApplication);
 
     initSystemTray();
     showLoginWidget();
@@ -73,12 +109,47 @@ void WidgetManager::initSystemTray()
 
 void WidgetManager::showLoginWidget()
 {
-    _loginWidget = new QWidget;
-    _loginWidget->setAttribute(Qt::WA_DeleteOnClose);
-    _loginWidget->setWindowTitle(QStringLiteral("tuvoApplication"));
-    _loginWidget->resize(400, 300);
+    auto* login = new TuvoLoginWidget;
+    login->setAttribute(Qt::WA_DeleteOnClose);
+    _loginWidget = login;
+    _mainWidget->hide();
     _trayIcon.hide();
-    _loginWidget->show();
+    connect(_parser, &TuvoParseWebMedia::signal_webWidgetClose, login, &TuvoLoginWidget::slot_webWidgetClose);
+    connect(_parser, &TuvoParseWebMedia::signal_userRegAfter, login, &TuvoLoginWidget::slot_userRegAfter);
+    connect(login, &TuvoLoginWidget::signal_loginSuccess, this, &WidgetManager::slot_loginSuccess);
+    connect(login, &TuvoLoginWidget::signal_userRegAfter, _mainWidget.get(),
+            &TuvoMainWidget::slot_userRegAfter);
+    login->setWebView(_mainWidget->webView());
+    _session = Session::LoggedOut;
+    login->show();
+}
+
+void WidgetManager::slot_loginSuccess()
+{
+    if (_session != Session::LoggedOut) {
+        return;
+    }
+    _session = Session::LoggedIn;
+    _mainWidget->showAfterLogin();
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        _trayIcon.show();
+    }
+    if (_loginWidget) {
+        _loginWidget->close();
+    }
+    // The update check starts here once the update window exists.
+    _loginWidget = nullptr;
+}
+
+void WidgetManager::slot_resetApplication()
+{
+    if (_session != Session::LoggedIn) {
+        return;
+    }
+    qInfo("slot_resetApplication");
+    TuvoWebHttpApi::logout(this);
+    // The mini player hides here as well once it exists.
+    showLoginWidget();
 }
 
 void WidgetManager::widgetManagerDestroy()
@@ -124,10 +195,21 @@ int WidgetManager::webMessageWakeUps() const
 
 void WidgetManager::slot_activateWindow()
 {
+    // A minimised window would stay an icon after show(): it comes back in its last other state.
+    const auto restore = [](QWidget* window) {
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+        window->show();
+    };
     if (_loginWidget) {
-        _loginWidget->show();
+        restore(_loginWidget);
         _loginWidget->raise();
+        _loginWidget->slot_widgetResize();
         _loginWidget->activateWindow();
+    } else if (_mainWidget) {
+        restore(_mainWidget.get());
+        _mainWidget->slot_widgetResize();
+        _mainWidget->raise();
+        _mainWidget->activateWindow();
     }
 }
 
@@ -136,6 +218,53 @@ void WidgetManager::slot_systemTrayActived(QSystemTrayIcon::ActivationReason rea
     if (reason == QSystemTrayIcon::Trigger) {
         slot_activateWindow();
     }
+}
+
+void WidgetManager::slot_clickWidgetShowType(WIDGET_SHOW_TYPE type)
+{
+    // A page may ask for a window mode at any time; only the logged-in client has windows to switch.
+    if (_session != Session::LoggedIn) {
+        qDebug("slot_clickWidgetShowType %d ignored while logged out", static_cast<int>(type));
+        return;
+    }
+    TuvoMainWidget* main = _mainWidget.get();
+    switch (type) {
+    case WIDGET_SHOW_MIN:
+        main->show();
+        main->showMinimized();
+        break;
+    case WIDGET_SHOW_NORMAL:
+        main->show();
+        main->showNormal();
+        main->slot_widgetResize();
+        break;
+    case WIDGET_SHOW_MAX:
+        main->show();
+        if (main->isMaximized()) {
+            main->showNormal();
+        } else {
+            main->showMaximized();
+        }
+        break;
+    case WIDGET_SHOW_MINI_PLAYER:
+        // Hiding the main window without a mini player to show would leave no window at all.
+        qDebug("slot_clickWidgetShowType: no mini player yet");
+        break;
+    default:
+        break;
+    }
+    // The tray menu marks the mode here once it exists.
+}
+
+void WidgetManager::slot_sysBrowerOpen(QString address)
+{
+    const QUrl url(address, QUrl::TolerantMode);
+    const QString scheme = url.scheme();
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
+        qInfo("slot_sysBrowerOpen: only web addresses are opened");
+        return;
+    }
+    QDesktopServices::openUrl(url);
 }
 
 void WidgetManager::slot_appQuit()

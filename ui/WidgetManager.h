@@ -1,6 +1,7 @@
 #pragma once
 
 #include "web/WebMessageSink.h"
+#include "web/WidgetShowType.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -9,14 +10,36 @@
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QWidget>
+#include <memory>
 
-// The client's hub: creates, owns and wires the windows. A widget that is never shown.
+class TuvoBellModule;
+class TuvoLoginWidget;
+class TuvoMainWidget;
+class TuvoMediaManager;
+class TuvoMiniPlayWidget;
 class TuvoParseWebMedia;
 
+// The client's hub: creates, owns and wires the windows; a widget that is never shown. GUI thread,
+// except postWebMessage / wakeWebMessageWorker (browser UI thread). Owns the main window and the
+// parser; the login window deletes itself when it closes. The media manager, mini player, ringtone
+// module and tray menu arrive with their own parts of the client and stay null until then.
+//
+// Session states and their moves:
+//   Starting  --init--> LoggedOut (login window shown, main window and tray icon hidden)
+//   LoggedOut --login window's success--> LoggedIn (main window shown, login window closed)
+//   LoggedIn  --main window's log-out--> LoggedOut (a new login window with the view)
+// Window-mode requests count only while logged in; each move happens once however often asked.
 class WidgetManager : public QWidget, public WebMessageSink
 {
     Q_OBJECT
 public:
+    enum class Session
+    {
+        Starting,
+        LoggedOut,
+        LoggedIn
+    };
+
     static WidgetManager* makeInstance();
     ~WidgetManager() override;
 
@@ -31,14 +54,20 @@ public:
     int webMessageWakeUps() const;
 
     TuvoParseWebMedia* webMessageParser() const { return _parser; }
-
-    // The window that login currently shows; null once it has closed.
-    QWidget* loginWidget() const { return _loginWidget; }
+    TuvoMainWidget* mainWidget() const;
+    // The window that login currently shows; null once it has closed or the user logged in.
+    TuvoLoginWidget* loginWidget() const;
+    QSystemTrayIcon* trayIcon() { return &_trayIcon; }
+    Session session() const { return _session; }
 
 public slots:
+    void slot_loginSuccess();
     void slot_activateWindow();
     void slot_appQuit();
+    void slot_sysBrowerOpen(QString address);
+    void slot_clickWidgetShowType(WIDGET_SHOW_TYPE type);
     void slot_UpdateAppSuccess();
+    void slot_resetApplication();
     void slot_systemTrayActived(QSystemTrayIcon::ActivationReason reason);
 
 private slots:
@@ -52,7 +81,13 @@ private:
 
     // Set once in init, before any page can send a message; read from the browser UI thread.
     TuvoParseWebMedia* _parser = nullptr;
-    QPointer<QWidget> _loginWidget;
+    std::unique_ptr<TuvoMainWidget> _mainWidget;
+    QPointer<TuvoLoginWidget> _loginWidget;
+    // Null until the mini player, the media manager and the ringtone module are part of the client.
+    TuvoMiniPlayWidget* _miniPlayer = nullptr;
+    TuvoMediaManager* _mediaManager = nullptr;
+    TuvoBellModule* _bellModule = nullptr;
+    Session _session = Session::Starting;
     mutable QMutex _webMessageMutex;
     QList<QPair<QString, QJsonObject>> _postedWebMessages;
     int _webMessageWakeUps = 0;

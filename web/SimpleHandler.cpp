@@ -202,10 +202,12 @@ void SimpleHandler::CloseAllBrowsers(bool force_close)
 
 QString SimpleHandler::errorPageHtml(const QUrl& failedUrl, const QString& errorText, int errorCode)
 {
-    return QStringLiteral("<html><body bgcolor=\"white\"><h2>Failed to load URL ") +
-           failedUrl.toString(QUrl::RemoveUserInfo).toHtmlEscaped() + QStringLiteral(" with error ") +
-           errorText.toHtmlEscaped() + QStringLiteral(" (") + QString::number(errorCode) +
-           QStringLiteral(").</h2></body></html>");
+    const QString address = failedUrl.toString(QUrl::RemoveUserInfo).toHtmlEscaped();
+    // A title of its own: the window would otherwise show the page's raw data: address.
+    return QStringLiteral("<html><head><meta charset=\"utf-8\"><title>Failed to load ") + address +
+           QStringLiteral("</title></head><body bgcolor=\"white\"><h2>Failed to load URL ") + address +
+           QStringLiteral(" with error ") + errorText.toHtmlEscaped() + QStringLiteral(" (") +
+           QString::number(errorCode) + QStringLiteral(").</h2></body></html>");
 }
 
 void SimpleHandler::OnLoadEnd(const BrowserRef&, const BrowserFrame&, int)

@@ -4,6 +4,7 @@
 #include "BrowserTestSupport.h"
 #include "LoopbackHttpServer.h"
 #include "core/AppConfig.h"
+#include "ui/TuvoMainWidget.h"
 #include "web/TuvoParseWebMedia.h"
 #include "web/TuvoWebView.h"
 
@@ -57,9 +58,8 @@ int run()
     LazySingleton<WidgetManager>::instance()->init();
     TuvoParseWebMedia* parser = LazySingleton<WidgetManager>::instance()->webMessageParser();
 
-    TuvoWebView view;
-    view.resize(800, 600);
-    view.show();
+    // The main window's view: the client's one main browser.
+    TuvoWebView& view = *LazySingleton<WidgetManager>::instance()->mainWidget()->webView();
     QSharedPointer<Browser> browser;
     QElapsedTimer waited;
     waited.start();

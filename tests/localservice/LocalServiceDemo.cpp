@@ -2,6 +2,7 @@
 
 #include "DemoSounds.h"
 #include "LocalService.h"
+#include "LocalServiceDemoSite.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -204,4 +205,5 @@ void LocalServiceDemo::install(LocalService* service, const Account& account)
     service->serveFile(QStringLiteral("/"), page, "text/html; charset=utf-8");
     service->serveFile(QStringLiteral("/pc/"), page, "text/html; charset=utf-8");
     DemoSounds::installDemo(service);
+    LocalServiceDemoSite::install(service);
 }

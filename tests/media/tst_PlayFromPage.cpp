@@ -7,6 +7,7 @@
 #include "core/LazySingleton.h"
 #include "media/TuvoCurrPlayListManager.h"
 #include "media/TuvoMediaManager.h"
+#include "ui/TuvoMainWidget.h"
 #include "ui/WidgetManager.h"
 #include "web/TuvoParseWebMedia.h"
 
@@ -82,9 +83,8 @@ private slots:
         wireLikeTheHub(parser, _media);
         _media->restorePlayerInfo();
 
-        _view = new TuvoWebView;
-        _view->resize(800, 600);
-        _view->show();
+        // The main window's view, lent to the login window: the client's one main browser.
+        _view = LazySingleton<WidgetManager>::instance()->mainWidget()->webView();
         _browser = waitForMainBrowser(_view);
         QVERIFY(_browser);
         QVERIFY(loadAndWait(_view, _browser, QStringLiteral("/play.html")));
@@ -94,7 +94,6 @@ private slots:
     void cleanupTestCase()
     {
         _media->mediaStop();
-        delete _view;
     }
 
     void pagePlaysASoundAndTheEndMovesOn()

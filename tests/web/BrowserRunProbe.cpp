@@ -58,8 +58,13 @@ int main(int argc, char** argv)
                         });
                         return;
                     }
-                    QObject::connect(client, &SimpleHandler::loadFinish, hub,
-                                     [client](bool ok) { client->setProperty("loaded", ok); });
+                    // Once any page has loaded: the main window's own view may still be failing
+                    // on the placeholder web base, after the views window's page loaded.
+                    QObject::connect(client, &SimpleHandler::loadFinish, hub, [client](bool ok) {
+                        if (ok) {
+                            client->setProperty("loaded", true);
+                        }
+                    });
                     step(hub, 0);
                 }
             });

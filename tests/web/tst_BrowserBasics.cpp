@@ -123,8 +123,14 @@ private slots:
     {
         const QString html = SimpleHandler::errorPageHtml(QUrl(QStringLiteral("http://h/a?b=1&c=\"<x>\"")),
                                                           QStringLiteral("ERR_<b>"), -102);
-        QVERIFY(html.startsWith(
-            QLatin1String("<html><body bgcolor=\"white\"><h2>Failed to load URL http://h/a?b=1&amp;c=")));
+        QVERIFY(html.startsWith(QLatin1String(
+            "<html><head><meta charset=\"utf-8\"><title>Failed to load http://h/a?b=1&amp;c=")));
+        const int titleStart = html.indexOf(QLatin1String("<title>")) + 7;
+        const QString title =
+            html.mid(titleStart, html.indexOf(QLatin1String("</title></head>")) - titleStart);
+        QVERIFY(!title.contains(QLatin1Char('"')) && !title.contains(QLatin1Char('<')));
+        QVERIFY(html.contains(
+            QLatin1String("<body bgcolor=\"white\"><h2>Failed to load URL http://h/a?b=1&amp;c=")));
         QVERIFY(html.endsWith(QLatin1String(" with error ERR_&lt;b&gt; (-102).</h2></body></html>")));
         QVERIFY(!html.contains(QLatin1String("<x>")));
     }

@@ -85,7 +85,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(allGone(pids), 20000);
     }
 
-    // Without "use-views" the client exists but opens no browser of its own; "url" changes nothing.
+    // Without "use-views" the client opens only the main window's browser; "url" changes nothing.
     void noBrowserWithoutViews()
     {
         // Counted by the page: the last test's program may still have asked for its icon meanwhile.
@@ -97,7 +97,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(child->state() == QProcess::NotRunning, 60000);
         const QString out = QString::fromUtf8(child->readAllStandardOutput());
         QCOMPARE(child->exitCode(), 0);
-        QVERIFY2(out.contains(QLatin1String("open browsers without views 0\n")), qPrintable(out));
+        QVERIFY2(out.contains(QLatin1String("open browsers without views 1\n")), qPrintable(out));
         QVERIFY(out.endsWith(QLatin1String("tuvoMain returned 0\n")));
         QCOMPARE(_server.requestCount("/views.html"), requests);
     }
@@ -120,7 +120,7 @@ private slots:
         const QString out = QString::fromUtf8(run.standardOutput);
         QVERIFY2(run.exitedNormally(), (run.standardError.right(6000) + run.standardOutput).constData());
         QCOMPARE(run.exitCode, 0);
-        QVERIFY2(out.contains(QLatin1String("open browsers before quit 3\n")), qPrintable(out));
+        QVERIFY2(out.contains(QLatin1String("open browsers before quit 4\n")), qPrintable(out));
         QVERIFY2(out.contains(QLatin1String("open browsers at exit 0\n")), qPrintable(out));
         QVERIFY(out.endsWith(QLatin1String("tuvoMain returned 0\n")));
 
@@ -143,7 +143,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(allGone(pids), 20000);
 
         const QString log = QString::fromUtf8(run.standardError);
-        QCOMPARE(log.count(QStringLiteral("OnBeforeClose")), 3);
+        // The views window, its two pop-ups and the main window's browser.
+        QCOMPARE(log.count(QStringLiteral("OnBeforeClose")), 4);
         QVERIFY(log.indexOf(QLatin1String("OnBeforeClose")) <
                 log.indexOf(QLatin1String("QApplication exit...")));
     }

@@ -1,6 +1,7 @@
 // Web messages from a real page in the web view, through window.cefQuery, the bridge and the worker
 // thread, to the parser's typed signals on the main thread.
 #include "WebViewTestSupport.h"
+#include "ui/TuvoMainWidget.h"
 #include "web/TuvoParseWebMedia.h"
 
 #include <QJsonObject>
@@ -153,20 +154,15 @@ private slots:
         }
         QCOMPARE(_spies.size(), 17);
 
-        _view = new TuvoWebView;
-        _view->resize(800, 600);
-        _view->show();
+        // The main window's view, lent to the login window: the client's one main browser.
+        _view = LazySingleton<WidgetManager>::instance()->mainWidget()->webView();
         _browser = waitForMainBrowser(_view);
         QVERIFY(_browser);
         QVERIFY(loadAndWait(_view, _browser, QStringLiteral("/messages.html")));
         QVERIFY(waitForJs(_browser, QStringLiteral("typeof window.cefQuery === 'function'")));
     }
 
-    void cleanupTestCase()
-    {
-        delete _view;
-        qDeleteAll(_spies);
-    }
+    void cleanupTestCase() { qDeleteAll(_spies); }
 
     void everyMessageGivesItsSignal_data()
     {

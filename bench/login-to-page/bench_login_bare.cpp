@@ -1,0 +1,116 @@
+// The bare baseline: the same login and token POSTs through a bare QNetworkAccessManager, then the
+// same start page with the same headers in a bare QWebEngineView that had loaded the web base.
+//   TUVO_BENCH_MODE=time:   prints "login-to-page MS" from the first POST to the page's load end.
+//   TUVO_BENCH_MODE=memory: then loads the home page too, prints "ready" and idles until a signal.
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkInterface>
+#include <QNetworkReply>
+#include <QTimer>
+#include <QUrlQuery>
+#include <QWebEngineHttpRequest>
+#include <QWebEngineView>
+#include <csignal>
+#include <cstdio>
+#include <functional>
+
+namespace {
+QByteArray hardwareAddress()
+{
+    for (const QNetworkInterface& i : QNetworkInterface::allInterfaces()) {
+        const auto flags = i.flags();
+        if (flags.testFlag(QNetworkInterface::IsUp) && flags.testFlag(QNetworkInterface::IsRunning) &&
+            !flags.testFlag(QNetworkInterface::IsLoopBack)) {
+            return i.hardwareAddress().toLatin1();
+        }
+    }
+    return QByteArray("");
+}
+
+QList<QPair<QByteArray, QByteArray>> headers(const QByteArray& token)
+{
+    const QByteArray address = hardwareAddress();
+    QList<QPair<QByteArray, QByteArray>> list = {
+        {"x-c", "4"},        {"x-v", "1"},
+        {"x-vs", "1.0"},     {"x-sn", "00000000000000000000000000000000"},
+        {"x-uuid", address}, {"User-Agent", "tuvo windows 2.0 20160229;(windows);IDFA " + address}};
+    if (!token.isEmpty()) {
+        list.append({"x-ssotoken", token});
+    }
+    return list;
+}
+
+QNetworkReply* post(QNetworkAccessManager* manager, const QString& url, const QByteArray& body,
+                    const QByteArray& token)
+{
+    QNetworkRequest request{QUrl(url)};
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QByteArrayLiteral("application/x-www-form-urlencoded"));
+    for (const auto& header : headers(token)) {
+        request.setRawHeader(header.first, header.second);
+    }
+    return manager->post(request, body);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    std::signal(SIGTERM, [](int) { QCoreApplication::quit(); });
+    const QString base = qEnvironmentVariable("TUVO_BENCH_BASE");
+    const bool timeMode = qEnvironmentVariable("TUVO_BENCH_MODE") != QLatin1String("memory");
+    QNetworkAccessManager manager;
+    QWebEngineView view;
+    view.resize(1024, 670);
+    view.show();
+    QElapsedTimer clock;
+    int stage = 0;
+
+    QObject::connect(&view, &QWebEngineView::loadFinished, &view, [&](bool ok) {
+        if (!ok) {
+            return;
+        }
+        ++stage;
+        if (stage == 1) {
+            QTimer::singleShot(500, &view, [&] {
+                clock.start();
+                QNetworkReply* login = post(&manager, base + QStringLiteral("/index/login"),
+                                            "username=demo&password=demo1234", {});
+                QObject::connect(login, &QNetworkReply::finished, &view, [&, login] {
+                    login->deleteLater();
+                    QNetworkReply* token =
+                        post(&manager, base + QStringLiteral("/user/get-sso-token"), {}, {});
+                    QObject::connect(token, &QNetworkReply::finished, &view, [&, token] {
+                        token->deleteLater();
+                        const QJsonObject reply = QJsonDocument::fromJson(token->readAll()).object();
+                        const QByteArray sso = reply.value(QStringLiteral("result"))
+                                                   .toObject()
+                                                   .value(QStringLiteral("token"))
+                                                   .toString()
+                                                   .toLatin1();
+                        QWebEngineHttpRequest page(QUrl(base + QStringLiteral("/pc/sound/index?page=1")));
+                        for (const auto& header : headers(sso)) {
+                            page.setHeader(header.first, header.second);
+                        }
+                        view.load(page);
+                    });
+                });
+            });
+        } else if (stage == 2) {
+            if (timeMode) {
+                std::printf("login-to-page %.1f\n", double(clock.nsecsElapsed()) / 1e6);
+                std::fflush(stdout);
+            } else {
+                view.load(QUrl(base + QStringLiteral("/pc/#!/")));
+            }
+        } else if (stage == 3) {
+            std::printf("ready\n");
+            std::fflush(stdout);
+        }
+    });
+    view.load(QUrl(base + QStringLiteral("/")));
+    return app.exec();
+}

@@ -1,0 +1,297 @@
+#include "ui/TuvoMainWidget.h"
+
+#include "core/LazySingleton.h"
+#include "net/userInfoMgr.h"
+#include "ui/TuvoAssistWidgetBase.h"
+#include "ui/TuvoMainWidgetForm.h"
+#include "ui/promptMessageWidget.h"
+#include "web/TuvoWebView.h"
+
+#include <QLabel>
+#include <QMovie>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+const int kFirstPageDelayMs = 1000;
+const int kWebLoadingRetryMs = 5000;
+const int kRemindSeconds = 2;
+const char kStartPage[] = "/pc/sound/index?page=1";
+} // namespace
+
+TuvoMainWidget::TuvoMainWidget(QWidget* parent) : BaseMainWidget(parent), ui(new Ui::TuvoMainWidget)
+{
+    ui->setupUi(this);
+    scaleWidget(this, false);
+    initWidget();
+    moveToScreenCenter();
+}
+
+TuvoMainWidget::~TuvoMainWidget()
+{
+    // A view handed back detached is still ours.
+    if (_webView && !isAncestorOf(_webView)) {
+        delete _webView.data();
+    }
+}
+
+BaseWidget* TuvoMainWidget::makeBarFrame(const char* objectName, int width, int height)
+{
+    auto* bar = new BaseWidget(this);
+    bar->setObjectName(QString::fromLatin1(objectName));
+    bar->resize(width, height);
+    bar->scaleWidget(bar, false);
+    return bar;
+}
+
+void TuvoMainWidget::initWidget()
+{
+    scaleWidget(ui->labelloading, true);
+
+    _webView = new TuvoWebView(this);
+    _webView->hide();
+    connect(_webView, &TuvoWebView::loadFinish, this, &TuvoMainWidget::slot_loadUrlFinish);
+
+    _titleBar = makeBarFrame("TuvoWidgetTitle", 1000, 50);
+    ui->horizontalLayoutTitle->addWidget(_titleBar);
+    ui->widgetTittle->setMinimumHeight(_titleBar->height());
+    ui->widgetTittle->setMaximumHeight(_titleBar->height());
+
+    _leftBar = makeBarFrame("TuvoWidgetLeft", 84, 530);
+    ui->verticalLayoutLeft->addWidget(_leftBar);
+    ui->widgetLeft->setMinimumWidth(_leftBar->width());
+    ui->widgetLeft->setMaximumWidth(_leftBar->width());
+
+    _bottomBar = makeBarFrame("TuvoWidgetBottom", 1000, 60);
+    ui->verticalLayoutBottom->addWidget(_bottomBar);
+    ui->widgetBotton->setMaximumHeight(_bottomBar->height());
+    ui->widgetBotton->setMinimumHeight(_bottomBar->height());
+
+    initLoading();
+}
+
+void TuvoMainWidget::initLoading()
+{
+    auto* movie = new QMovie(QStringLiteral(":/images/waite.gif"), QByteArray(), this);
+    ui->labelloading->setScaledContents(true);
+    ui->labelloading->setMovie(movie);
+    movie->start();
+
+    _webLoadingTimer = new QTimer(this);
+    _webLoadingTimer->setInterval(kWebLoadingRetryMs);
+    connect(_webLoadingTimer, &QTimer::timeout, this, &TuvoMainWidget::slot_webLoading);
+}
+
+TuvoWebView* TuvoMainWidget::webView() const
+{
+    return _webView;
+}
+
+void TuvoMainWidget::showAfterLogin()
+{
+    if (_webView) {
+        ui->verticalLayout_webView->addWidget(_webView);
+        _webView->hide();
+    }
+    ui->labelloading->show();
+    webReady = false;
+    firstLoad = true;
+    show();
+    // Precise: a coarse timer may fire 5 % early or late.
+    QTimer::singleShot(kFirstPageDelayMs, Qt::PreciseTimer, this, &TuvoMainWidget::slot_oneTimeOut);
+}
+
+void TuvoMainWidget::slot_oneTimeOut()
+{
+    slot_widgetResize();
+    startLoad = true;
+    if (_webView) {
+        _webView->loadWebPage(QString::fromLatin1(kStartPage), true);
+    }
+    // The round user picture comes with the title bar.
+    qDebug("TuvoMainWidget slot_oneTimeOut photo:%s",
+           LazySingleton<userInfoMgr>::instance()->getUserInfo().photo.isEmpty() ? "none" : "set");
+}
+
+void TuvoMainWidget::slot_loadUrlFinish(bool _loadFlag)
+{
+    if (!startLoad || !_loadFlag || !_webView) {
+        return;
+    }
+    if (firstLoad) {
+        webReady = true;
+        firstLoad = false;
+        _webView->updateWebPage(WEB_PAGE_INDEX, false);
+        _webLoadingTimer->start();
+    } else if (!_webView->isVisible()) {
+        ui->labelloading->hide();
+        _webView->show();
+        _webLoadingTimer->stop();
+    }
+    qDebug("TuvoMainWidget slot_loadUrlFinish...");
+}
+
+void TuvoMainWidget::slot_webLoading()
+{
+    if (webReady && _webView) {
+        _webView->updateWebPage(WEB_PAGE_INDEX, false);
+    }
+}
+
+void TuvoMainWidget::slot_updateWebPage(WEB_PAGE_TYPE _webPage)
+{
+    if (webReady && _webView) {
+        _webView->updateWebPage(_webPage, false);
+    }
+}
+
+void TuvoMainWidget::slot_gotoBackOrForward(bool _gotoFlag)
+{
+    if (!webReady || !_webView) {
+        return;
+    }
+    if (_gotoFlag) {
+        _webView->gotoForward();
+    } else {
+        _webView->gotoBack();
+    }
+}
+
+void TuvoMainWidget::slot_searchMusic(QString _searchStr)
+{
+    if (webReady && _webView) {
+        _webView->searchMusic(_searchStr);
+    }
+}
+
+void TuvoMainWidget::slot_searchStrChange(QString _searchStr)
+{
+    if (!webReady || _searchStr.isEmpty()) {
+        return;
+    }
+    // The search pop-up comes with its own window; until then a text change opens nothing.
+    qDebug("slot_searchStrChange: no search pop-up yet");
+}
+
+void TuvoMainWidget::slot_searchItem(QVariant _searchNum, SEARCH_MUSIC_TYPE _searchType)
+{
+    if (!webReady || !_webView) {
+        return;
+    }
+    const QString id = QString::number(_searchNum.toInt());
+    switch (_searchType) {
+    case SEARCH_MUSIC_TV:
+        _webView->showMvInfo(id);
+        break;
+    case SEARCH_MUSIC_SOUND:
+    case SEARCH_MUSIC_CHANNEL:
+    case SEARCH_MUSIC_BELL:
+        _webView->showSoundInfo(id);
+        break;
+    default:
+        break;
+    }
+    slot_closeSearchWidget();
+}
+
+void TuvoMainWidget::slot_closeSearchWidget()
+{
+    if (_searchWidget) {
+        _searchWidget->close();
+        _searchWidget = nullptr;
+    }
+    ui->widgetTittle->setFocus(Qt::OtherFocusReason);
+}
+
+void TuvoMainWidget::slot_clickUserWidget(QPoint _userPoint)
+{
+    if (_userWidget) {
+        return;
+    }
+    // The user menu comes with its own window; until then a click opens nothing.
+    qDebug("slot_clickUserWidget: no user menu yet (%d, %d)", _userPoint.x(), _userPoint.y());
+}
+
+void TuvoMainWidget::slot_closeUserWidget()
+{
+    if (_userWidget) {
+        _userWidget->close();
+        _userWidget = nullptr;
+    }
+    qDebug("slot_closeUserWidget");
+    ui->widgetTittle->setFocus(Qt::OtherFocusReason);
+}
+
+void TuvoMainWidget::slot_clickMusicInfo(QString _musicId)
+{
+    if (_webView) {
+        _webView->showSoundInfo(_musicId);
+    }
+}
+
+void TuvoMainWidget::slot_playMusicChange(QString _name)
+{
+    setWindowTitle(_name);
+    emit signal_playMusicChange(_name);
+}
+
+void TuvoMainWidget::slot_webPageChange(WEB_PAGE_TYPE _webPage)
+{
+    ui->widgetLeft->setVisible(_webPage != WEB_PAGE_MV_INFO && _webPage != WEB_PAGE_SOUND_INFO);
+    qDebug("slot_webPageChange _webPage:%d", static_cast<int>(_webPage));
+    // The left and bottom bars follow the page once they exist.
+}
+
+void TuvoMainWidget::slot_userRegAfter(bool _flag)
+{
+    firstLoad = _flag;
+}
+
+void TuvoMainWidget::slot_showAddPlayListRemind()
+{
+    const QPoint position(x() + width() - scaledRound(177),
+                          y() + height() - _bottomBar->height() - scaledFloor(40));
+    promptMessageWidget::showPicturePrompt(QStringLiteral(":/images/prompt.png"), this, kRemindSeconds,
+                                           position);
+}
+
+void TuvoMainWidget::slot_widgetClose()
+{
+    if (!closeRemember) {
+        // The close prompt comes with its own window; until it asks, closing means quitting.
+        closeType = TUVO_CLOSE_EXIT;
+    }
+    switch (closeType) {
+    case TUVO_CLOSE_HIDE:
+        // "Hide to tray" minimises when the desktop has no tray to come back from.
+        // Without a tray there would be no way back to a hidden window.
+        if (QSystemTrayIcon::isSystemTrayAvailable()) {
+            hide();
+        } else {
+            showMinimized();
+        }
+        break;
+    case TUVO_CLOSE_EXIT:
+        close();
+        break;
+    case TUVO_CLOSE_CANCEL:
+    default:
+        break;
+    }
+}
+
+void TuvoMainWidget::clickMaxWidget()
+{
+    emit signal_changeWidgetShowType(WIDGET_SHOW_MAX);
+}
+
+void TuvoMainWidget::slot_clickMinWidget()
+{
+    emit signal_changeWidgetShowType(WIDGET_SHOW_MIN);
+}
+
+void TuvoMainWidget::slot_clickMiniPlayWidget()
+{
+    emit signal_changeWidgetShowType(WIDGET_SHOW_MINI_PLAYER);
+}

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "ui/BaseMainWidget.h"
+#include "ui/SearchMusicType.h"
+#include "ui/TuvoCloseType.h"
+#include "web/WebPageType.h"
+#include "web/WidgetShowType.h"
+
+#include <QPointer>
+#include <QScopedPointer>
+#include <QVariant>
+
+class BaseWidget;
+class QTimer;
+class TuvoAssistWidgetBase;
+class TuvoWebView;
+
+namespace Ui {
+class TuvoMainWidget;
+}
+
+// The client's main window: frames the one web view with the title, left and bottom bars, shows a
+// loading animation until the first page after login has loaded, and turns the bars' requests
+// into page loads. GUI thread only. Owns its form, bars and web view (which it lends to the login
+// window and takes back in showAfterLogin).
+//
+// Load states after each login (flags startLoad / webReady / firstLoad):
+//   showAfterLogin          -> waiting: animation, navigation dropped (webReady false, firstLoad true)
+//   slot_oneTimeOut (1 s)   -> start page loading with headers (startLoad true, never cleared)
+//   first finished load     -> home page loading (webReady true, firstLoad false), 5 s retries
+//   next finished load      -> view visible, retries stopped
+class TuvoMainWidget : public BaseMainWidget
+{
+    Q_OBJECT
+public:
+    explicit TuvoMainWidget(QWidget* parent = nullptr);
+    ~TuvoMainWidget() override;
+
+    TuvoWebView* webView() const;
+    void showAfterLogin();
+
+    bool isWebReady() const { return webReady; }
+    bool isFirstLoad() const { return firstLoad; }
+
+signals:
+    void signal_playMusicChange(QString _name);
+    void signal_changeWidgetShowType(WIDGET_SHOW_TYPE);
+    void signal_resetApplication();
+
+public slots:
+    void slot_oneTimeOut();
+    void slot_loadUrlFinish(bool _loadFlag);
+    void slot_webLoading();
+    void slot_updateWebPage(WEB_PAGE_TYPE _webPage);
+    void slot_gotoBackOrForward(bool _gotoFlag);
+    void slot_searchMusic(QString _searchStr);
+    void slot_searchStrChange(QString _searchStr);
+    void slot_searchItem(QVariant _searchNum, SEARCH_MUSIC_TYPE _searchType);
+    void slot_closeSearchWidget();
+    void slot_clickUserWidget(QPoint _userPoint);
+    void slot_closeUserWidget();
+    void slot_clickMusicInfo(QString _musicId);
+    void slot_playMusicChange(QString _name);
+    void slot_webPageChange(WEB_PAGE_TYPE _webPage);
+    void slot_userRegAfter(bool _flag);
+    void slot_showAddPlayListRemind();
+    void slot_widgetClose();
+
+private slots:
+    void clickMaxWidget();
+    void slot_clickMinWidget();
+    void slot_clickMiniPlayWidget();
+
+private:
+    void initWidget();
+    void initLoading();
+    BaseWidget* makeBarFrame(const char* objectName, int width, int height);
+
+    QScopedPointer<Ui::TuvoMainWidget> ui;
+    // Lent to the login window, which hands it back when it goes.
+    QPointer<TuvoWebView> _webView;
+    // The bars come with their own windows; until then frames of their sizes hold their places.
+    BaseWidget* _titleBar = nullptr;
+    BaseWidget* _leftBar = nullptr;
+    BaseWidget* _bottomBar = nullptr;
+    QPointer<TuvoAssistWidgetBase> _searchWidget;
+    QPointer<TuvoAssistWidgetBase> _userWidget;
+    bool startLoad = false;
+    bool webReady = false;
+    bool firstLoad = true;
+    TUVO_CLOSE_TYPE closeType = TUVO_CLOSE_CANCEL;
+    bool closeRemember = false;
+    QTimer* _webLoadingTimer = nullptr;
+};
