@@ -3,6 +3,7 @@
 #include "core/LazySingleton.h"
 #include "core/LogMgr.h"
 #include "core/Settings.h"
+#include "media/TuvoMediaManager.h"
 #include "net/TuvoWebHttpApi.h"
 #include "platform/system/WindowSystem.h"
 #include "ui/ImageResources.h"
@@ -71,6 +72,12 @@ void WidgetManager::init()
     loadTranslation();
     LazySingleton<LogMgr>::instance()->init();
 
+    _mediaManager = LazySingleton<TuvoMediaManager>::instance();
+    TuvoMediaManager* media = _mediaManager;
+    media->init();
+    connect(media, &TuvoMediaManager::signal_changePlayType, this, &WidgetManager::slot_changePlayType);
+    connect(media, &TuvoMediaManager::signal_updatePlayStates, this, &WidgetManager::slot_updatePlayStates);
+
     auto* parser = new TuvoParseWebMedia;
     {
         QMutexLocker lock(&_webMessageMutex);
@@ -81,9 +88,19 @@ void WidgetManager::init()
         _parser = parser;
     }
     parser->wakeWorker();
-    // The play, list, video and ringtone messages reach the media manager and the ringtone module
-    // once those exist.
     connect(parser, &TuvoParseWebMedia::signal_sysBrowerOpen, this, &WidgetManager::slot_sysBrowerOpen);
+    connect(parser, &TuvoParseWebMedia::signal_soundPlayDo, media, &TuvoMediaManager::slot_soundPlayDo);
+    connect(parser, &TuvoParseWebMedia::signal_bellPlayDo, media, &TuvoMediaManager::slot_bellPlayDo);
+    connect(parser, &TuvoParseWebMedia::signal_bellLogPlayDo, media, &TuvoMediaManager::slot_bellLogPlayDo);
+    connect(parser, &TuvoParseWebMedia::signal_soundPlayListDo, media,
+            &TuvoMediaManager::slot_soundPlayListDo);
+    connect(parser, &TuvoParseWebMedia::signal_soundPauseDo, media, &TuvoMediaManager::slot_soundPauseDo);
+    connect(parser, &TuvoParseWebMedia::signal_videoPlayDo, media, &TuvoMediaManager::slot_videoPlayDo);
+    connect(parser, &TuvoParseWebMedia::signal_soundAddPlayList, media,
+            &TuvoMediaManager::slot_addSoundToList);
+    connect(parser, &TuvoParseWebMedia::signal_soundNextPlayDo, media,
+            &TuvoMediaManager::slot_nextPlayTolist);
+    // The ringtone messages reach the ringtone module once it exists.
     connect(parser, &TuvoParseWebMedia::signal_changeWidgetShowType, this,
             &WidgetManager::slot_clickWidgetShowType);
 
@@ -95,7 +112,11 @@ void WidgetManager::init()
     connect(main, &TuvoMainWidget::signal_changeWidgetShowType, this,
             &WidgetManager::slot_clickWidgetShowType);
     connect(main, &TuvoMainWidget::signal_resetApplication, this, &WidgetManager::slot_resetApplication);
+    connect(main, &TuvoMainWidget::signal_resetApplication, media, &TuvoMediaManager::slot_resetApplication);
+    connect(media, &TuvoMediaManager::signal_showAddPlayListRemind, main,
+            &TuvoMainWidget::slot_showAddPlayListRemind);
 
+    media->restorePlayerInfo();
     initSystemTray();
     showLoginWidget();
 }
@@ -154,6 +175,9 @@ void WidgetManager::slot_resetApplication()
 
 void WidgetManager::widgetManagerDestroy()
 {
+    if (_mediaManager) {
+        _mediaManager->mediaStop();
+    }
     _trayIcon.hide();
     close();
     deleteLater();
@@ -254,6 +278,24 @@ void WidgetManager::slot_clickWidgetShowType(WIDGET_SHOW_TYPE type)
         break;
     }
     // The tray menu marks the mode here once it exists.
+}
+
+// The tray menu shows the play state and the play type once it exists.
+void WidgetManager::slot_updatePlayStates(MUESIC_PLAY_STATUS state)
+{
+    Q_UNUSED(state);
+}
+
+void WidgetManager::slot_changePlayType(CURRING_PLAY_TYPE type)
+{
+    Q_UNUSED(type);
+}
+
+void WidgetManager::slot_choosePlayType(CURRING_PLAY_TYPE type)
+{
+    if (_mediaManager) {
+        _mediaManager->setPlayType(type);
+    }
 }
 
 void WidgetManager::slot_sysBrowerOpen(QString address)

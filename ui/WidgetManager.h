@@ -1,5 +1,7 @@
 #pragma once
 
+#include "media/CurringPlayType.h"
+#include "media/MuesicPlayStatus.h"
 #include "web/WebMessageSink.h"
 #include "web/WidgetShowType.h"
 
@@ -64,6 +66,9 @@ public slots:
     void slot_loginSuccess();
     void slot_activateWindow();
     void slot_appQuit();
+    void slot_updatePlayStates(MUESIC_PLAY_STATUS state);
+    void slot_changePlayType(CURRING_PLAY_TYPE type);
+    void slot_choosePlayType(CURRING_PLAY_TYPE type);
     void slot_sysBrowerOpen(QString address);
     void slot_clickWidgetShowType(WIDGET_SHOW_TYPE type);
     void slot_UpdateAppSuccess();
@@ -83,9 +88,10 @@ private:
     TuvoParseWebMedia* _parser = nullptr;
     std::unique_ptr<TuvoMainWidget> _mainWidget;
     QPointer<TuvoLoginWidget> _loginWidget;
-    // Null until the mini player, the media manager and the ringtone module are part of the client.
-    TuvoMiniPlayWidget* _miniPlayer = nullptr;
+    // Not owned: the media manager belongs to its lazy singleton.
     TuvoMediaManager* _mediaManager = nullptr;
+    // Null until the mini player and the ringtone module are part of the client.
+    TuvoMiniPlayWidget* _miniPlayer = nullptr;
     TuvoBellModule* _bellModule = nullptr;
     Session _session = Session::Starting;
     mutable QMutex _webMessageMutex;

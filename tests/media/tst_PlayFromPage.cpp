@@ -23,26 +23,6 @@ window.send = function (name, param) {
 };
 </script></head><body>play</body></html>)HTML";
 
-// The hub's rows for the media manager, made here because the hub is not under test.
-void wireLikeTheHub(TuvoParseWebMedia* parser, TuvoMediaManager* media)
-{
-    QObject::connect(parser, &TuvoParseWebMedia::signal_soundPlayDo, media,
-                     &TuvoMediaManager::slot_soundPlayDo);
-    QObject::connect(parser, &TuvoParseWebMedia::signal_bellPlayDo, media,
-                     &TuvoMediaManager::slot_bellPlayDo);
-    QObject::connect(parser, &TuvoParseWebMedia::signal_bellLogPlayDo, media,
-                     &TuvoMediaManager::slot_bellLogPlayDo);
-    QObject::connect(parser, &TuvoParseWebMedia::signal_soundPlayListDo, media,
-                     &TuvoMediaManager::slot_soundPlayListDo);
-    QObject::connect(parser, &TuvoParseWebMedia::signal_soundPauseDo, media,
-                     &TuvoMediaManager::slot_soundPauseDo);
-    QObject::connect(parser, &TuvoParseWebMedia::signal_videoPlayDo, media,
-                     &TuvoMediaManager::slot_videoPlayDo);
-    QObject::connect(parser, &TuvoParseWebMedia::signal_soundAddPlayList, media,
-                     &TuvoMediaManager::slot_addSoundToList);
-    QObject::connect(parser, &TuvoParseWebMedia::signal_soundNextPlayDo, media,
-                     &TuvoMediaManager::slot_nextPlayTolist);
-}
 } // namespace
 
 class TestPlayFromPage : public QObject
@@ -75,13 +55,10 @@ private slots:
         AppConfig::setValue(AppConfig::WebBase, _service.baseUrl());
         AppConfig::setValue(AppConfig::ApiBase, _service.baseUrl());
 
-        _media = LazySingleton<TuvoMediaManager>::instance();
-        _media->init();
+        // The hub makes the media manager, wires it to the parser and restores the player info.
         LazySingleton<WidgetManager>::instance()->init();
-        TuvoParseWebMedia* parser = LazySingleton<WidgetManager>::instance()->webMessageParser();
-        QVERIFY(parser);
-        wireLikeTheHub(parser, _media);
-        _media->restorePlayerInfo();
+        _media = LazySingleton<TuvoMediaManager>::instance();
+        QVERIFY(LazySingleton<WidgetManager>::instance()->webMessageParser());
 
         // The main window's view, lent to the login window: the client's one main browser.
         _view = LazySingleton<WidgetManager>::instance()->mainWidget()->webView();
@@ -91,10 +68,7 @@ private slots:
         QVERIFY(waitForJs(_browser, QStringLiteral("typeof window.cefQuery === 'function'")));
     }
 
-    void cleanupTestCase()
-    {
-        _media->mediaStop();
-    }
+    void cleanupTestCase() { _media->mediaStop(); }
 
     void pagePlaysASoundAndTheEndMovesOn()
     {

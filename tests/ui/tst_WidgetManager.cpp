@@ -5,6 +5,7 @@
 #include "LocalService.h"
 #include "LocalServiceDemo.h"
 #include "core/AppConfig.h"
+#include "media/TuvoMediaManager.h"
 #include "net/userInfoMgr.h"
 #include "ui/TuvoLoginWidget.h"
 #include "ui/TuvoMainWidget.h"
@@ -13,9 +14,12 @@
 #include "web/TuvoWebView.h"
 
 #include <QDesktopServices>
+#include <QJsonArray>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabWidget>
+#include <functional>
 
 using namespace browsertest;
 
@@ -188,7 +192,14 @@ void TestWidgetManager::typedLoginShowsTheFirstPageWithHeaders()
 void TestWidgetManager::connections_data()
 {
     QTest::addColumn<int>("row");
+    QTest::newRow("1 media play type -> hub") << 1;
     QTest::newRow("3 parser open address -> hub") << 3;
+    QTest::newRow("4 parser play -> media") << 4;
+    QTest::newRow("5 parser ringtone play -> media") << 5;
+    QTest::newRow("6 parser edit-record play -> media") << 6;
+    QTest::newRow("7 parser play list -> media") << 7;
+    QTest::newRow("10 parser add to list -> media") << 10;
+    QTest::newRow("11 parser play next -> media") << 11;
     QTest::newRow("12 parser window mode -> hub") << 12;
     QTest::newRow("13 parser page change -> main window") << 13;
     QTest::newRow("14 parser back -> main window") << 14;
@@ -202,7 +213,43 @@ void TestWidgetManager::connections()
     TuvoParseWebMedia* parser = hub()->webMessageParser();
     TuvoMainWidget* main = hub()->mainWidget();
     QCOMPARE(hub()->session(), WidgetManager::Session::LoggedIn);
+    TuvoMediaManager* media = LazySingleton<TuvoMediaManager>::instance();
+    // Rows 4 to 11: each message reaches the media manager, which asks the service for details.
+    const auto asksFor = [this](const char* path, const std::function<void()>& send) {
+        _service.clearRequests();
+        send();
+        return _service.waitForRequests(1) && _service.requestsTo(QString::fromLatin1(path)).size() == 1;
+    };
     switch (row) {
+    case 1: {
+        // Row 1 hands the play type on to the tray menu; the hub's choice goes round through it.
+        QSignalSpy announced(media, &TuvoMediaManager::signal_changePlayType);
+        hub()->slot_choosePlayType(CURRING_PLAY_RANDOM);
+        QCOMPARE(media->getPlayType(), CURRING_PLAY_RANDOM);
+        QCOMPARE(announced.size(), 1);
+        hub()->slot_choosePlayType(CURRING_PLAY_LOOP_ALL);
+        break;
+    }
+    case 4:
+        QVERIFY(asksFor("/sound/info", [parser] { emit parser->signal_soundPlayDo(2, false); }));
+        break;
+    case 5:
+        QVERIFY(asksFor("/bells/info", [parser] { emit parser->signal_bellPlayDo(601); }));
+        break;
+    case 6:
+        QVERIFY(asksFor("/bells/edit-log-info", [parser] { emit parser->signal_bellLogPlayDo(501); }));
+        break;
+    case 7:
+        QVERIFY(asksFor("/sound/info-ids", [parser] {
+            emit parser->signal_soundPlayListDo(QJsonArray({1, 3}));
+        }));
+        break;
+    case 10:
+        QVERIFY(asksFor("/sound/info", [parser] { emit parser->signal_soundAddPlayList(3); }));
+        break;
+    case 11:
+        QVERIFY(asksFor("/sound/info", [parser] { emit parser->signal_soundNextPlayDo(1); }));
+        break;
     case 3: {
         _urls.opened.clear();
         for (const char* address :
@@ -305,6 +352,8 @@ void TestWidgetManager::logOutOnceBackToTheLoginWindow()
     QVERIFY(_service.waitForRequests(1));
     QCOMPARE(_service.requestsTo(QStringLiteral("/index/logout")).size(), 1);
     QVERIFY(LazySingleton<userInfoMgr>::instance()->getToken().isEmpty());
+    // Row 17: log-out also stops playback.
+    QVERIFY(LazySingleton<TuvoMediaManager>::instance()->getPlayStatus() != MUESIC_PLAY_PLAYING);
 }
 
 // Rows 32 to 35: the service's register page closes the web face, hands over the account, and
