@@ -244,8 +244,8 @@ function send(name, param) {
 <li>剪辑 502 <button onclick="send('bell.download.log.do', {id: 502})">下载</button></li>
 <li>剪辑 503 <button onclick="send('bell.download.log.do', {id: 503})">购买下载</button></li>
 </ul>
-<p><button onclick="send('bell.make.save', {sound_id: 1, times: 10, start_time: '5', end_time: '15'})">保存剪辑（10 秒）</button>
-<button onclick="send('bell.make.save', {sound_id: 1, times: 41, start_time: '0', end_time: '41'})">保存剪辑（41 秒）</button></p>
+<p><button onclick="send('bell.make.save', {id: 1, stime: 5, etime: 15})">保存剪辑（10 秒）</button>
+<button onclick="send('bell.make.save', {id: 1, stime: 0, etime: 41})">保存剪辑（41 秒）</button></p>
 </body></html>)HTML";
 } // namespace
 
