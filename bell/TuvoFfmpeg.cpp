@@ -111,11 +111,10 @@ int TuvoFfmpeg::runProgram(const QString& program, const QStringList& arguments,
 
 bool TuvoFfmpeg::hasAudio(const QString& file)
 {
-    const QFileInfo program(_programPath);
-    const QString probe =
-        program.fileName().startsWith(QLatin1String("ffmpeg")) && _programPath.contains(QLatin1Char('/'))
-            ? program.path() + QStringLiteral("/ffprobe")
-            : QStringLiteral("ffprobe");
+    // ffprobe comes with ffmpeg: beside a configured one, else on the PATH.
+    const QString probe = _programPath.contains(QLatin1Char('/'))
+                              ? QFileInfo(_programPath).path() + QStringLiteral("/ffprobe")
+                              : QStringLiteral("ffprobe");
     QByteArray packets;
     const int code = runProgram(
         probe,
