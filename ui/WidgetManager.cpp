@@ -1,5 +1,7 @@
 #include "ui/WidgetManager.h"
 
+#include "bell/TuvoBellModule.h"
+#include "bell/TuvoBellWorkers.h"
 #include "core/LazySingleton.h"
 #include "core/LogMgr.h"
 #include "core/Settings.h"
@@ -100,7 +102,6 @@ void WidgetManager::init()
             &TuvoMediaManager::slot_addSoundToList);
     connect(parser, &TuvoParseWebMedia::signal_soundNextPlayDo, media,
             &TuvoMediaManager::slot_nextPlayTolist);
-    // The ringtone messages reach the ringtone module once it exists.
     connect(parser, &TuvoParseWebMedia::signal_changeWidgetShowType, this,
             &WidgetManager::slot_clickWidgetShowType);
 
@@ -115,6 +116,16 @@ void WidgetManager::init()
     connect(main, &TuvoMainWidget::signal_resetApplication, media, &TuvoMediaManager::slot_resetApplication);
     connect(media, &TuvoMediaManager::signal_showAddPlayListRemind, main,
             &TuvoMainWidget::slot_showAddPlayListRemind);
+
+    // The mini player comes here once it exists.
+
+    _bellModule = new TuvoBellModule(this);
+    connect(parser, &TuvoParseWebMedia::signal_bellMakeSave, _bellModule, &TuvoBellModule::slot_bellMakeSave);
+    connect(parser, &TuvoParseWebMedia::signal_BellDownloadDo, _bellModule,
+            &TuvoBellModule::slot_BellDownloadDo);
+    connect(parser, &TuvoParseWebMedia::signal_BellDownloadLogDo, _bellModule,
+            &TuvoBellModule::slot_BellDownloadLogDo);
+    connect(_bellModule, &TuvoBellModule::signal_updateWebPage, main, &TuvoMainWidget::slot_updateWebPage);
 
     media->restorePlayerInfo();
     initSystemTray();
@@ -178,6 +189,8 @@ void WidgetManager::widgetManagerDestroy()
     if (_mediaManager) {
         _mediaManager->mediaStop();
     }
+    // A cut or an upload still running is stopped and waited for before the windows go.
+    TuvoBellWorkers::stopAll();
     _trayIcon.hide();
     close();
     deleteLater();

@@ -90,8 +90,9 @@ private:
     QPointer<TuvoLoginWidget> _loginWidget;
     // Not owned: the media manager belongs to its lazy singleton.
     TuvoMediaManager* _mediaManager = nullptr;
-    // Null until the mini player and the ringtone module are part of the client.
+    // Null until the mini player is part of the client.
     TuvoMiniPlayWidget* _miniPlayer = nullptr;
+    // A Qt child of the hub.
     TuvoBellModule* _bellModule = nullptr;
     Session _session = Session::Starting;
     mutable QMutex _webMessageMutex;

@@ -1,5 +1,6 @@
 #include "LocalServiceDemo.h"
 
+#include "DemoBells.h"
 #include "DemoSounds.h"
 #include "LocalService.h"
 #include "LocalServiceDemoSite.h"
@@ -204,6 +205,7 @@ void LocalServiceDemo::install(LocalService* service, const Account& account)
                             "<body><h1>tuvo 本地演示服务</h1></body></html>";
     service->serveFile(QStringLiteral("/"), page, "text/html; charset=utf-8");
     service->serveFile(QStringLiteral("/pc/"), page, "text/html; charset=utf-8");
-    DemoSounds::installDemo(service);
     LocalServiceDemoSite::install(service);
+    DemoBells::installDemo(service, DemoSounds::installDemo(service))
+        ->setLoginCheck([state](const LocalRequest& r) { return loggedIn(*state, r); });
 }

@@ -1,0 +1,442 @@
+#include "bell/TuvoBellModule.h"
+
+#include "bell/BellResponses.h"
+#include "bell/TuvoFfmpeg.h"
+#include "bell/TuvoUploadBell.h"
+#include "bell/aes_decrypt.h"
+#include "core/AppPaths.h"
+#include "core/Helpers.h"
+#include "media/MediaResponses.h"
+#include "net/EntityNetworkReplyHolder.h"
+#include "net/HttpMgr.h"
+#include "net/NetWorkDownloadReplyHolder.h"
+#include "net/TuvoWebHttpApi.h"
+#include "ui/MesgBoxWidhget.h"
+#include "ui/promptMessageWidget.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
+#include <QUrl>
+
+namespace {
+const char kPayingBell[] = "tuvoPayingBell";
+const int kLongestBellSeconds = 40;
+
+QString chooseFolderWithDialog(QWidget* parent)
+{
+    return QFileDialog::getExistingDirectory(parent, TuvoBellModule::tr("选择保存路径"), QDir::homePath(),
+                                             QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks);
+}
+
+bool isNonNegativeNumber(const QString& text)
+{
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok && value >= 0 && qIsFinite(value);
+}
+} // namespace
+
+TuvoBellModule::TuvoBellModule(QWidget* parent) : QWidget(parent), _folderChooser(chooseFolderWithDialog)
+{
+    qRegisterMetaType<tuvoBellEditInfo>();
+    qRegisterMetaType<WEB_PAGE_TYPE>();
+}
+
+TuvoBellModule::~TuvoBellModule() = default;
+
+void TuvoBellModule::setFolderChooser(FolderChooser chooser)
+{
+    _folderChooser = chooser ? std::move(chooser) : FolderChooser(chooseFolderWithDialog);
+}
+
+QString TuvoBellModule::bellFileName(const QString& name)
+{
+    static const QString kForbidden = QStringLiteral("/\\:*?\"<>|");
+    const QString suffix = QStringLiteral(".m4r");
+    QString base;
+    for (const QChar c : name) {
+        base.append(c.unicode() < 0x20 || c.unicode() == 0x7f || kForbidden.contains(c) ? QChar('_') : c);
+    }
+    base = base.trimmed();
+    // "." and ".." would name a folder once the suffix is cut off by a careless reader; dots alone
+    // say nothing either.
+    if (base.isEmpty() || base.count(QLatin1Char('.')) == base.size()) {
+        base = QStringLiteral("tuvo-bell");
+    }
+    const int room = 255 - suffix.toUtf8().size();
+    while (base.toUtf8().size() > room) {
+        base.chop(base.size() >= 2 && base.at(base.size() - 1).isLowSurrogate() ? 2 : 1);
+    }
+    return base + suffix;
+}
+
+QString TuvoBellModule::cutFilePath(const QString& source, const QString& start, int seconds)
+{
+    return bellFilePath(source + QLatin1Char('\n') + start + QLatin1Char('\n') + QString::number(seconds));
+}
+
+void TuvoBellModule::showMessage(const QString& text)
+{
+    MesgBoxWidhget::showMessage(this, QStringLiteral("提示"), text, QStringLiteral("我知道了"), QString(),
+                                false);
+}
+
+void TuvoBellModule::showDownloadFailed()
+{
+    showMessage(QStringLiteral("下载失败，请重新点击下载！"));
+}
+
+int TuvoBellModule::payingBellOf(QObject* holder) const
+{
+    return holder ? holder->property(kPayingBell).toInt() : 0;
+}
+
+// Requests.
+
+void TuvoBellModule::requestBellInfo(int id)
+{
+    _bellInfoHolder = TuvoWebHttpApi::bellInfo(this, id);
+    connect(_bellInfoHolder, &EntityNetworkReplyHolder::signal_onSuccess, this,
+            &TuvoBellModule::slot_onGetBellInfoSuccess);
+    connect(_bellInfoHolder, &EntityNetworkReplyHolder::signal_onFailure, this,
+            &TuvoBellModule::slot_onGetBellInfoFailure);
+}
+
+void TuvoBellModule::requestUserCoins()
+{
+    _coinsHolder = TuvoWebHttpApi::userCoins(this);
+    connect(_coinsHolder, &EntityNetworkReplyHolder::signal_onSuccess, this,
+            &TuvoBellModule::slot_onGetUserCoinsSuccess);
+    connect(_coinsHolder, &EntityNetworkReplyHolder::signal_onFailure, this,
+            &TuvoBellModule::slot_onGetUserCoinsFailure);
+}
+
+void TuvoBellModule::requestPayBuy(int id)
+{
+    _coinsHolder = TuvoWebHttpApi::payBuy(this, 4, 5, id, -1);
+    _coinsHolder->setProperty(kPayingBell, id);
+    connect(_coinsHolder, &EntityNetworkReplyHolder::signal_onSuccess, this,
+            &TuvoBellModule::slot_onBellPayBuySuccess);
+    connect(_coinsHolder, &EntityNetworkReplyHolder::signal_onFailure, this,
+            &TuvoBellModule::slot_onBellPayBuyFailure);
+}
+
+void TuvoBellModule::requestBellDownload(int id)
+{
+    _coinsHolder = TuvoWebHttpApi::bellDownload(this, id);
+    connect(_coinsHolder, &EntityNetworkReplyHolder::signal_onSuccess, this,
+            &TuvoBellModule::slot_onBellDownloadSuccess);
+    connect(_coinsHolder, &EntityNetworkReplyHolder::signal_onFailure, this,
+            &TuvoBellModule::slot_onBellDownloadFailure);
+    connect(_coinsHolder, &EntityNetworkReplyHolder::signal_onError, this,
+            &TuvoBellModule::slot_onBellDownloadError);
+}
+
+void TuvoBellModule::requestBellEditLogInfo(int id)
+{
+    _editLogInfoHolder = TuvoWebHttpApi::bellEditLogInfo(this, id);
+    connect(_editLogInfoHolder, &EntityNetworkReplyHolder::signal_onSuccess, this,
+            &TuvoBellModule::slot_onGetBellEditInfoSuccess);
+    connect(_editLogInfoHolder, &EntityNetworkReplyHolder::signal_onFailure, this,
+            &TuvoBellModule::slot_onGetBellEditInfoFailure);
+}
+
+void TuvoBellModule::requestAddEditLog(tuvoBellEditInfo info)
+{
+    _addEditLogHolder = TuvoWebHttpApi::bellAddEditLog(this, info);
+    connect(_addEditLogHolder, &EntityNetworkReplyHolder::signal_onSuccess, this,
+            &TuvoBellModule::slot_onPostBeelEditSaveSuccess);
+    connect(_addEditLogHolder, &EntityNetworkReplyHolder::signal_onFailure, this,
+            &TuvoBellModule::slot_onPostBeelEditSaveFailure);
+    connect(_addEditLogHolder, &EntityNetworkReplyHolder::signal_onError, this,
+            &TuvoBellModule::slot_onPostBeelEditSaveError);
+}
+
+void TuvoBellModule::requestUploadToken()
+{
+    _uploadTokenHolder = TuvoWebHttpApi::getUploadToken(this, 4);
+    connect(_uploadTokenHolder, &EntityNetworkReplyHolder::signal_onSuccess, this,
+            &TuvoBellModule::slot_onGetBellUploadTokenSuccess);
+    connect(_uploadTokenHolder, &EntityNetworkReplyHolder::signal_onFailure, this,
+            &TuvoBellModule::slot_onGetBellUploadTokenFailure);
+}
+
+void TuvoBellModule::requestAddBell(tuvoBellEditInfo info, QString key)
+{
+    _addBellHolder = TuvoWebHttpApi::bellAdd(this, info, key);
+    connect(_addBellHolder, &EntityNetworkReplyHolder::signal_onSuccess, this,
+            &TuvoBellModule::slot_onPostBeelMakeSaveSuccess);
+    connect(_addBellHolder, &EntityNetworkReplyHolder::signal_onFailure, this,
+            &TuvoBellModule::slot_onPostBeelMakeSaveFailure);
+    connect(_addBellHolder, &EntityNetworkReplyHolder::signal_onError, this,
+            &TuvoBellModule::slot_onPostBeelMakeSaveError);
+}
+
+// Flow A: buy and download.
+
+void TuvoBellModule::slot_BellDownloadDo(int soundId)
+{
+    if (_buying.contains(soundId)) {
+        qDebug("slot_BellDownloadDo %d: its purchase is already under way", soundId);
+        return;
+    }
+    requestBellInfo(soundId);
+    _currentBellId = soundId;
+    _logMode = false;
+}
+
+void TuvoBellModule::slot_onGetBellInfoSuccess(QString response)
+{
+    BellBuyInfoResponse reply;
+    parseJsonEntity(response, &reply);
+    _price = reply.result.coins;
+    _bought = reply.result.is_buy;
+    _memberPrice = reply.result.coins_vip;
+    if (_bought >= 1) {
+        requestBellDownload(_currentBellId);
+        return;
+    }
+    requestUserCoins();
+}
+
+void TuvoBellModule::slot_onGetUserCoinsSuccess(QString response)
+{
+    UserCoinsResponse reply;
+    parseJsonEntity(response, &reply);
+    // Other flows may change the shared state while the box waits: this purchase keeps its own.
+    const int bellId = _currentBellId;
+    if (_buying.contains(bellId)) {
+        return;
+    }
+    const int balance = reply.result.coins;
+    bool isNumber = false;
+    int price = _price.toInt(&isNumber);
+    if (!isNumber) {
+        price = 0;
+    }
+    _canBuy = price <= balance;
+    const bool canBuy = _canBuy;
+    const QString hint = _logMode ? QStringLiteral("(创作的铃声需要购买才能导入手机)") : QString();
+    _buying.insert(bellId);
+    const int answer = MesgBoxWidhget::showBuyBell(
+        this, QStringLiteral("下载铃声"), QStringLiteral("%1金币").arg(_price), QStringLiteral("(约￥0.9)"),
+        QStringLiteral("%1金币").arg(balance), hint,
+        canBuy ? QStringLiteral("确认购买") : QStringLiteral("立即充值"), QString(), false);
+    if (answer != 0 && canBuy) {
+        requestPayBuy(bellId); // the purchase reply ends the guard
+        return;
+    }
+    _buying.remove(bellId);
+    if (answer != 0) {
+        emit signal_updateWebPage(WEB_PAGE_PAY_COINS);
+    }
+}
+
+void TuvoBellModule::slot_onBellPayBuySuccess(QString response)
+{
+    Q_UNUSED(response)
+    const int bellId = payingBellOf(sender());
+    _buying.remove(bellId);
+    requestBellDownload(bellId);
+}
+
+void TuvoBellModule::slot_onBellPayBuyFailure(BaseEntity entity)
+{
+    Q_UNUSED(entity)
+    _buying.remove(payingBellOf(sender()));
+}
+
+void TuvoBellModule::slot_onBellDownloadSuccess(QString response)
+{
+    BellDownloadResponse reply;
+    parseJsonEntity(response, &reply);
+    if (reply.result.source.isEmpty() || reply.result.name.isEmpty()) {
+        showDownloadFailed();
+        return;
+    }
+    const QString address = aes_decrypt(reply.result.source);
+    qDebug("slot_onBellDownloadSuccess aes_decrypt url:");
+    // Only an http(s) address is fetched: nothing else opens the folder dialog.
+    if (!NetWorkDownloadReplyHolder::isFetchable(QUrl(address))) {
+        showDownloadFailed();
+        return;
+    }
+    chooseDownloadPath(address, reply.result.name);
+}
+
+void TuvoBellModule::slot_onBellDownloadError(QString response)
+{
+    BellDownloadResponse reply;
+    parseJsonEntity(response, &reply);
+    showMessage(reply.message);
+}
+
+void TuvoBellModule::chooseDownloadPath(const QString& url, const QString& name)
+{
+    const QString folder = _folderChooser(this);
+    if (folder.isEmpty()) {
+        return;
+    }
+    const QString path = QDir(folder).filePath(bellFileName(name));
+    qDebug("chooseDownloadPath _bellFilePath:%s", qUtf8Printable(path));
+    // Once a folder is chosen the file goes there, whatever flow is under way. The download
+    // replaces an existing file only when it succeeded.
+    NetWorkDownloadReplyHolder* download = downloadInstaller(this, url, path);
+    connect(download, &NetWorkDownloadReplyHolder::signal_onFailure, this, [this](int errorCode) {
+        qWarning("chooseDownloadPath download failed: %d", errorCode);
+        showDownloadFailed();
+    });
+}
+
+// Flow B: a ringtone from an edit record.
+
+void TuvoBellModule::slot_BellDownloadLogDo(int soundId)
+{
+    _logMode = true;
+    requestBellEditLogInfo(soundId);
+}
+
+void TuvoBellModule::slot_onGetBellEditInfoSuccess(QString response)
+{
+    BellEditInfoResponse reply;
+    parseJsonEntity(response, &reply);
+    _editInfo = reply.result;
+    if (_editInfo.bell_id >= 1) {
+        requestBellInfo(_editInfo.bell_id);
+        _logMode = false;
+        _currentBellId = _editInfo.bell_id;
+        return;
+    }
+    if (_editInfo.times < 1 || _editInfo.times > kLongestBellSeconds) {
+        showMessage(QStringLiteral("铃声时长请控制40秒以内"));
+        return;
+    }
+    if (!isNonNegativeNumber(_editInfo.start_time)) {
+        showDownloadFailed();
+        return;
+    }
+    promptMessageWidget::showTextPrompt(QStringLiteral("正在下载，请稍等..."), this, 5);
+    TuvoFfmpeg::startCut(this, _editInfo.sound_source, _editInfo.start_time, QString::number(_editInfo.times),
+                         cutFilePath(_editInfo.sound_source, _editInfo.start_time, _editInfo.times));
+}
+
+void TuvoBellModule::slot_bellCutFinish(QString _localFile)
+{
+    _cutFile = _localFile;
+    requestUploadToken();
+}
+
+void TuvoBellModule::slot_bellCutFailed()
+{
+    showDownloadFailed();
+}
+
+void TuvoBellModule::slot_onGetBellUploadTokenSuccess(QString response)
+{
+    UploadTokenResponse reply;
+    parseJsonEntity(response, &reply);
+    const QString key = md5Hex(_editInfo.name + QString::number(QDateTime::currentSecsSinceEpoch()));
+    TuvoUploadBell::startUpload(this, key, _cutFile, reply.result.data.token);
+}
+
+void TuvoBellModule::slot_uploadBellFinish(QString _key)
+{
+    requestAddBell(_editInfo, _key);
+}
+
+void TuvoBellModule::slot_uploadBellFailed()
+{
+    showDownloadFailed();
+}
+
+void TuvoBellModule::slot_onPostBeelMakeSaveSuccess(QString response)
+{
+    BellIdResponse reply;
+    parseJsonEntity(response, &reply);
+    bool isNumber = false;
+    int bellId = reply.result.bells_id.toInt(&isNumber);
+    if (!isNumber) {
+        bellId = 0;
+    }
+    requestBellInfo(bellId);
+    _logMode = false;
+    _currentBellId = bellId;
+}
+
+void TuvoBellModule::slot_onPostBeelMakeSaveError(QString response)
+{
+    BellIdResponse reply;
+    parseJsonEntity(response, &reply);
+    showMessage(reply.message);
+}
+
+// Flow C: save an edit record.
+
+void TuvoBellModule::slot_bellMakeSave(tuvoBellEditInfo _beelInfo)
+{
+    if (_beelInfo.times > kLongestBellSeconds) {
+        showMessage(QStringLiteral("铃声时长请控制40秒以内"));
+        return;
+    }
+    requestAddEditLog(_beelInfo);
+}
+
+void TuvoBellModule::slot_onPostBeelEditSaveSuccess(QString response)
+{
+    BellLogIdResponse reply;
+    parseJsonEntity(response, &reply);
+    const int answer = MesgBoxWidhget::showBellSaved(this, QString(), QString(), QString(), false);
+    if (answer == 3) {
+        _logMode = true;
+        requestBellEditLogInfo(reply.result.log_id);
+        emit signal_updateWebPage(WEB_PAGE_BELL_MINE);
+    } else if (answer == 4) {
+        emit signal_updateWebPage(WEB_PAGE_BELL_BUYED);
+    }
+}
+
+void TuvoBellModule::slot_onPostBeelEditSaveError(QString response)
+{
+    BellLogIdResponse reply;
+    parseJsonEntity(response, &reply);
+    showMessage(reply.message);
+    emit signal_updateWebPage(WEB_PAGE_BELL_BUYED);
+}
+
+// Failures end the flow without a word.
+
+void TuvoBellModule::slot_onPostBeelMakeSaveFailure(BaseEntity entity)
+{
+    Q_UNUSED(entity)
+}
+
+void TuvoBellModule::slot_onGetBellInfoFailure(BaseEntity entity)
+{
+    Q_UNUSED(entity)
+}
+
+void TuvoBellModule::slot_onGetUserCoinsFailure(BaseEntity entity)
+{
+    Q_UNUSED(entity)
+}
+
+void TuvoBellModule::slot_onBellDownloadFailure(BaseEntity entity)
+{
+    Q_UNUSED(entity)
+}
+
+void TuvoBellModule::slot_onPostBeelEditSaveFailure(BaseEntity entity)
+{
+    Q_UNUSED(entity)
+}
+
+void TuvoBellModule::slot_onGetBellEditInfoFailure(BaseEntity entity)
+{
+    Q_UNUSED(entity)
+}
+
+void TuvoBellModule::slot_onGetBellUploadTokenFailure(BaseEntity entity)
+{
+    Q_UNUSED(entity)
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "core/BaseEntity.h"
+#include "net/tuvoBellEditInfo.h"
+#include "web/WebPageType.h"
+
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+class EntityNetworkReplyHolder;
+
+// The three ringtone actions of the ringtone pages: buy and download a ringtone, make one from an
+// edit record (cut, upload, add, then buy or download), and save an edit record. Never shown: the
+// parent of its boxes, toasts, reply holders and workers. Main thread only.
+class TuvoBellModule : public QWidget
+{
+    Q_OBJECT
+public:
+    // Asks for the folder a ringtone is saved in; "" when the user cancels.
+    using FolderChooser = std::function<QString(QWidget* parent)>;
+
+    explicit TuvoBellModule(QWidget* parent = nullptr);
+    ~TuvoBellModule() override;
+
+    // Tests script the folder choice; an empty chooser restores the folder dialog.
+    void setFolderChooser(FolderChooser chooser);
+    // name as one file-name component plus ".m4r": no path separators, characters Windows does not
+    // allow, control characters or NUL, at most 255 UTF-8 bytes, never empty.
+    static QString bellFileName(const QString& name);
+    // The cache file of a cut: one per source, start and length.
+    static QString cutFilePath(const QString& source, const QString& start, int seconds);
+
+signals:
+    void signal_updateWebPage(WEB_PAGE_TYPE type);
+
+public slots:
+    void slot_bellMakeSave(tuvoBellEditInfo _beelInfo);
+    void slot_BellDownloadDo(int soundId);
+    void slot_BellDownloadLogDo(int soundId);
+    void slot_bellCutFinish(QString _localFile);
+    void slot_uploadBellFinish(QString _key);
+    void slot_bellCutFailed();
+    void slot_uploadBellFailed();
+
+protected slots:
+    void slot_onPostBeelMakeSaveSuccess(QString response);
+    void slot_onPostBeelMakeSaveFailure(BaseEntity entity);
+    void slot_onPostBeelMakeSaveError(QString response);
+    void slot_onGetBellInfoSuccess(QString response);
+    void slot_onGetBellInfoFailure(BaseEntity entity);
+    void slot_onGetUserCoinsSuccess(QString response);
+    void slot_onGetUserCoinsFailure(BaseEntity entity);
+    void slot_onBellDownloadSuccess(QString response);
+    void slot_onBellDownloadFailure(BaseEntity entity);
+    void slot_onBellDownloadError(QString response);
+    void slot_onBellPayBuySuccess(QString response);
+    void slot_onBellPayBuyFailure(BaseEntity entity);
+    void slot_onPostBeelEditSaveSuccess(QString response);
+    void slot_onPostBeelEditSaveFailure(BaseEntity entity);
+    void slot_onPostBeelEditSaveError(QString response);
+    void slot_onGetBellEditInfoSuccess(QString response);
+    void slot_onGetBellEditInfoFailure(BaseEntity entity);
+    void slot_onGetBellUploadTokenSuccess(QString response);
+    void slot_onGetBellUploadTokenFailure(BaseEntity entity);
+
+private:
+    void requestBellInfo(int id);
+    void requestUserCoins();
+    void requestPayBuy(int id);
+    void requestBellDownload(int id);
+    void requestBellEditLogInfo(int id);
+    void requestAddEditLog(tuvoBellEditInfo info);
+    void requestUploadToken();
+    void requestAddBell(tuvoBellEditInfo info, QString key);
+    void chooseDownloadPath(const QString& url, const QString& name);
+    void showMessage(const QString& text);
+    void showDownloadFailed();
+    // The ringtone a purchase reply belongs to.
+    int payingBellOf(QObject* holder) const;
+
+    QPointer<EntityNetworkReplyHolder> _addBellHolder;
+    QPointer<EntityNetworkReplyHolder> _addEditLogHolder;
+    QPointer<EntityNetworkReplyHolder> _coinsHolder; // coins, download and purchase
+    QPointer<EntityNetworkReplyHolder> _bellInfoHolder;
+    QPointer<EntityNetworkReplyHolder> _editLogInfoHolder;
+    QPointer<EntityNetworkReplyHolder> _uploadTokenHolder;
+    QString _price;
+    int _bought = 0;
+    QString _memberPrice; // kept, never used
+    bool _logMode = false;
+    bool _canBuy = false;
+    int _currentBellId = 0;
+    tuvoBellEditInfo _editInfo;
+    QString _cutFile;
+    // Ringtones whose purchase box is open or whose purchase is on its way: one flow each.
+    QSet<int> _buying;
+    FolderChooser _folderChooser;
+};

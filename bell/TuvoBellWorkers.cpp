@@ -1,0 +1,39 @@
+#include "bell/TuvoBellWorkers.h"
+
+QList<QPointer<QThread>>& TuvoBellWorkers::workers()
+{
+    static QList<QPointer<QThread>> list;
+    return list;
+}
+
+void TuvoBellWorkers::add(QThread* worker)
+{
+    workers().append(worker);
+}
+
+void TuvoBellWorkers::remove(QThread* worker)
+{
+    workers().removeAll(worker);
+    workers().removeAll(nullptr);
+}
+
+int TuvoBellWorkers::count()
+{
+    workers().removeAll(nullptr);
+    return workers().size();
+}
+
+void TuvoBellWorkers::stopAll()
+{
+    const QList<QPointer<QThread>> running = workers();
+    for (const QPointer<QThread>& worker : running) {
+        if (worker) {
+            worker->requestInterruption();
+        }
+    }
+    for (const QPointer<QThread>& worker : running) {
+        if (worker) {
+            worker->wait();
+        }
+    }
+}

@@ -1,0 +1,116 @@
+#include "platform/objectstore/ObjectStore.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QHttpMultiPart>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+#include <QUrl>
+#include <memory>
+
+namespace {
+QHttpPart textPart(const QByteArray& name, const QByteArray& value)
+{
+    QHttpPart part;
+    part.setHeader(QNetworkRequest::ContentDispositionHeader, "form-data; name=\"" + name + '"');
+    part.setBody(value);
+    return part;
+}
+
+// A file name inside a quoted header value: no quote, backslash or line break.
+QByteArray headerSafeName(const QString& path)
+{
+    QByteArray name = QFileInfo(path).fileName().toUtf8();
+    for (char& c : name) {
+        if (c == '"' || c == '\\' || c == '\r' || c == '\n') {
+            c = '_';
+        }
+    }
+    return name;
+}
+} // namespace
+
+ObjectStore::Result ObjectStore::putFile(const QString& host, const QString& token, const QString& key,
+                                         const QString& localFile, int timeoutMs, bool (*stop)(void*),
+                                         void* stopContext)
+{
+    Result result;
+    // A host without a scheme is reached over https.
+    QUrl url(host.contains(QLatin1String("://")) ? host : QStringLiteral("https://") + host);
+    const QString scheme = url.scheme().toLower();
+    if (!url.isValid() || url.host().isEmpty() ||
+        (scheme != QLatin1String("https") && scheme != QLatin1String("http"))) {
+        result.error = QStringLiteral("upload host is not an http(s) address");
+        return result;
+    }
+    if (url.path().isEmpty()) {
+        url.setPath(QStringLiteral("/"));
+    }
+    auto* file = new QFile(localFile);
+    if (!file->open(QIODevice::ReadOnly)) {
+        result.error = QStringLiteral("cannot read the file: ") + file->errorString();
+        delete file;
+        return result;
+    }
+
+    auto* multiPart = new QHttpMultiPart(QHttpMultiPart::FormDataType);
+    multiPart->append(textPart("token", token.toUtf8()));
+    multiPart->append(textPart("key", key.toUtf8()));
+    QHttpPart filePart;
+    filePart.setHeader(QNetworkRequest::ContentDispositionHeader,
+                       "form-data; name=\"file\"; filename=\"" + headerSafeName(localFile) + '"');
+    filePart.setHeader(QNetworkRequest::ContentTypeHeader, "application/octet-stream");
+    filePart.setBodyDevice(file);
+    file->setParent(multiPart);
+    multiPart->append(filePart);
+
+    QNetworkAccessManager manager;
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    std::unique_ptr<QNetworkReply> reply(manager.post(request, multiPart));
+    multiPart->setParent(reply.get());
+
+    QEventLoop loop;
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QTimer poll;
+    bool stopped = false;
+    if (stop) {
+        QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+            if (stop(stopContext)) {
+                stopped = true;
+                loop.quit();
+            }
+        });
+        poll.start(50);
+    }
+    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    deadline.start(timeoutMs);
+    if (!reply->isFinished()) {
+        loop.exec();
+    }
+    if (!reply->isFinished()) {
+        reply->abort();
+        result.error = stopped ? QStringLiteral("stopped") : QStringLiteral("timed out");
+        return result;
+    }
+
+    result.code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
+    if (result.code == 200) {
+        result.key = answer.value(QStringLiteral("key")).toString();
+        result.hash = answer.value(QStringLiteral("hash")).toString();
+    } else {
+        result.error = answer.value(QStringLiteral("error")).toString();
+        if (result.error.isEmpty()) {
+            result.error = reply->errorString();
+        }
+    }
+    return result;
+}

@@ -1,0 +1,516 @@
+// The ringtone module's three flows against the local service's ringtone shop, with the boxes
+// answered as scripted and a scripted folder choice: what is posted, in what order, what is shown
+// and what ends on disk.
+#include "BellTestSupport.h"
+#include "FileSizeLimit.h"
+#include "TestMain.h"
+#include "bell/TuvoBellModule.h"
+#include "bell/TuvoBellWorkers.h"
+#include "bell/TuvoUploadBell.h"
+#include "net/HttpMgr.h"
+#include "ui/MesgBoxWidhget.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace {
+// Records every message box as it is shown (its texts, joined by "|") and answers it with the next
+// scripted answer (1 when none is left).
+class BoxScript : public QObject
+{
+public:
+    BoxScript() { qApp->installEventFilter(this); }
+    ~BoxScript() override { qApp->removeEventFilter(this); }
+
+    QList<int> answers;
+    QStringList shown;
+    std::function<void()> onShow; // runs instead of answering, once
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* box = qobject_cast<MesgBoxWidhget*>(watched);
+        if (event->type() != QEvent::Show || !box || box->property("tuvoSeen").toBool()) {
+            return false;
+        }
+        box->setProperty("tuvoSeen", true);
+        QStringList texts;
+        for (const QLabel* label : box->findChildren<QLabel*>()) {
+            if (!label->text().isEmpty()) {
+                texts.append(label->text());
+            }
+        }
+        for (const QPushButton* button : box->findChildren<QPushButton*>()) {
+            if (!button->text().isEmpty() && button->isVisibleTo(box)) {
+                texts.append(button->text());
+            }
+        }
+        shown.append(texts.join(QLatin1Char('|')));
+        if (onShow) {
+            std::exchange(onShow, nullptr)();
+            return false;
+        }
+        MesgBoxWidhget::setNextAnswer(answers.isEmpty() ? 1 : answers.takeFirst());
+        return false;
+    }
+};
+
+QStringList posted(const LocalService& service)
+{
+    QStringList paths;
+    for (const LocalRequest& request : service.requests()) {
+        if (request.method == "POST") {
+            paths.append(request.path);
+        }
+    }
+    return paths;
+}
+} // namespace
+
+class TestTuvoBellModule : public QObject
+{
+    Q_OBJECT
+private:
+    LocalService _service;
+    DemoSounds* _sounds = nullptr;
+    DemoBells* _bells = nullptr;
+    QPointer<TuvoBellModule> _module;
+    QScopedPointer<QTemporaryDir> _folder;
+    QScopedPointer<BoxScript> _boxes;
+    QStringList _chosen; // folder choices still to come: a folder, or "" for cancel
+    int _folderAsked = 0;
+    QList<int> _pages;
+
+    QByteArray bellBytes() { return belltest::served(&_service, QStringLiteral("/media/bell-601.mp3")); }
+    QString saved(const QString& name) const { return _folder->filePath(name); }
+
+    // Waits until these paths were posted, then a little longer for anything that should not come.
+    void settle(const QStringList& expected)
+    {
+        QTRY_COMPARE_WITH_TIMEOUT(posted(_service).mid(0, expected.size()), expected, 30000);
+        QTest::qWait(300);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        _sounds = belltest::startService(&_service);
+        QVERIFY(_sounds);
+        QVERIFY(!bellBytes().isEmpty());
+    }
+
+    void init()
+    {
+        delete _bells;
+        _bells = DemoBells::installDemo(&_service, _sounds);
+        _service.clearRequests();
+        _service.clearScripts();
+        AppConfig::setValue(AppConfig::UploadHost, _service.baseUrl() + QStringLiteral("/upload"));
+        TuvoUploadBell::setTimeoutForTesting(0);
+        _folder.reset(new QTemporaryDir);
+        _boxes.reset(new BoxScript);
+        _chosen = QStringList{_folder->path()};
+        _folderAsked = 0;
+        _pages.clear();
+        _module = new TuvoBellModule;
+        _module->setFolderChooser([this](QWidget* parent) {
+            ++_folderAsked;
+            Q_ASSERT(parent == _module);
+            return _chosen.isEmpty() ? QString() : _chosen.takeFirst();
+        });
+        connect(_module, &TuvoBellModule::signal_updateWebPage, this,
+                [this](WEB_PAGE_TYPE page) { _pages.append(int(page)); });
+    }
+
+    void cleanup()
+    {
+        delete _module;
+        QCOMPARE(TuvoBellWorkers::count(), 0);
+        _boxes.reset();
+        MesgBoxWidhget::setNextAnswer(-1);
+    }
+
+    void buyAndDownload_data()
+    {
+        QTest::addColumn<int>("bellId");
+        QTest::addColumn<int>("balance");
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<bool>("folderChosen");
+        QTest::addColumn<QStringList>("posts");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::addColumn<QList<int>>("pages");
+        QTest::addColumn<QString>("file"); // saved in the folder, "" none
+        const QString info = QStringLiteral("/bells/info");
+        const QString coins = QStringLiteral("/user/coins");
+        const QString buy = QStringLiteral("/pay/buy");
+        const QString download = QStringLiteral("/bells/download");
+        const QString buyBox10 =
+            QStringLiteral("下载铃声|铃声价格:|当前余额:|10金币|%1金币|(约￥0.9)|确认购买");
+        QTest::newRow("bought: straight to the folder")
+            << 601 << 100 << QList<int>{} << true << QStringList{info, download} << QStringList{}
+            << QList<int>{} << "演示铃声.m4r";
+        QTest::newRow("affordable, bought")
+            << 602 << 100 << QList<int>{1} << true << QStringList{info, coins, buy, download}
+            << QStringList{buyBox10.arg(100)} << QList<int>{} << "晨光.m4r";
+        QTest::newRow("balance equals the price")
+            << 602 << 10 << QList<int>{1} << true << QStringList{info, coins, buy, download}
+            << QStringList{buyBox10.arg(10)} << QList<int>{} << "晨光.m4r";
+        QTest::newRow("purchase box closed")
+            << 602 << 100 << QList<int>{0} << true << QStringList{info, coins}
+            << QStringList{buyBox10.arg(100)} << QList<int>{} << "";
+        QTest::newRow("one coin short: recharge")
+            << 602 << 9 << QList<int>{1} << true << QStringList{info, coins}
+            << QStringList{QStringLiteral("下载铃声|铃声价格:|当前余额:|10金币|9金币|(约￥0.9)|立即充值")}
+            << QList<int>{10} << "";
+        QTest::newRow("too dear, box closed")
+            << 603 << 100 << QList<int>{0} << true << QStringList{info, coins}
+            << QStringList{QStringLiteral("下载铃声|铃声价格:|当前余额:|500金币|100金币|(约￥0.9)|立即充值")}
+            << QList<int>{} << "";
+        QTest::newRow("price not a whole number counts as 0")
+            << 605 << 0 << QList<int>{1} << true << QStringList{info, coins, buy, download}
+            << QStringList{QStringLiteral("下载铃声|铃声价格:|当前余额:|1.5金币|0金币|(约￥0.9)|确认购买")}
+            << QList<int>{} << "一块五.m4r";
+        QTest::newRow("name made safe") << 604 << 100 << QList<int>{} << true << QStringList{info, download}
+                                        << QStringList{} << QList<int>{} << "夜曲_副歌_ _A_B__.m4r";
+        QTest::newRow("folder dialog cancelled")
+            << 601 << 100 << QList<int>{} << false << QStringList{info, download} << QStringList{}
+            << QList<int>{} << "";
+    }
+    void buyAndDownload()
+    {
+        QFETCH(int, bellId);
+        QFETCH(int, balance);
+        QFETCH(QList<int>, answers);
+        QFETCH(bool, folderChosen);
+        QFETCH(QStringList, posts);
+        QFETCH(QStringList, boxes);
+        QFETCH(QList<int>, pages);
+        QFETCH(QString, file);
+        _bells->addBell({605, QStringLiteral("一块五"), QStringLiteral("1.5"), 0,
+                         _sounds->mediaUrl(QStringLiteral("bell-601.mp3"))});
+        _bells->setCoins(balance);
+        _boxes->answers = answers;
+        if (!folderChosen) {
+            _chosen = QStringList{QString()};
+        }
+        _module->slot_BellDownloadDo(bellId);
+        settle(posts);
+        QCOMPARE(posted(_service), posts);
+        QCOMPARE(_boxes->shown, boxes);
+        QCOMPARE(_pages, pages);
+        const bool downloads = posts.last() == QLatin1String("/bells/download");
+        QCOMPARE(_folderAsked, downloads ? 1 : 0);
+        if (posts.contains(QStringLiteral("/pay/buy"))) {
+            const LocalRequest pay = _service.requestsTo(QStringLiteral("/pay/buy")).value(0);
+            QCOMPARE(pay.field(QStringLiteral("channel_id")), QStringLiteral("4"));
+            QCOMPARE(pay.field(QStringLiteral("type")), QStringLiteral("5"));
+            QCOMPARE(pay.field(QStringLiteral("product_id")), QString::number(bellId));
+        }
+        if (file.isEmpty()) {
+            QCOMPARE(QDir(_folder->path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+            return;
+        }
+        QTRY_COMPARE(QDir(_folder->path()).entryList(QDir::Files | QDir::Hidden), QStringList{file});
+        QFile saved(this->saved(file));
+        QVERIFY(saved.open(QIODevice::ReadOnly));
+        QCOMPARE(saved.readAll(), bellBytes());
+    }
+
+    void repeatedRequestWhileTheBoxIsOpen()
+    {
+        _boxes->onShow = [this] {
+            // The page sends the same request again while the box waits, then the user buys.
+            QTimer::singleShot(0, _module, [this] { _module->slot_BellDownloadDo(602); });
+            QTimer::singleShot(500, _module, [this] {
+                for (MesgBoxWidhget* box : _module->findChildren<MesgBoxWidhget*>()) {
+                    box->ok_clicked();
+                }
+            });
+        };
+        _module->slot_BellDownloadDo(602);
+        const QStringList posts{QStringLiteral("/bells/info"), QStringLiteral("/user/coins"),
+                                QStringLiteral("/pay/buy"), QStringLiteral("/bells/download")};
+        settle(posts);
+        QCOMPARE(posted(_service), posts);
+        QCOMPARE(_boxes->shown.size(), 1);
+        QTRY_VERIFY(QFile::exists(saved(QStringLiteral("晨光.m4r"))));
+        QCOMPARE(_bells->coins(), 90);
+    }
+
+    void failedDownloadKeepsTheFile_data()
+    {
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<bool>("folderAsked");
+        QTest::newRow("404") << "404" << true;
+        QTest::newRow("dropped mid-body") << "dropped" << true;
+        QTest::newRow("empty address") << "empty" << false;
+        QTest::newRow("not an http address") << "ftp" << false;
+        QTest::newRow("disk full") << "full" << true;
+        QTest::newRow("folder is a file") << "notfolder" << true;
+    }
+    void failedDownloadKeepsTheFile()
+    {
+        QFETCH(QString, failure);
+        QFETCH(bool, folderAsked);
+        const QString path = saved(QStringLiteral("演示铃声.m4r"));
+        QFile existing(path);
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write("the ringtone the user has");
+        existing.close();
+        const QString media = QStringLiteral("/media/bell-601.mp3");
+        if (failure == QLatin1String("404")) {
+            _service.script(media, LocalResponse::raw(404, "gone"));
+        } else if (failure == QLatin1String("dropped")) {
+            _service.script(
+                media, LocalResponse::dropMidBody(LocalResponse::raw(200, bellBytes(), "audio/mpeg"), 500));
+        } else if (failure == QLatin1String("empty") || failure == QLatin1String("ftp")) {
+            _bells->addBell(
+                {601, QStringLiteral("演示铃声"), QStringLiteral("2"), 1,
+                 failure == QLatin1String("ftp") ? QStringLiteral("ftp://127.0.0.1/a.mp3") : QString()});
+        } else if (failure == QLatin1String("notfolder")) {
+            _chosen = QStringList{path};
+        }
+        QScopedPointer<FileSizeLimit> diskFull(failure == QLatin1String("full") ? new FileSizeLimit(1000)
+                                                                                : nullptr);
+        _module->slot_BellDownloadDo(601);
+        QTRY_COMPARE_WITH_TIMEOUT(
+            _boxes->shown, QStringList{QStringLiteral("提示|下载失败，请重新点击下载！|我知道了")}, 15000);
+        diskFull.reset();
+        QCOMPARE(_folderAsked, folderAsked ? 1 : 0);
+        QVERIFY(existing.open(QIODevice::ReadOnly));
+        QCOMPARE(existing.readAll(), QByteArray("the ringtone the user has"));
+        QCOMPARE(QDir(_folder->path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("演示铃声.m4r")});
+    }
+
+    void downloadErrorShowsTheMessage()
+    {
+        _service.script(
+            QStringLiteral("/bells/download"),
+            LocalResponse::raw(500, "{\"state\":0,\"message\":\"服务器忙\"}", "application/json"));
+        _module->slot_BellDownloadDo(601);
+        QTRY_COMPARE(_boxes->shown, QStringList{QStringLiteral("提示|服务器忙|我知道了")});
+        QCOMPARE(_folderAsked, 0);
+    }
+
+    void fromEditRecord_data()
+    {
+        QTest::addColumn<int>("logId");
+        QTest::addColumn<QString>("upload"); // ok, rejected, refused, timeout
+        QTest::addColumn<QStringList>("posts");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::addColumn<QString>("file");
+        const QString log = QStringLiteral("/bells/edit-log-info");
+        const QString token = QStringLiteral("/index/get-upload-token");
+        const QString upload = QStringLiteral("/upload");
+        const QString add = QStringLiteral("/bells/add");
+        const QString info = QStringLiteral("/bells/info");
+        const QString coins = QStringLiteral("/user/coins");
+        const QString buy = QStringLiteral("/pay/buy");
+        const QString download = QStringLiteral("/bells/download");
+        const QString failed = QStringLiteral("提示|下载失败，请重新点击下载！|我知道了");
+        QTest::newRow("cut, upload, add, buy, download")
+            << 501 << "ok" << QStringList{log, token, upload, add, info, coins, buy, download}
+            << QStringList{QStringLiteral("下载铃声|铃声价格:|当前余额:|2金币|100金币|(约￥0.9)|确认购买")}
+            << "我的铃声.m4r";
+        QTest::newRow("ringtone exists and is bought")
+            << 502 << "ok" << QStringList{log, info, download} << QStringList{} << "演示铃声.m4r";
+        QTest::newRow("ringtone exists, to buy")
+            << 503 << "ok" << QStringList{log, info, coins, buy, download}
+            << QStringList{QStringLiteral("下载铃声|铃声价格:|当前余额:|10金币|100金币|(约￥0.9)|确认购买")}
+            << "晨光.m4r";
+        QTest::newRow("upload rejected")
+            << 501 << "rejected" << QStringList{log, token, upload} << QStringList{failed} << "";
+        QTest::newRow("upload refused")
+            << 501 << "refused" << QStringList{log, token} << QStringList{failed} << "";
+        QTest::newRow("upload timed out")
+            << 501 << "timeout" << QStringList{log, token, upload} << QStringList{failed} << "";
+        QTest::newRow("41 s: no cut")
+            << 504 << "ok" << QStringList{log}
+            << QStringList{QStringLiteral("提示|铃声时长请控制40秒以内|我知道了")} << "";
+        QTest::newRow("negative start: no cut")
+            << 505 << "ok" << QStringList{log} << QStringList{failed} << "";
+        QTest::newRow("source not http: no cut")
+            << 506 << "ok" << QStringList{log} << QStringList{failed} << "";
+    }
+    void fromEditRecord()
+    {
+        QFETCH(int, logId);
+        QFETCH(QString, upload);
+        QFETCH(QStringList, posts);
+        QFETCH(QStringList, boxes);
+        QFETCH(QString, file);
+        const QString sound = _sounds->mediaUrl(QStringLiteral("sound-1.mp3"));
+        _bells->addEditLog(
+            {504, 1, 41, QStringLiteral("0"), QStringLiteral("41"), sound, QStringLiteral("长"), 0});
+        _bells->addEditLog(
+            {505, 1, 5, QStringLiteral("-1"), QStringLiteral("4"), sound, QStringLiteral("负"), 0});
+        _bells->addEditLog({506, 1, 5, QStringLiteral("0"), QStringLiteral("5"),
+                            QStringLiteral("file:///etc/hostname"), QStringLiteral("本地"), 0});
+        if (upload == QLatin1String("rejected")) {
+            _service.script(QStringLiteral("/upload"), LocalResponse::raw(401, "{\"error\":\"bad token\"}"));
+        } else if (upload == QLatin1String("refused")) {
+            AppConfig::setValue(AppConfig::UploadHost, belltest::refusedUrl(QStringLiteral("/upload")));
+        } else if (upload == QLatin1String("timeout")) {
+            _service.script(QStringLiteral("/upload"), LocalResponse::neverAnswer());
+            TuvoUploadBell::setTimeoutForTesting(1000);
+        }
+        _module->slot_BellDownloadLogDo(logId);
+        settle(posts);
+        QTRY_COMPARE_WITH_TIMEOUT(_boxes->shown.size(), boxes.size(), 15000);
+        QTRY_COMPARE(TuvoBellWorkers::count(), 0);
+        QTest::qWait(300);
+        QCOMPARE(posted(_service), posts);
+        QCOMPARE(_boxes->shown, boxes);
+        if (posts.contains(QStringLiteral("/upload"))) {
+            const LocalRequest sent = _service.requestsTo(QStringLiteral("/upload")).value(0);
+            QVERIFY(sent.body.indexOf("name=\"token\"") < sent.body.indexOf("name=\"key\""));
+        }
+        if (posts.contains(QStringLiteral("/bells/add"))) {
+            const LocalRequest add = _service.requestsTo(QStringLiteral("/bells/add")).value(0);
+            QCOMPARE(add.field(QStringLiteral("log_id")), QString::number(logId));
+            QCOMPARE(add.field(QStringLiteral("sound_id")), QStringLiteral("1"));
+            QCOMPARE(add.field(QStringLiteral("start_time")), QStringLiteral("5"));
+            QCOMPARE(add.field(QStringLiteral("end_time")), QStringLiteral("15"));
+            QCOMPARE(add.field(QStringLiteral("key")).size(), 32);
+            QCOMPARE(_bells->uploads().value(0).key, add.field(QStringLiteral("key")));
+            const QString cut = _folder->filePath(QStringLiteral("uploaded.m4a"));
+            QFile stored(cut);
+            QVERIFY(stored.open(QIODevice::WriteOnly));
+            stored.write(_bells->uploads().value(0).content);
+            stored.close();
+            QVERIFY(qAbs(belltest::audioSeconds(cut) - 10.0) < 0.05);
+            QFile::remove(cut);
+        } else {
+            QVERIFY(_bells->uploads().isEmpty());
+        }
+        if (file.isEmpty()) {
+            QCOMPARE(QDir(_folder->path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+        } else {
+            QTRY_COMPARE(QDir(_folder->path()).entryList(QDir::Files | QDir::Hidden), QStringList{file});
+        }
+    }
+
+    void saveEditRecord_data()
+    {
+        QTest::addColumn<int>("times");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("serviceError");
+        QTest::addColumn<QStringList>("posts");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::addColumn<QList<int>>("pages");
+        const QString save = QStringLiteral("/bells/add-edit-log");
+        const QString log = QStringLiteral("/bells/edit-log-info");
+        QTest::newRow("41 s: only the box")
+            << 41 << 1 << false << QStringList{}
+            << QStringList{QStringLiteral("提示|铃声时长请控制40秒以内|我知道了")} << QList<int>{};
+        QTest::newRow("40 s saved, box closed")
+            << 40 << 0 << false << QStringList{save} << QStringList{QString()} << QList<int>{};
+        QTest::newRow("download and use")
+            << 10 << 3 << false << QStringList{save, log} << QStringList{QString()} << QList<int>{6};
+        QTest::newRow("ringtone management")
+            << 10 << 4 << false << QStringList{save} << QStringList{QString()} << QList<int>{5};
+        QTest::newRow("service error")
+            << 10 << 1 << true << QStringList{save} << QStringList{QStringLiteral("提示|保存失败|我知道了")}
+            << QList<int>{5};
+    }
+    void saveEditRecord()
+    {
+        QFETCH(int, times);
+        QFETCH(int, answer);
+        QFETCH(bool, serviceError);
+        QFETCH(QStringList, posts);
+        QFETCH(QStringList, boxes);
+        QFETCH(QList<int>, pages);
+        if (serviceError) {
+            _service.script(
+                QStringLiteral("/bells/add-edit-log"),
+                LocalResponse::raw(500, "{\"state\":0,\"message\":\"保存失败\"}", "application/json"));
+        }
+        _boxes->answers = {answer};
+        tuvoBellEditInfo record;
+        record.sound_id = 1;
+        record.times = times;
+        record.start_time = QStringLiteral("2");
+        record.end_time = QString::number(2 + times);
+        _module->slot_bellMakeSave(record);
+        if (posts.isEmpty()) {
+            QTRY_COMPARE(_boxes->shown.size(), 1);
+            QTest::qWait(300);
+        } else {
+            settle(posts);
+        }
+        QTRY_COMPARE(_boxes->shown.size(), boxes.size());
+        QCOMPARE(posted(_service).mid(0, posts.size()), posts);
+        if (!boxes.first().isEmpty()) {
+            QCOMPARE(_boxes->shown, boxes);
+        }
+        QCOMPARE(_pages, pages);
+        if (!posts.isEmpty()) {
+            const LocalRequest sent = _service.requestsTo(QStringLiteral("/bells/add-edit-log")).value(0);
+            QCOMPARE(sent.field(QStringLiteral("sound_id")), QStringLiteral("1"));
+            QCOMPARE(sent.field(QStringLiteral("times")), QString::number(times));
+            QCOMPARE(sent.field(QStringLiteral("start_time")), QStringLiteral("2"));
+            QCOMPARE(sent.field(QStringLiteral("end_time")), QString::number(2 + times));
+        }
+        if (posts.contains(QStringLiteral("/bells/edit-log-info"))) {
+            QCOMPARE(_service.requestsTo(QStringLiteral("/bells/edit-log-info"))
+                         .value(0)
+                         .field(QStringLiteral("id")),
+                     QStringLiteral("800"));
+        }
+    }
+
+    void fileNames_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("file");
+        QTest::newRow("plain") << "晨光"
+                               << "晨光.m4r";
+        QTest::newRow("separators and reserved") << "a/b\\c:d*e?f\"g<h>i|j"
+                                                 << "a_b_c_d_e_f_g_h_i_j.m4r";
+        QTest::newRow("control and NUL") << QString::fromUtf8("a\tb\nc", 5) + QChar(0) + "d"
+                                         << "a_b_c_d.m4r";
+        QTest::newRow("empty") << ""
+                               << "tuvo-bell.m4r";
+        QTest::newRow("dots") << ".."
+                              << "tuvo-bell.m4r";
+        QTest::newRow("blanks") << "   "
+                                << "tuvo-bell.m4r";
+    }
+    void fileNames()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, file);
+        QCOMPARE(TuvoBellModule::bellFileName(name), file);
+    }
+
+    void longNamesCutTo255Bytes()
+    {
+        const QString name = TuvoBellModule::bellFileName(QString(200, QChar(0x94c3))); // 3 bytes each
+        QVERIFY(name.toUtf8().size() <= 255);
+        QVERIFY(name.endsWith(QLatin1String(".m4r")));
+        QVERIFY(name.toUtf8().size() > 250);
+        const QString emoji =
+            TuvoBellModule::bellFileName(QString::fromUtf8("\xF0\x9F\x8E\xB5").repeated(100));
+        QVERIFY(emoji.toUtf8().size() <= 255);
+        QVERIFY(!QChar(emoji.chopped(4).back()).isHighSurrogate());
+    }
+
+    void cutsAreKeyedBySourceStartAndLength()
+    {
+        const QString a =
+            TuvoBellModule::cutFilePath(QStringLiteral("http://s/1.mp3"), QStringLiteral("5"), 10);
+        QVERIFY(a.endsWith(QLatin1String(".m4a")));
+        QVERIFY(a != TuvoBellModule::cutFilePath(QStringLiteral("http://s/1.mp3"), QStringLiteral("6"), 10));
+        QVERIFY(a != TuvoBellModule::cutFilePath(QStringLiteral("http://s/1.mp3"), QStringLiteral("5"), 11));
+        QVERIFY(a != TuvoBellModule::cutFilePath(QStringLiteral("http://s/2.mp3"), QStringLiteral("5"), 10));
+        QCOMPARE(a, TuvoBellModule::cutFilePath(QStringLiteral("http://s/1.mp3"), QStringLiteral("5"), 10));
+    }
+};
+
+TUVO_TEST_MAIN_GUI(TestTuvoBellModule)
+#include "tst_TuvoBellModule.moc"
