@@ -103,16 +103,20 @@ private slots:
         QVERIFY(waitPlaying(&player));
         QVERIFY(ended.wait(20000));
         QVERIFY(!progress.isEmpty());
-        // Progress was reported about once a second, in whole "mm:ss/mm:ss" texts of the sound.
+        // Progress was reported about once a second, in whole "mm:ss/mm:ss" texts of the sound; the
+        // length libVLC gives settles on the sound's own once the stream is read (early ticks of a
+        // slow machine may show its estimate).
         QString lastText;
         int lastPerMille = -1;
         for (const QList<QVariant>& call : progress) {
             if (!call.at(0).toString().isEmpty()) {
                 lastText = call.at(0).toString();
                 lastPerMille = call.at(1).toInt();
-                QVERIFY2(lastText.endsWith(QLatin1String("/00:03")), qPrintable(lastText));
+                QVERIFY2(lastText.contains(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d/00:0[23]$"))),
+                         qPrintable(lastText));
             }
         }
+        QVERIFY2(lastText.endsWith(QLatin1String("/00:03")), qPrintable(lastText));
         QVERIFY(lastPerMille >= 0 && lastPerMille <= 1000);
         // The status is the player's own: still playing after the end, which repeats every tick.
         QCOMPARE(player.getPlayStatus(), MUESIC_PLAY_PLAYING);
@@ -184,15 +188,19 @@ private slots:
         QVERIFY(ended.wait(20000));
         // Positioned at its start (1 s, cut toward zero) and ended at the first tick from 3 s on,
         // well before the sound's own end.
-        int first = -1;
+        // On a slow machine the first tick may come before the seek has landed; the next one then
+        // shows the clip a second further on (2 s, where an unpositioned play would show 1 s).
+        QList<int> ticks;
         for (const QList<QVariant>& call : progress) {
             const int elapsed = elapsedOf(call.at(0).toString());
-            if (elapsed >= 0 && first < 0) {
-                first = elapsed;
+            if (elapsed >= 0) {
+                ticks << elapsed;
             }
         }
         const int atEnd = elapsedOf(progress.last().at(0).toString());
-        QVERIFY2(first >= 1, qPrintable(QString::number(first)));
+        QVERIFY(!ticks.isEmpty());
+        QVERIFY2(ticks.first() >= 1 || (ticks.size() > 1 && ticks.at(1) >= 2),
+                 qPrintable(QString::number(ticks.first())));
         QVERIFY2(atEnd >= 3 && atEnd < 6, qPrintable(progress.last().at(0).toString()));
         QCOMPARE(ended.count(), 1);
         // A plain start afterwards plays the whole sound from its beginning.

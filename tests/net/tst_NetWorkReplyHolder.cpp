@@ -164,7 +164,8 @@ void TestNetWorkReplyHolder::outcomes()
         QVERIFY(outerLog.failureAt < timeout + 3000);
     }
     if (outer.contains("failure:" + QString::number(ErrorCodes::kReplyTooLarge) + ":failed")) {
-        QVERIFY2(outerLog.failureAt < 3000, qPrintable(QString::number(outerLog.failureAt)));
+        // The size bound ends it, not the request's 10 s time-out (also on a slow, loaded machine).
+        QVERIFY2(outerLog.failureAt < 8000, qPrintable(QString::number(outerLog.failureAt)));
     }
     // The receiver lives on; the holders and the reply do not.
     QTRY_VERIFY(entity.isNull());

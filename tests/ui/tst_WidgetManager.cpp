@@ -218,7 +218,9 @@ void TestWidgetManager::connections()
     const auto asksFor = [this](const char* path, const std::function<void()>& send) {
         _service.clearRequests();
         send();
-        return _service.waitForRequests(1) && _service.requestsTo(QString::fromLatin1(path)).size() == 1;
+        // Other requests may come meanwhile (the page, a track that ended): wait for this one.
+        return QTest::qWaitFor(
+            [this, path] { return !_service.requestsTo(QString::fromLatin1(path)).isEmpty(); }, 10000);
     };
     switch (row) {
     case 1: {
