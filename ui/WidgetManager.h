@@ -57,6 +57,7 @@ public:
 
     TuvoParseWebMedia* webMessageParser() const { return _parser; }
     TuvoMainWidget* mainWidget() const;
+    TuvoBellModule* bellModule() const { return _bellModule; }
     // The window that login currently shows; null once it has closed or the user logged in.
     TuvoLoginWidget* loginWidget() const;
     QSystemTrayIcon* trayIcon() { return &_trayIcon; }

@@ -1,10 +1,11 @@
 // From a real page to the disk: "bell.download.do" for a bought ringtone goes through the bridge,
-// the worker and the parser (wired to the module as the hub wires them) and ends with the file in
+// the worker and the parser (wired to the hub's module) and ends with the file in
 // the chosen folder, byte for byte what the service served.
 #include "../webview/WebViewTestSupport.h"
 #include "BellTestSupport.h"
 #include "bell/TuvoBellModule.h"
 #include "core/LazySingleton.h"
+#include "ui/TuvoMainWidget.h"
 #include "ui/WidgetManager.h"
 #include "web/TuvoParseWebMedia.h"
 
@@ -13,18 +14,7 @@
 using namespace browsertest;
 using namespace webviewtest;
 
-namespace {
-// The hub's rows for the ringtone module, made here because the hub is not under test.
-void wireLikeTheHub(TuvoParseWebMedia* parser, TuvoBellModule* bells)
-{
-    QObject::connect(parser, &TuvoParseWebMedia::signal_bellMakeSave, bells,
-                     &TuvoBellModule::slot_bellMakeSave);
-    QObject::connect(parser, &TuvoParseWebMedia::signal_BellDownloadDo, bells,
-                     &TuvoBellModule::slot_BellDownloadDo);
-    QObject::connect(parser, &TuvoParseWebMedia::signal_BellDownloadLogDo, bells,
-                     &TuvoBellModule::slot_BellDownloadLogDo);
-}
-} // namespace
+namespace {} // namespace
 
 class TestBellFromPage : public QObject
 {
@@ -49,23 +39,16 @@ private slots:
         LazySingleton<WidgetManager>::instance()->init();
         TuvoParseWebMedia* parser = LazySingleton<WidgetManager>::instance()->webMessageParser();
         QVERIFY(parser);
-        _bells = new TuvoBellModule;
+        // The hub's own module and the main window's view, as the client has them.
+        _bells = LazySingleton<WidgetManager>::instance()->bellModule();
+        QVERIFY(_bells);
         _bells->setFolderChooser([this](QWidget*) { return _folder.path(); });
-        wireLikeTheHub(parser, _bells);
 
-        _view = new TuvoWebView;
-        _view->resize(800, 600);
-        _view->show();
+        _view = LazySingleton<WidgetManager>::instance()->mainWidget()->webView();
         _browser = waitForMainBrowser(_view);
         QVERIFY(_browser);
         QVERIFY(loadAndWait(_view, _browser, QStringLiteral("/demo/bells.html")));
         QVERIFY(waitForJs(_browser, QStringLiteral("typeof window.cefQuery === 'function'")));
-    }
-
-    void cleanupTestCase()
-    {
-        delete _bells;
-        delete _view;
     }
 
     void boughtRingtoneLandsInTheChosenFolder()

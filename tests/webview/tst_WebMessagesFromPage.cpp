@@ -142,6 +142,11 @@ private slots:
 
         LazySingleton<WidgetManager>::instance()->init();
         _parser = LazySingleton<WidgetManager>::instance()->webMessageParser();
+        // Only the parser's signals are under test here: the ringtone module's boxes would wait for
+        // an answer that nobody gives.
+        QObject::disconnect(_parser, &TuvoParseWebMedia::signal_bellMakeSave, nullptr, nullptr);
+        QObject::disconnect(_parser, &TuvoParseWebMedia::signal_BellDownloadDo, nullptr, nullptr);
+        QObject::disconnect(_parser, &TuvoParseWebMedia::signal_BellDownloadLogDo, nullptr, nullptr);
         QVERIFY(_parser);
         const QMetaObject* meta = _parser->metaObject();
         const QMetaMethod hit = _recorder.metaObject()->method(_recorder.metaObject()->indexOfSlot("hit()"));
