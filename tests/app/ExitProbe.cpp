@@ -9,6 +9,13 @@
 #include <QWidget>
 #include <cstdio>
 
+// Libraries stay loaded to the end, so that what they hold at exit keeps a module name that the leak
+// checker's suppressions can match (an unloaded module's allocations cannot be suppressed).
+extern "C" int dlclose(void*)
+{
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     const QByteArray path = qgetenv("TUVO_PROBE_EXIT");
