@@ -10,6 +10,9 @@
 
 namespace {
 
+// Qt's PNG writer maps quality 80 to zlib level 1, the fastest that still compresses.
+constexpr int kFastPngQuality = 80;
+
 // A crop left by an earlier run counts only when it is a whole PNG of the wanted size.
 bool isUsableCrop(const QString& path, int width, int height)
 {
@@ -24,7 +27,8 @@ bool saveCrop(const QPixmap& crop, const QString& path)
         qCritical("file open failed");
         return false;
     }
-    if (!crop.save(&file, "PNG") || !file.commit()) {
+    // Lossless at any level; the fast one keeps a new cover's first showing quick.
+    if (!crop.save(&file, "PNG", kFastPngQuality) || !file.commit()) {
         qCritical("save filePath failed");
         return false;
     }
