@@ -91,7 +91,7 @@ private slots:
         QTest::newRow("mv") << 2 << 2;
         QTest::newRow("bell") << 4 << 3;
         QTest::newRow("upload") << 7 << 4;
-        for (int none : {3, 5, 6, 8, 12, 99}) {
+        for (int none : {3, 5, 6, 8, 12, 15}) {
             QTest::addRow("page %d", none) << none << -1;
         }
     }
