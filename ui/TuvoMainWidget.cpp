@@ -1,9 +1,13 @@
 #include "ui/TuvoMainWidget.h"
 
 #include "core/LazySingleton.h"
+#include "media/TuvoMediaManager.h"
 #include "net/userInfoMgr.h"
 #include "ui/TuvoAssistWidgetBase.h"
 #include "ui/TuvoMainWidgetForm.h"
+#include "ui/TuvoWidgetBottom.h"
+#include "ui/TuvoWidgetLeft.h"
+#include "ui/TuvoWidgetTitle.h"
 #include "ui/promptMessageWidget.h"
 #include "web/TuvoWebView.h"
 
@@ -36,15 +40,6 @@ TuvoMainWidget::~TuvoMainWidget()
     }
 }
 
-BaseWidget* TuvoMainWidget::makeBarFrame(const char* objectName, int width, int height)
-{
-    auto* bar = new BaseWidget(this);
-    bar->setObjectName(QString::fromLatin1(objectName));
-    bar->resize(width, height);
-    bar->scaleWidget(bar, false);
-    return bar;
-}
-
 void TuvoMainWidget::initWidget()
 {
     scaleWidget(ui->labelloading, true);
@@ -53,17 +48,36 @@ void TuvoMainWidget::initWidget()
     _webView->hide();
     connect(_webView, &TuvoWebView::loadFinish, this, &TuvoMainWidget::slot_loadUrlFinish);
 
-    _titleBar = makeBarFrame("TuvoWidgetTitle", 1000, 50);
+    _titleBar = new TuvoWidgetTitle(this);
     ui->horizontalLayoutTitle->addWidget(_titleBar);
     ui->widgetTittle->setMinimumHeight(_titleBar->height());
     ui->widgetTittle->setMaximumHeight(_titleBar->height());
+    connect(_titleBar, &TuvoWidgetTitle::signal_widgetMin, this, &TuvoMainWidget::slot_clickMinWidget);
+    connect(_titleBar, &TuvoWidgetTitle::signal_widgetMiniPlay, this,
+            &TuvoMainWidget::slot_clickMiniPlayWidget);
+    connect(_titleBar, &TuvoWidgetTitle::signal_widgetMax, this, &TuvoMainWidget::clickMaxWidget);
+    connect(_titleBar, &TuvoWidgetTitle::signal_widgetClose, this, &TuvoMainWidget::slot_widgetClose);
+    connect(_titleBar, &TuvoWidgetTitle::signal_searchMusic, this, &TuvoMainWidget::slot_searchMusic);
+    connect(_titleBar, &TuvoWidgetTitle::wndDoubleClicked, this, &TuvoMainWidget::clickMaxWidget);
+    connect(_titleBar, &TuvoWidgetTitle::signal_gotoBackOrForward, this,
+            &TuvoMainWidget::slot_gotoBackOrForward);
+    connect(_titleBar, &TuvoWidgetTitle::signal_searchStrChange, this, &TuvoMainWidget::slot_searchStrChange);
+    connect(_titleBar, &TuvoWidgetTitle::signal_searchFocusOut, this,
+            &TuvoMainWidget::slot_closeSearchWidget);
+    connect(_titleBar, &TuvoWidgetTitle::signal_clickUserWidget, this, &TuvoMainWidget::slot_clickUserWidget);
 
-    _leftBar = makeBarFrame("TuvoWidgetLeft", 84, 530);
+    _leftBar = new TuvoWidgetLeft(this);
     ui->verticalLayoutLeft->addWidget(_leftBar);
     ui->widgetLeft->setMinimumWidth(_leftBar->width());
     ui->widgetLeft->setMaximumWidth(_leftBar->width());
+    connect(_leftBar, &TuvoWidgetLeft::signal_updateWebPage, this, &TuvoMainWidget::slot_updateWebPage);
 
-    _bottomBar = makeBarFrame("TuvoWidgetBottom", 1000, 60);
+    _bottomBar = new TuvoWidgetBottom(LazySingleton<TuvoMediaManager>::instance(), this);
+    connect(_bottomBar, &TuvoWidgetBottom::signal_playMusicChange, this,
+            &TuvoMainWidget::slot_playMusicChange);
+    connect(_bottomBar, &TuvoWidgetBottom::signal_clickMusicInfo, this, &TuvoMainWidget::slot_clickMusicInfo);
+    connect(_bottomBar, &TuvoWidgetBottom::signal_webGotoBack, this, &TuvoMainWidget::slot_gotoBackOrForward);
+    connect(_bottomBar, &TuvoWidgetBottom::signal_skipWebPage, this, &TuvoMainWidget::slot_updateWebPage);
     ui->verticalLayoutBottom->addWidget(_bottomBar);
     ui->widgetBotton->setMaximumHeight(_bottomBar->height());
     ui->widgetBotton->setMinimumHeight(_bottomBar->height());
@@ -97,6 +111,7 @@ void TuvoMainWidget::showAfterLogin()
     ui->labelloading->show();
     webReady = false;
     firstLoad = true;
+    _leftBar->setBtnState(WEB_PAGE_INDEX);
     show();
     // Precise: a coarse timer may fire 5 % early or late.
     QTimer::singleShot(kFirstPageDelayMs, Qt::PreciseTimer, this, &TuvoMainWidget::slot_oneTimeOut);
@@ -105,13 +120,12 @@ void TuvoMainWidget::showAfterLogin()
 void TuvoMainWidget::slot_oneTimeOut()
 {
     slot_widgetResize();
+    _bottomBar->slot_updatePlayTypePic();
     startLoad = true;
     if (_webView) {
         _webView->loadWebPage(QString::fromLatin1(kStartPage), true);
     }
-    // The round user picture comes with the title bar.
-    qDebug("TuvoMainWidget slot_oneTimeOut photo:%s",
-           LazySingleton<userInfoMgr>::instance()->getUserInfo().photo.isEmpty() ? "none" : "set");
+    _titleBar->loadHeadPic(LazySingleton<userInfoMgr>::instance()->getUserInfo().photo);
 }
 
 void TuvoMainWidget::slot_loadUrlFinish(bool _loadFlag)
@@ -240,7 +254,8 @@ void TuvoMainWidget::slot_webPageChange(WEB_PAGE_TYPE _webPage)
 {
     ui->widgetLeft->setVisible(_webPage != WEB_PAGE_MV_INFO && _webPage != WEB_PAGE_SOUND_INFO);
     qDebug("slot_webPageChange _webPage:%d", static_cast<int>(_webPage));
-    // The left and bottom bars follow the page once they exist.
+    _leftBar->setBtnState(_webPage);
+    _bottomBar->setWebPageType(_webPage);
 }
 
 void TuvoMainWidget::slot_userRegAfter(bool _flag)

@@ -10,10 +10,12 @@
 #include <QScopedPointer>
 #include <QVariant>
 
-class BaseWidget;
 class QTimer;
 class TuvoAssistWidgetBase;
 class TuvoWebView;
+class TuvoWidgetBottom;
+class TuvoWidgetLeft;
+class TuvoWidgetTitle;
 
 namespace Ui {
 class TuvoMainWidget;
@@ -37,6 +39,9 @@ public:
     ~TuvoMainWidget() override;
 
     TuvoWebView* webView() const;
+    TuvoWidgetTitle* titleBar() const { return _titleBar; }
+    TuvoWidgetLeft* leftBar() const { return _leftBar; }
+    TuvoWidgetBottom* bottomBar() const { return _bottomBar; }
     void showAfterLogin();
 
     bool isWebReady() const { return webReady; }
@@ -74,15 +79,13 @@ private slots:
 private:
     void initWidget();
     void initLoading();
-    BaseWidget* makeBarFrame(const char* objectName, int width, int height);
 
     QScopedPointer<Ui::TuvoMainWidget> ui;
     // Lent to the login window, which hands it back when it goes.
     QPointer<TuvoWebView> _webView;
-    // The bars come with their own windows; until then frames of their sizes hold their places.
-    BaseWidget* _titleBar = nullptr;
-    BaseWidget* _leftBar = nullptr;
-    BaseWidget* _bottomBar = nullptr;
+    TuvoWidgetTitle* _titleBar = nullptr;
+    TuvoWidgetLeft* _leftBar = nullptr;
+    TuvoWidgetBottom* _bottomBar = nullptr;
     QPointer<TuvoAssistWidgetBase> _searchWidget;
     QPointer<TuvoAssistWidgetBase> _userWidget;
     bool startLoad = false;

@@ -3,7 +3,7 @@
 #include <QMetaType>
 
 // The page selector passed between the shell, the web bridge and the ringtone module.
-enum WEB_PAGE_TYPE
+enum WEB_PAGE_TYPE : int
 {
     WEB_PAGE_INDEX = 0,
     WEB_PAGE_CHANNEL = 1,

@@ -1,5 +1,6 @@
 #include "DemoSounds.h"
 
+#include "DemoPictures.h"
 #include "LocalService.h"
 #include "core/AppConfig.h"
 
@@ -18,14 +19,14 @@ struct CipherContextDeleter
     void operator()(EVP_CIPHER_CTX* context) const { EVP_CIPHER_CTX_free(context); }
 };
 
-QJsonObject soundObject(const DemoSounds::Sound& sound, const QString& source)
+QJsonObject soundObject(const DemoSounds::Sound& sound, const QString& source, const QString& picture)
 {
     return QJsonObject{{QStringLiteral("id"), QString::number(sound.id)},
                        {QStringLiteral("source"), source},
                        {QStringLiteral("name"), sound.name},
                        {QStringLiteral("length"), sound.length},
                        {QStringLiteral("is_like"), sound.isLike},
-                       {QStringLiteral("pic_100"), sound.picture}};
+                       {QStringLiteral("pic_100"), picture}};
 }
 
 // The id itself when it is known, else the fallback.
@@ -60,7 +61,8 @@ DemoSounds::DemoSounds(LocalService* service) : QObject(service), _service(servi
         if (sound == _sounds.constEnd()) {
             return notFound(QStringLiteral("歌曲不存在"));
         }
-        return LocalResponse::json(1, QStringLiteral("ok"), soundObject(*sound, resolve(sound->source)));
+        return LocalResponse::json(1, QStringLiteral("ok"),
+                                   soundObject(*sound, resolve(sound->source), resolve(sound->picture)));
     });
     service->route("POST", QStringLiteral("/sound/info-ids"), [this](const LocalRequest& r) {
         QJsonArray list;
@@ -69,7 +71,7 @@ DemoSounds::DemoSounds(LocalService* service) : QObject(service), _service(servi
         for (const QString& id : ids) {
             const auto sound = _sounds.constFind(id.trimmed().toInt());
             if (sound != _sounds.constEnd()) {
-                list.append(soundObject(*sound, resolve(sound->source)));
+                list.append(soundObject(*sound, resolve(sound->source), resolve(sound->picture)));
             }
         }
         return LocalResponse::json(1, QStringLiteral("ok"), QJsonObject{{QStringLiteral("list"), list}});
@@ -156,7 +158,7 @@ DemoSounds* DemoSounds::installDemo(LocalService* service)
     const int lengths[] = {20, 30, 25};
     for (int id = 1; id <= 3; ++id) {
         demo->addSound(Sound{id, QStringLiteral("演示歌曲 %1").arg(id), lengths[id - 1],
-                             addresses.value(id - 1), id == 1 ? 1 : 0, QString()});
+                             addresses.value(id - 1), id == 1 ? 1 : 0, DemoPictures::coverPath(id)});
     }
     demo->addBell(Bell{601, QStringLiteral("演示铃声"), addresses.value(3), 0});
     demo->addEditLog(EditLog{501, 1, QStringLiteral("5"), QStringLiteral("15"), QStringLiteral("演示铃声")});

@@ -1,6 +1,7 @@
 #include "LocalServiceDemo.h"
 
 #include "DemoBells.h"
+#include "DemoPictures.h"
 #include "DemoSounds.h"
 #include "LocalService.h"
 #include "LocalServiceDemoSite.h"
@@ -21,14 +22,14 @@ struct DemoState
     int coins = 100;
 };
 
-QJsonObject demoUser(const DemoState& state)
+QJsonObject demoUser(const DemoState& state, const QString& photo)
 {
     QJsonObject user;
     user.insert(QStringLiteral("id"), 10001);
     user.insert(QStringLiteral("phone"), QStringLiteral("13800000000"));
     user.insert(QStringLiteral("email"), QStringLiteral("demo@tuvo.invalid"));
     user.insert(QStringLiteral("name"), state.account.username);
-    user.insert(QStringLiteral("avatar"), QString());
+    user.insert(QStringLiteral("photo"), photo);
     user.insert(QStringLiteral("coins"), state.coins);
     user.insert(QStringLiteral("city"), QStringLiteral("上海"));
     user.insert(QStringLiteral("gender"), 1);
@@ -58,10 +59,11 @@ LocalResponse needLogin()
     return LocalResponse::json(0, QStringLiteral("请先登录"));
 }
 
-LocalResponse loginAnswer(DemoState* state)
+LocalResponse loginAnswer(DemoState* state, const LocalService* service)
 {
     state->session = QUuid::createUuid().toString(QUuid::Id128);
-    LocalResponse response = LocalResponse::json(1, QStringLiteral("ok"), demoUser(*state));
+    LocalResponse response = LocalResponse::json(
+        1, QStringLiteral("ok"), demoUser(*state, service->baseUrl() + DemoPictures::avatarPath()));
     response.setHeader("Set-Cookie",
                        QByteArray(kSessionCookie) + '=' + state->session.toLatin1() + "; Path=/; HttpOnly");
     return response;
@@ -73,18 +75,18 @@ void LocalServiceDemo::install(LocalService* service, const Account& account)
     QSharedPointer<DemoState> state(new DemoState);
     state->account = account;
 
-    service->route("POST", QStringLiteral("/index/login"), [state](const LocalRequest& r) {
+    service->route("POST", QStringLiteral("/index/login"), [state, service](const LocalRequest& r) {
         if (r.field(QStringLiteral("username")) != state->account.username ||
             r.field(QStringLiteral("password")) != state->account.password) {
             return LocalResponse::json(0, QStringLiteral("用户名或密码错误"));
         }
-        return loginAnswer(state.data());
+        return loginAnswer(state.data(), service);
     });
-    service->route("POST", QStringLiteral("/index/open-login"), [state](const LocalRequest& r) {
+    service->route("POST", QStringLiteral("/index/open-login"), [state, service](const LocalRequest& r) {
         if (r.field(QStringLiteral("access_token")).isEmpty()) {
             return LocalResponse::json(0, QStringLiteral("授权失败"));
         }
-        return loginAnswer(state.data());
+        return loginAnswer(state.data(), service);
     });
     service->route("POST", QStringLiteral("/index/logout"), [state](const LocalRequest&) {
         state->session.clear();
@@ -208,4 +210,5 @@ void LocalServiceDemo::install(LocalService* service, const Account& account)
     LocalServiceDemoSite::install(service);
     DemoBells::installDemo(service, DemoSounds::installDemo(service))
         ->setLoginCheck([state](const LocalRequest& r) { return loggedIn(*state, r); });
+    DemoPictures::install(service);
 }

@@ -1,0 +1,329 @@
+// The bottom player bar on the real media manager and a silent libVLC, against the local service
+// with generated sounds and cover pictures.
+#include "DemoPictures.h"
+#include "DemoSounds.h"
+#include "LocalService.h"
+#include "MediaTestSupport.h"
+#include "TestMain.h"
+#include "core/AppConfig.h"
+#include "core/AppPaths.h"
+#include "core/Helpers.h"
+#include "core/Settings.h"
+#include "media/TuvoCurrPlayListManager.h"
+#include "media/TuvoMediaManager.h"
+#include "ui/TuvoSlider.h"
+#include "ui/TuvoVolumeWidget.h"
+#include "ui/TuvoWidgetBottom.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <functional>
+#include <memory>
+
+using namespace mediatest;
+
+namespace {
+const QString kTrickyName = QStringLiteral("<b>Bold</b> & 演示");
+}
+
+class TestTuvoWidgetBottom : public QObject
+{
+    Q_OBJECT
+private:
+    LocalService _service;
+    DemoSounds* _sounds = nullptr;
+    std::unique_ptr<TuvoWidgetBottom> _bar;
+    std::unique_ptr<TuvoMediaManager> _media;
+
+    template <typename T = QWidget> T* child(const char* name) const
+    {
+        T* found = _bar->findChild<T*>(QString::fromLatin1(name));
+        Q_ASSERT(found != nullptr);
+        return found;
+    }
+    QString sheetOf(const char* name) const { return child(name)->styleSheet(); }
+    QString timeText() const { return child<QLabel>("labelTime")->text(); }
+    TuvoSlider* slider() const { return child<TuvoSlider>("playTimeSlider"); }
+
+    // A fresh manager with sounds 1..3 on an empty saved state, and a bar on it.
+    void fresh()
+    {
+        _bar.reset();
+        _media.reset();
+        QFile::remove(catchFilePath());
+        writeSetting(QStringLiteral("playerInfo"), QString());
+        _media.reset(new TuvoMediaManager);
+        _media->init();
+        for (int id = 1; id <= 3; ++id) {
+            _media->addItemToPlayList(PlayListItem{QString::number(id), QStringLiteral("s%1").arg(id),
+                                                   id == 1 ? 1 : 0, formatDuration(20)},
+                                      0);
+        }
+        _bar.reset(new TuvoWidgetBottom(_media.get()));
+        _bar->resize(1000, 60);
+        _bar->show();
+        QVERIFY(QTest::qWaitForWindowExposed(_bar.get()));
+        _service.clearRequests();
+    }
+
+    bool play(int id)
+    {
+        QSignalSpy playing(_media->player(), &VlcMediaManager::signal_mediaPlaying);
+        _media->slot_soundPlayDo(id, false);
+        return playing.wait(20000);
+    }
+
+    void click(const char* name) { QTest::mouseClick(child(name), Qt::LeftButton); }
+
+private slots:
+    void initTestCase()
+    {
+        useSilentPlayer();
+        QVERIFY(_service.start());
+        AppConfig::setValue(AppConfig::ApiBase, _service.baseUrl());
+        DemoPictures::install(&_service);
+        _sounds = new DemoSounds(&_service);
+        const QString sound = _sounds->addGeneratedMp3(QStringLiteral("bar.mp3"), 20);
+        QVERIFY(!sound.isEmpty());
+        for (int id = 1; id <= 3; ++id) {
+            _sounds->addSound({id, id == 1 ? kTrickyName : QStringLiteral("sound %1").arg(id), 20, sound,
+                               id == 1 ? 1 : 0, _service.baseUrl() + DemoPictures::coverPath(id)});
+        }
+        _service.serveFile(QStringLiteral("/sound/like"), "{\"state\":1,\"message\":\"ok\"}",
+                           "application/json");
+    }
+
+    void cleanupTestCase()
+    {
+        _bar.reset();
+        _media.reset();
+    }
+
+    // (media manager signal, what the bar shows)
+    void signalShows_data()
+    {
+        QTest::addColumn<QString>("signal");
+        QTest::addColumn<QString>("object");
+        QTest::addColumn<QString>("shows");
+        QTest::newRow("progress: time") << "progress"
+                                        << "labelTime"
+                                        << "text=00:07/00:20";
+        QTest::newRow("progress: slider") << "progress"
+                                          << "playTimeSlider"
+                                          << "value=350";
+        QTest::newRow("playing: pause picture") << "state 1"
+                                                << "pushButtonPlay"
+                                                << "sheet~pause2.png";
+        QTest::newRow("paused: play picture") << "state 2"
+                                              << "pushButtonPlay"
+                                              << "sheet~play2.png";
+        QTest::newRow("stopped: play picture") << "state 3"
+                                               << "pushButtonPlay"
+                                               << "sheet~play2.png";
+        QTest::newRow("liked") << "like 1"
+                               << "pushButtonLike"
+                               << "sheet~like1.png";
+        QTest::newRow("not liked") << "like 0"
+                                   << "pushButtonLike"
+                                   << "sheet~like3.png";
+        QTest::newRow("type loop all") << "type 0"
+                                       << "pushButtonPlayType"
+                                       << "sheet~type3.png";
+        QTest::newRow("type loop one") << "type 1"
+                                       << "pushButtonPlayType"
+                                       << "sheet~type1.png";
+        QTest::newRow("type random") << "type 2"
+                                     << "pushButtonPlayType"
+                                     << "sheet~type5.png";
+        QTest::newRow("type unknown: unchanged") << "type 7"
+                                                 << "pushButtonPlayType"
+                                                 << "sheet~type1.png";
+        QTest::newRow("cleared: name") << "clear"
+                                       << "labelMusicName"
+                                       << "text=Tuvo";
+        QTest::newRow("cleared: time") << "clear"
+                                       << "labelTime"
+                                       << "text=00:00/00:00";
+        QTest::newRow("cleared: slider") << "clear"
+                                         << "playTimeSlider"
+                                         << "value=0";
+        QTest::newRow("cleared: cover") << "clear"
+                                        << "widgetPicBack"
+                                        << "sheet~url(\":/images/play_moren.png\")";
+    }
+
+    void signalShows()
+    {
+        QFETCH(QString, signal);
+        QFETCH(QString, object);
+        QFETCH(QString, shows);
+        fresh();
+        const QStringList words = signal.split(QLatin1Char(' '));
+        const int arg = words.value(1).toInt();
+        if (words[0] == QLatin1String("progress")) {
+            emit _media->signal_updatePlayProgress(QStringLiteral("00:07/00:20"), 350);
+        } else if (words[0] == QLatin1String("state")) {
+            emit _media->signal_updatePlayStates(static_cast<MUESIC_PLAY_STATUS>(arg));
+        } else if (words[0] == QLatin1String("like")) {
+            emit _media->signal_updateLikePic(arg != 0);
+        } else if (words[0] == QLatin1String("type")) {
+            _media->setPlayType(CURRING_PLAY_LOOP_ONE);
+            _media->setPlayType(static_cast<CURRING_PLAY_TYPE>(arg));
+        } else {
+            emit _media->signal_updatePlayProgress(QStringLiteral("00:07/00:20"), 350);
+            emit _media->signal_playListClear();
+        }
+        QWidget* w = _bar->findChild<QWidget*>(object);
+        QVERIFY(w != nullptr);
+        const QString expected = shows.mid(shows.indexOf(QRegularExpression(QStringLiteral("[=~]"))) + 1);
+        if (shows.startsWith(QLatin1String("text="))) {
+            QCOMPARE(qobject_cast<QLabel*>(w)->text(), expected);
+        } else if (shows.startsWith(QLatin1String("value="))) {
+            QCOMPARE(qobject_cast<QSlider*>(w)->value(), expected.toInt());
+        } else {
+            QVERIFY2(w->styleSheet().contains(expected), qPrintable(w->styleSheet()));
+        }
+    }
+
+    // A sound that starts shows its name as text, its cover and its time, and names the window.
+    void playingSoundIsShown()
+    {
+        fresh();
+        QSignalSpy named(_bar.get(), &TuvoWidgetBottom::signal_playMusicChange);
+        QVERIFY(play(1));
+        QCOMPARE(named.size(), 1);
+        QCOMPARE(named.at(0).at(0).toString(), kTrickyName);
+        auto* name = child<QLabel>("labelMusicName");
+        QCOMPARE(name->text(), kTrickyName);
+        QCOMPARE(name->textFormat(), Qt::PlainText);
+        QTRY_VERIFY_WITH_TIMEOUT(sheetOf("widgetPicBack").contains(QStringLiteral(".40_40\")")), 10000);
+        QVERIFY(sheetOf("pushButtonLike").contains(QStringLiteral("like1.png")));
+        QTRY_VERIFY_WITH_TIMEOUT(sheetOf("pushButtonPlay").contains(QStringLiteral("pause2.png")), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(elapsedOf(timeText()) >= 1, 10000);
+    }
+
+    // (click, what the manager is asked)
+    void clickAsks_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("asked");
+        QTest::newRow("play toggles pause") << "pushButtonPlay"
+                                            << "paused";
+        QTest::newRow("next") << "pushButtonNext"
+                              << "another sound";
+        QTest::newRow("previous") << "pushButtonPrev"
+                                  << "another sound";
+        QTest::newRow("play type") << "pushButtonPlayType"
+                                   << "loop one";
+        QTest::newRow("like") << "pushButtonLike"
+                              << "unlike 1";
+        QTest::newRow("delete") << "pushButtonDelete"
+                                << "1 removed";
+        QTest::newRow("cover") << "pushButtonPlayPic"
+                               << "info of 1";
+    }
+
+    void clickAsks()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, asked);
+        fresh();
+        QVERIFY(play(1));
+        QSignalSpy started(_media.get(), &TuvoMediaManager::signal_startPlayMusic);
+        QSignalSpy info(_bar.get(), &TuvoWidgetBottom::signal_clickMusicInfo);
+        _service.clearRequests();
+        click(button.toLatin1().constData());
+        if (asked == QLatin1String("paused")) {
+            QTRY_COMPARE(_media->getPlayStatus(), MUESIC_PLAY_PAUSED);
+        } else if (asked == QLatin1String("another sound")) {
+            QVERIFY(started.wait(10000));
+            QVERIFY(_media->getCurrentSoundId() != QLatin1String("1"));
+        } else if (asked == QLatin1String("loop one")) {
+            QCOMPARE(_media->getPlayType(), CURRING_PLAY_LOOP_ONE);
+            QVERIFY(sheetOf("pushButtonPlayType").contains(QStringLiteral("type1.png")));
+        } else if (asked == QLatin1String("unlike 1")) {
+            QVERIFY(_service.waitForRequests(1));
+            const LocalRequest like = _service.requestsTo(QStringLiteral("/sound/like")).value(0);
+            QVERIFY2(like.body.contains("sound_id=1") && like.body.contains("type=0"), like.body.constData());
+            QVERIFY(sheetOf("pushButtonLike").contains(QStringLiteral("like3.png")));
+        } else if (asked == QLatin1String("1 removed")) {
+            QTRY_VERIFY(!_media->getPlayListManager()->contains(QStringLiteral("1")));
+        } else {
+            QCOMPARE(info.size(), 1);
+            QCOMPARE(info.at(0).at(0).toString(), QStringLiteral("1"));
+        }
+    }
+
+    // Before anything played: id "0", so delete, like and the cover button ask nothing; on a
+    // sound page the cover button goes back.
+    void nothingLoadedAsksNothing()
+    {
+        fresh();
+        QSignalSpy info(_bar.get(), &TuvoWidgetBottom::signal_clickMusicInfo);
+        QSignalSpy back(_bar.get(), &TuvoWidgetBottom::signal_webGotoBack);
+        click("pushButtonDelete");
+        click("pushButtonLike");
+        click("pushButtonPlayPic");
+        QCOMPARE(_media->getPlayListManager()->count(), 3);
+        QCOMPARE(info.size(), 0);
+        QVERIFY(!_service.waitForRequests(1, 300));
+        _bar->setWebPageType(WEB_PAGE_SOUND_INFO);
+        QVERIFY(sheetOf("pushButtonPlayPic").contains(QStringLiteral("musicInfoMin.png")));
+        click("pushButtonPlayPic");
+        QCOMPARE(back.size(), 1);
+        QCOMPARE(back.at(0).at(0).toBool(), false);
+    }
+
+    // The tick does not pull a held handle back; a click on the groove seeks there.
+    void sliderSeeksAndIsNotSnappedBack()
+    {
+        fresh();
+        QVERIFY(play(1));
+        slider()->setSliderDown(true);
+        slider()->setValue(800);
+        emit _media->signal_updatePlayProgress(QStringLiteral("00:01/00:20"), 50);
+        QCOMPARE(slider()->value(), 800);
+        QCOMPARE(timeText(), QStringLiteral("00:01/00:20"));
+        slider()->setSliderDown(false);
+
+        const QPoint half(slider()->width() / 2, slider()->height() / 2);
+        QTest::mouseClick(slider(), Qt::LeftButton, Qt::NoModifier, half);
+        QTRY_VERIFY_WITH_TIMEOUT(elapsedOf(timeText()) >= 9, 10000);
+        QVERIFY(slider()->value() >= 450);
+    }
+
+    void volumePopup()
+    {
+        fresh();
+        _media->setVolume(30);
+        click("pushButtonVolume");
+        QPointer<TuvoVolumeWidget> popup = _bar->volumeWidget();
+        QVERIFY(popup);
+        QCOMPARE(popup->volumeSlider()->value(), 30);
+        QWidget* button = child("pushButtonVolume");
+        const QPoint g = button->mapToGlobal(QPoint(0, 0));
+        QCOMPARE(popup->pos().x(), g.x() + button->width() / 2 - popup->width() / 2);
+        QCOMPARE(popup->pos().y(), g.y() - (popup->height() - 1) - 6);
+        popup->volumeSlider()->setValue(75);
+        QCOMPARE(_media->getVolume(), 75);
+        click("pushButtonVolume");
+        QCOMPARE(_bar->volumeWidget(), popup.data());
+        emit popup->signal_clickBlankArea();
+        QTRY_VERIFY(popup.isNull());
+        QVERIFY(_bar->volumeWidget() == nullptr);
+    }
+
+    void playListButtonAsks()
+    {
+        fresh();
+        QSignalSpy asked(_bar.get(), &TuvoWidgetBottom::signal_clickPlayList);
+        click("pushButtonPlayList");
+        QCOMPARE(asked.size(), 1);
+        _bar->setPlayListOpen(true);
+        QVERIFY(sheetOf("pushButtonPlayList").contains(QStringLiteral("list1.png")));
+    }
+};
+
+TUVO_TEST_MAIN_GUI(TestTuvoWidgetBottom)
+#include "tst_TuvoWidgetBottom.moc"

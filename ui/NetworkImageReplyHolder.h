@@ -1,0 +1,50 @@
+#pragma once
+
+#include "ui/ImageDownloadParams.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class NetWorkDownloadReplyHolder;
+
+// Puts a downloaded picture into a widget's style sheet: the start picture when the download
+// starts, the picture (cropped to the widget) on success, the failure picture on failure. Only the
+// newest binding for a widget writes: a picture that arrives after a later one was asked for is
+// dropped. Deletes itself after its finish signal.
+class NetworkImageReplyHolder : public QObject
+{
+    Q_OBJECT
+public:
+    NetworkImageReplyHolder(QObject* parent, NetWorkDownloadReplyHolder* download,
+                            const ImageDownloadParams& params);
+
+    // url comes from outside: only http(s) is fetched; a resource path (":/...") is bound at once;
+    // anything else (a file, a relative path) reads nothing and shows the failure picture. Null
+    // unless a download was started.
+    static NetworkImageReplyHolder* downloadImage(QObject* parent, QString url, QWidget* widget,
+                                                  QString styleSheetSection, bool background,
+                                                  QString failureImagePath, QString startImagePath);
+
+signals:
+    void signal_onStart();
+    void signal_onFinish();
+    void signal_onSuccess(QString filePath);
+    void signal_onFailure(int errorCode);
+
+private slots:
+    void slot_onStart();
+    void slot_onFinish();
+    void slot_onSuccess(QString filePath);
+    void slot_onFailure(int errorCode);
+
+private:
+    // Makes this the widget's newest binding.
+    static quint64 claimWidget(QWidget* widget);
+    bool isNewestFor(QWidget* widget) const;
+    void showOwnImage(const QString& path);
+
+    QPointer<NetWorkDownloadReplyHolder> _download;
+    ImageDownloadParams _params;
+    quint64 _binding = 0;
+};
