@@ -1,5 +1,6 @@
 #include "LocalServiceDemo.h"
 
+#include "DemoOpenLogin.h"
 #include "DemoSounds.h"
 #include "LocalService.h"
 
@@ -204,4 +205,5 @@ void LocalServiceDemo::install(LocalService* service, const Account& account)
     service->serveFile(QStringLiteral("/"), page, "text/html; charset=utf-8");
     service->serveFile(QStringLiteral("/pc/"), page, "text/html; charset=utf-8");
     DemoSounds::installDemo(service);
+    DemoOpenLogin::installDemo(service);
 }
