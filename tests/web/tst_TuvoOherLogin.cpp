@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QStandardPaths>
+#include <memory>
 
 namespace {
 const int kWaitMs = 30000;
@@ -63,9 +64,10 @@ private slots:
 
 private:
     QList<LocalRequest> requests(const QByteArray& method, const QString& path) const;
-    // Waits until the view has finished loading the token page at url, and the window has had
-    // every chance to read it.
-    bool waitForTokenLoad(TuvoOherLogin* window, const QUrl& url);
+    // Set before the load starts: becomes true when the view has finished loading url.
+    std::shared_ptr<bool> watchLoad(TuvoOherLogin* window, const QUrl& url);
+    // Then the window has had every chance to read that page.
+    bool waitForLoad(TuvoOherLogin* window, const std::shared_ptr<bool>& loaded);
 
     LocalService _service;
     QList<QPointer<TuvoOherLogin>> _windows;
@@ -112,12 +114,21 @@ QList<LocalRequest> tst_TuvoOherLogin::requests(const QByteArray& method, const 
     return found;
 }
 
-bool tst_TuvoOherLogin::waitForTokenLoad(TuvoOherLogin* window, const QUrl& url)
+std::shared_ptr<bool> tst_TuvoOherLogin::watchLoad(TuvoOherLogin* window, const QUrl& url)
 {
     QWebEngineView* view = viewOf(window);
-    QSignalSpy loads(view, &QWebEngineView::loadFinished);
-    return QTest::qWaitFor([&] { return view->url() == url && !loads.isEmpty(); }, kWaitMs) &&
-           settle(view->page());
+    auto loaded = std::make_shared<bool>(false);
+    connect(view, &QWebEngineView::loadFinished, view, [view, url, loaded] {
+        if (view->url() == url) {
+            *loaded = true;
+        }
+    });
+    return loaded;
+}
+
+bool tst_TuvoOherLogin::waitForLoad(TuvoOherLogin* window, const std::shared_ptr<bool>& loaded)
+{
+    return QTest::qWaitFor([&] { return *loaded; }, kWaitMs) && settle(viewOf(window)->page());
 }
 
 void tst_TuvoOherLogin::logsInWithEitherPlatform_data()
@@ -235,12 +246,12 @@ void tst_TuvoOherLogin::tokenPageText()
     QPointer<TuvoOherLogin> window = new TuvoOherLogin(0);
     _windows.append(window);
     QSignalSpy handed(window.data(), &TuvoOherLogin::signal_openLogin);
+    const auto loaded = watchLoad(window, QUrl(_service.baseUrl() + QLatin1String(DemoOpenLogin::kTokenPath) +
+                                               QStringLiteral("?platform=wechat")));
     window->show();
 
     if (form.isEmpty()) {
-        const QUrl token(_service.baseUrl() + QLatin1String(DemoOpenLogin::kTokenPath) +
-                         QStringLiteral("?platform=wechat"));
-        QVERIFY(waitForTokenLoad(window, token));
+        QVERIFY(waitForLoad(window, loaded));
         QCOMPARE(handed.size(), 0);
         QVERIFY(window->isVisible());
     } else {
@@ -269,8 +280,9 @@ void tst_TuvoOherLogin::tokenPageOfAnotherOriginIsIgnored()
     QPointer<TuvoOherLogin> window = new TuvoOherLogin(0);
     _windows.append(window);
     QSignalSpy handed(window.data(), &TuvoOherLogin::signal_openLogin);
+    const auto loaded = watchLoad(window, foreign);
     window->show();
-    QVERIFY(waitForTokenLoad(window, foreign));
+    QVERIFY(waitForLoad(window, loaded));
     QCOMPARE(handed.size(), 0);
 
     // The same page from the web base is taken.
@@ -292,10 +304,10 @@ void tst_TuvoOherLogin::secondTokenLoadSendsNothing()
     QTRY_COMPARE_WITH_TIMEOUT(handed.size(), 1, kWaitMs);
     QTRY_VERIFY_WITH_TIMEOUT(!window->isVisible(), kWaitMs);
 
-    const QUrl token = viewOf(window)->url();
+    const auto loaded = watchLoad(window, viewOf(window)->url());
     viewOf(window)->page()->triggerAction(QWebEnginePage::Reload);
-    QTRY_COMPARE_WITH_TIMEOUT(requests("GET", QLatin1String(DemoOpenLogin::kTokenPath)).size(), 2, kWaitMs);
-    QVERIFY(waitForTokenLoad(window, token));
+    QVERIFY(waitForLoad(window, loaded));
+    QCOMPARE(requests("GET", QLatin1String(DemoOpenLogin::kTokenPath)).size(), 2);
     QCOMPARE(handed.size(), 1);
 }
 
