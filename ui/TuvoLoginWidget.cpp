@@ -11,6 +11,7 @@
 #include "net/userInfoMgr.h"
 #include "ui/MesgBoxWidhget.h"
 #include "ui/TuvoLoginWidgetForm.h"
+#include "ui/TuvoOherLogin.h"
 #include "web/TuvoWebView.h"
 
 #include <QCheckBox>
@@ -308,8 +309,10 @@ void TuvoLoginWidget::on_pushButtonMicroBlog_clicked()
 
 void TuvoLoginWidget::openOtherLogin(int type)
 {
-    // The WeChat / Weibo window comes with its own issue of work; its result arrives in slot_openLogin.
-    qInfo("openOtherLogin type:%d: no WeChat / Weibo login window yet", type);
+    // Application-modal and deletes itself on close; closed without a result it sends nothing.
+    auto* window = new TuvoOherLogin(type);
+    connect(window, &TuvoOherLogin::signal_openLogin, this, &TuvoLoginWidget::slot_openLogin);
+    window->show();
 }
 
 void TuvoLoginWidget::setWebView(TuvoWebView* view)

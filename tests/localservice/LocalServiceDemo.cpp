@@ -2,6 +2,7 @@
 
 #include "DemoBells.h"
 #include "DemoPictures.h"
+#include "DemoOpenLogin.h"
 #include "DemoSounds.h"
 #include "LocalService.h"
 #include "LocalServiceDemoSite.h"
@@ -211,4 +212,5 @@ void LocalServiceDemo::install(LocalService* service, const Account& account)
     DemoBells::installDemo(service, DemoSounds::installDemo(service))
         ->setLoginCheck([state](const LocalRequest& r) { return loggedIn(*state, r); });
     DemoPictures::install(service);
+    DemoOpenLogin::installDemo(service);
 }

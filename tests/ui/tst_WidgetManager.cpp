@@ -63,6 +63,8 @@ private slots:
     void activationRaisesTheMainWindow();
     void logOutOnceBackToTheLoginWindow();
     void registrationFaceLogsIn();
+    void openLoginButtonsLogIn_data();
+    void openLoginButtonsLogIn();
     void closedLoginWindowHandsTheViewBack();
     void cleanupTestCase();
 
@@ -398,6 +400,46 @@ void TestWidgetManager::registrationFaceLogsIn()
     waitForFirstPage();
     QCOMPARE(hub()->session(), WidgetManager::Session::LoggedIn);
     QTRY_VERIFY(login.isNull());
+}
+
+void TestWidgetManager::openLoginButtonsLogIn_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("platform");
+    QTest::newRow("WeChat") << "pushButtonWeChat"
+                            << "wechat";
+    QTest::newRow("Weibo") << "pushButtonMicroBlog"
+                           << "sina";
+}
+
+// The WeChat / Weibo window's token page logs in through the login window, once, and the main
+// window follows.
+void TestWidgetManager::openLoginButtonsLogIn()
+{
+    QFETCH(QString, button);
+    QFETCH(QString, platform);
+    emit hub()->mainWidget()->signal_resetApplication();
+    QPointer<TuvoLoginWidget> login = hub()->loginWidget();
+    QVERIFY(QTest::qWaitForWindowActive(login));
+    _service.clearRequests();
+    QTest::mouseClick(login->findChild<QPushButton*>(button), Qt::LeftButton);
+    QPointer<QWidget> window;
+    QTRY_VERIFY(window = QApplication::activeModalWidget());
+    QCOMPARE(window->metaObject()->className(), "TuvoOherLogin");
+    QTRY_VERIFY_WITH_TIMEOUT(window.isNull(), 30000);
+    waitForFirstPage();
+    QCOMPARE(hub()->session(), WidgetManager::Session::LoggedIn);
+    QTRY_VERIFY(login.isNull());
+    QList<LocalRequest> logins;
+    for (const LocalRequest& r : _service.requestsTo(QStringLiteral("/index/open-login"))) {
+        if (r.method == "POST") {
+            logins << r;
+        }
+    }
+    QCOMPARE(logins.size(), 1);
+    QCOMPARE(logins.first().field(QStringLiteral("platform")), platform);
+    QCOMPARE(logins.first().field(QStringLiteral("access_token")), QStringLiteral("AT&x=1+2/%") + platform);
+    QCOMPARE(_service.requestsTo(QStringLiteral("/index/login")).size(), 0);
 }
 
 void TestWidgetManager::closedLoginWindowHandsTheViewBack()
