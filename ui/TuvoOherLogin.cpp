@@ -4,8 +4,8 @@
 #include "net/TuvoWebHttpApi.h"
 #include "platform/browser/UrlOrigin.h"
 #include "platform/system/WindowSystem.h"
-#include "web/JsonTextReader.h"
 #include "ui/TuvoOherLoginForm.h"
+#include "web/JsonTextReader.h"
 
 #include <QPointer>
 #include <QPushButton>

@@ -1,8 +1,8 @@
 #include "LocalServiceDemo.h"
 
 #include "DemoBells.h"
-#include "DemoPictures.h"
 #include "DemoOpenLogin.h"
+#include "DemoPictures.h"
 #include "DemoSounds.h"
 #include "LocalService.h"
 #include "LocalServiceDemoSite.h"
