@@ -112,9 +112,10 @@ void TuvoMainWidget::showAfterLogin()
     webReady = false;
     firstLoad = true;
     _leftBar->setBtnState(WEB_PAGE_INDEX);
-    show();
-    // Precise: a coarse timer may fire 5 % early or late.
+    // The second counts from the login, not from the end of the window's first show, which takes
+    // tens of milliseconds. Precise: a coarse timer may fire 5 % early or late.
     QTimer::singleShot(kFirstPageDelayMs, Qt::PreciseTimer, this, &TuvoMainWidget::slot_oneTimeOut);
+    show();
 }
 
 void TuvoMainWidget::slot_oneTimeOut()

@@ -2,6 +2,7 @@
 // same start page with the same headers in a bare QWebEngineView that had loaded the web base.
 //   TUVO_BENCH_MODE=time:   prints "login-to-page MS" from the first POST to the page's load end.
 //   TUVO_BENCH_MODE=memory: then loads the home page too, prints "ready" and idles until a signal.
+//   TUVO_BENCH_PLAIN_FIRST=1: loads the start page plainly first, then with the headers.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -68,6 +69,8 @@ int main(int argc, char** argv)
     view.show();
     QElapsedTimer clock;
     int stage = 0;
+    const bool plainFirst = qEnvironmentVariableIntValue("TUVO_BENCH_PLAIN_FIRST") == 1;
+    QWebEngineHttpRequest pending;
 
     QObject::connect(&view, &QWebEngineView::loadFinished, &view, [&](bool ok) {
         if (!ok) {
@@ -95,10 +98,20 @@ int main(int argc, char** argv)
                         for (const auto& header : headers(sso)) {
                             page.setHeader(header.first, header.second);
                         }
-                        view.load(page);
+                        if (plainFirst) {
+                            // The client's order: the page plainly, then again with the headers.
+                            pending = page;
+                            view.load(page.url());
+                        } else {
+                            view.load(page);
+                        }
                     });
                 });
             });
+        } else if (stage == 2 && !pending.url().isEmpty()) {
+            --stage;
+            view.load(pending);
+            pending = QWebEngineHttpRequest();
         } else if (stage == 2) {
             if (timeMode) {
                 std::printf("login-to-page %.1f\n", double(clock.nsecsElapsed()) / 1e6);
