@@ -5,6 +5,7 @@
 
 #include <QTimer>
 #include <QUrl>
+#include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
@@ -188,6 +189,30 @@ void LocalHttpConnection::answer(const LocalResponse& response, bool keepAlive)
         };
         connect(_socket, &QTcpSocket::bytesWritten, _socket, topUp);
         topUp();
+        return;
+    }
+    if (response.trickleMs > 0) {
+        _busy = true;
+        _socket->write(head);
+        auto* timer = new QTimer(_socket);
+        QTcpSocket* socket = _socket;
+        auto sent = std::make_shared<int>(0);
+        const QByteArray body = response.body;
+        QPointer<LocalHttpConnection> self(this);
+        connect(timer, &QTimer::timeout, socket, [self, socket, timer, sent, body, keepAlive] {
+            if (*sent >= body.size()) {
+                timer->deleteLater();
+                if (!keepAlive) {
+                    socket->disconnectFromHost();
+                } else if (self) {
+                    self->_busy = false;
+                    self->processBuffer();
+                }
+                return;
+            }
+            socket->write(body.mid((*sent)++, 1));
+        });
+        timer->start(response.trickleMs);
         return;
     }
     if (response.stallAfterBytes >= 0) {

@@ -72,6 +72,12 @@ LocalResponse LocalResponse::stallMidBody(LocalResponse response, int bytes)
     return response;
 }
 
+LocalResponse LocalResponse::trickle(LocalResponse response, int intervalMs)
+{
+    response.trickleMs = intervalMs;
+    return response;
+}
+
 LocalResponse LocalResponse::endlessBody(int status)
 {
     LocalResponse response;

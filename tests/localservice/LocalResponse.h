@@ -19,6 +19,7 @@ struct LocalResponse
     bool closeDelimited = false; // no Content-Length: the body ends when the connection closes
     int stallAfterBytes = -1;    // send the head and this much of the body, then stay silent
     bool endless = false;        // after the head, body bytes for as long as the client reads
+    int trickleMs = 0;           // the body one byte every this many milliseconds
 
     void setHeader(const QByteArray& name, const QByteArray& value);
 
@@ -32,6 +33,8 @@ struct LocalResponse
     static LocalResponse dropConnection();
     static LocalResponse dropMidBody(LocalResponse response, int bytes);
     static LocalResponse stallMidBody(LocalResponse response, int bytes);
+    // The whole answer, its body sent one byte every intervalMs.
+    static LocalResponse trickle(LocalResponse response, int intervalMs);
     // A status line, headers (a Content-Length only if set here) and a body that never ends.
     static LocalResponse endlessBody(int status = 200);
 };

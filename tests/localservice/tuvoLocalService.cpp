@@ -1,4 +1,5 @@
 // The local service with its demo account, for running the client on this machine.
+#include "LocalFaults.h"
 #include "LocalService.h"
 #include "LocalServiceDemo.h"
 
@@ -22,7 +23,10 @@ int main(int argc, char** argv)
     QCommandLineOption passwordOption(QStringLiteral("password"), QStringLiteral("Demo account password."),
                                       QStringLiteral("password"), LocalServiceDemo::Account().password);
     QCommandLineOption quietOption(QStringLiteral("quiet"), QStringLiteral("Do not keep or print requests."));
-    parser.addOptions({portOption, userOption, passwordOption, quietOption});
+    QCommandLineOption faultsOption(
+        QStringLiteral("faults"),
+        QStringLiteral("Accept fault scripts on POST /__fault (reliability runs)."));
+    parser.addOptions({portOption, userOption, passwordOption, quietOption, faultsOption});
     parser.process(app);
 
     LocalService service;
@@ -30,6 +34,9 @@ int main(int argc, char** argv)
     account.username = parser.value(userOption);
     account.password = parser.value(passwordOption);
     LocalServiceDemo::install(&service, account);
+    if (parser.isSet(faultsOption)) {
+        LocalFaults::installControl(&service);
+    }
     service.setRecording(false);
     if (!parser.isSet(quietOption)) {
         QObject::connect(&service, &LocalService::requestReceived, [](const LocalRequest& r) {

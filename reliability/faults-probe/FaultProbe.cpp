@@ -1,0 +1,477 @@
+// The program's own entry, logged in against the local service at TUVO_PROBE_BASE (started with
+// --faults), driven through one road (TUVO_FAULT_ROAD) while the service plays one fault
+// (TUVO_FAULT_KIND) on the road's paths. It prints one line
+//   row <tab> ROAD <tab> KIND <tab> what showed <tab> false success <tab> files changed that
+//   should not have <tab> recovered once the fault ended <tab> hang
+// then quits the normal way; a watchdog prints "hang MS" when the window stops answering.
+#include "BrowserTestSupport.h"
+#include "LocalServiceDemo.h"
+#include "app/TuvoMain.h"
+#include "bell/TuvoBellModule.h"
+#include "core/AppConfig.h"
+#include "media/TuvoMediaManager.h"
+#include "ui/MesgBoxWidhget.h"
+#include "ui/TuvoLoginWidget.h"
+#include "ui/TuvoMainWidget.h"
+#include "ui/TuvoWidgetBottom.h"
+#include "ui/TuvoWidgetLeft.h"
+#include "ui/WidgetManager.h"
+#include "ui/promptMessageWidget.h"
+#include "web/TuvoParseWebMedia.h"
+#include "web/TuvoWebView.h"
+
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QJsonArray>
+#include <QLabel>
+#include <QLineEdit>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPushButton>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrlQuery>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace {
+const int kHangMs = 5000;
+
+QString base()
+{
+    return qEnvironmentVariable("TUVO_PROBE_BASE");
+}
+
+qint64 nowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// Beats on the GUI thread; a thread of its own says when the beats stop.
+class Watchdog
+{
+public:
+    explicit Watchdog(QObject* context)
+    {
+        auto* beat = new QTimer(context); // deleted with the hub, after disarm
+        QObject::connect(beat, &QTimer::timeout, [this] { _last = nowMs(); });
+        beat->start(100);
+        _last = nowMs();
+        _thread = std::thread([this] {
+            while (!_stop) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(250));
+                const qint64 silent = nowMs() - _last;
+                if (silent > kHangMs && !_reported) {
+                    _reported = true;
+                    std::printf("hang %lld\n", static_cast<long long>(silent));
+                    std::fflush(stdout);
+                }
+            }
+        });
+    }
+    ~Watchdog()
+    {
+        disarm();
+        _thread.join();
+    }
+    // Before the quit: the beats end with the windows.
+    void disarm() { _stop = true; }
+    bool hung() const { return _reported; }
+
+private:
+    std::atomic<qint64> _last{0};
+    std::atomic<bool> _stop{false};
+    std::atomic<bool> _reported{false};
+    std::thread _thread;
+};
+
+// What the user was shown: every message box (answered with cancel, as a user who gives up),
+// toast and login message, in order, without repeats.
+class Observer : public QObject
+{
+public:
+    explicit Observer(QObject* parent) : QObject(parent)
+    {
+        auto* scan = new QTimer(this);
+        connect(scan, &QTimer::timeout, this, &Observer::scan);
+        scan->start(100);
+    }
+    void clear() { _seen.clear(); }
+    QString seen() const
+    {
+        return _seen.isEmpty() ? QStringLiteral("nothing") : _seen.join(QLatin1String(" / "));
+    }
+    void note(const QString& what)
+    {
+        if (!what.isEmpty() && !_seen.contains(what)) {
+            _seen << what;
+        }
+    }
+
+private:
+    static QString labels(QWidget* widget)
+    {
+        QStringList texts;
+        for (QLabel* label : widget->findChildren<QLabel*>()) {
+            if (label->isVisible() && !label->text().trimmed().isEmpty()) {
+                texts << label->text().simplified();
+            }
+        }
+        return texts.join(QLatin1Char(' '));
+    }
+    void scan()
+    {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (!window->isVisible()) {
+                continue;
+            }
+            if (auto* box = qobject_cast<MesgBoxWidhget*>(window)) {
+                note(QStringLiteral("box \"%1\"").arg(labels(box)));
+                box->closeBox();
+            } else if (qobject_cast<promptMessageWidget*>(window)) {
+                note(QStringLiteral("toast \"%1\"").arg(labels(window)));
+            }
+        }
+        for (auto* toast : QApplication::allWidgets()) {
+            if (qobject_cast<promptMessageWidget*>(toast) && toast->isVisible() && !toast->isWindow()) {
+                note(QStringLiteral("toast \"%1\"").arg(labels(toast)));
+            }
+        }
+        if (TuvoLoginWidget* login = LazySingleton<WidgetManager>::instance()->loginWidget()) {
+            auto* message = login->findChild<QLabel*>(QStringLiteral("labelLoginMsg"));
+            if (message && message->isVisible() && !message->text().trimmed().isEmpty() &&
+                !message->text().startsWith(QStringLiteral("正在登陆"))) {
+                note(QStringLiteral("login message \"%1\"").arg(message->text().simplified()));
+            }
+        }
+    }
+
+    QStringList _seen;
+};
+
+bool post(const QString& path, const QList<QPair<QString, QString>>& fields)
+{
+    QNetworkAccessManager manager;
+    QNetworkRequest request(QUrl(base() + path));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArray("application/x-www-form-urlencoded"));
+    QUrlQuery form;
+    form.setQueryItems(fields);
+    QNetworkReply* reply = manager.post(request, form.toString(QUrl::FullyEncoded).toUtf8());
+    const bool done = QTest::qWaitFor([reply] { return reply->isFinished(); }, 10000);
+    const bool ok =
+        done && reply->error() == QNetworkReply::NoError && reply->readAll().contains("\"state\":1");
+    delete reply;
+    return ok;
+}
+
+void setFault(const QStringList& paths, const QString& kind)
+{
+    for (const QString& path : paths) {
+        if (!post(QStringLiteral("/__fault"),
+                  {{QStringLiteral("path"), path}, {QStringLiteral("kind"), kind}})) {
+            std::printf("no fault %s %s\n", qPrintable(path), qPrintable(kind));
+        }
+    }
+}
+
+// Every file the client keeps, by content; the browser's own profile and the log are left out.
+QMap<QString, QByteArray> snapshot()
+{
+    QMap<QString, QByteArray> files;
+    for (const QString& root : {QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation),
+                                QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation),
+                                qEnvironmentVariable("TUVO_PROBE_DOWNLOADS")}) {
+        QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (path.contains(QLatin1String("QtWebEngine")) || path.contains(QLatin1String("/log/"))) {
+                continue;
+            }
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly)) {
+                files.insert(path, QCryptographicHash::hash(file.readAll(), QCryptographicHash::Md5));
+            }
+        }
+    }
+    return files;
+}
+
+QStringList changed(const QMap<QString, QByteArray>& before, const QMap<QString, QByteArray>& after)
+{
+    QStringList names;
+    const QString home = QDir::homePath() + QLatin1Char('/');
+    for (auto it = after.constBegin(); it != after.constEnd(); ++it) {
+        if (before.value(it.key()) != it.value()) {
+            names << QString(it.key()).remove(home);
+        }
+    }
+    for (auto it = before.constBegin(); it != before.constEnd(); ++it) {
+        if (!after.contains(it.key())) {
+            names << QString(it.key()).remove(home) + QStringLiteral(" (gone)");
+        }
+    }
+    return names;
+}
+
+void typeLogin(TuvoLoginWidget* login)
+{
+    const LocalServiceDemo::Account account;
+    login->findChild<QLineEdit*>(QStringLiteral("lineEditAccount"))->setText(account.username);
+    login->findChild<QLineEdit*>(QStringLiteral("lineEditPassword"))->setText(account.password);
+    QTest::mouseClick(login->findChild<QPushButton*>(QStringLiteral("pushButtonLogin")), Qt::LeftButton);
+}
+
+bool loggedIn(WidgetManager* hub)
+{
+    return hub->session() == WidgetManager::Session::LoggedIn && hub->mainWidget()->isVisible() &&
+           hub->mainWidget()->webView()->isVisible();
+}
+
+bool logIn(WidgetManager* hub)
+{
+    if (!QTest::qWaitFor([hub] { return hub->loginWidget() && hub->loginWidget()->isVisible(); }, 30000)) {
+        return false;
+    }
+    typeLogin(hub->loginWidget());
+    return QTest::qWaitFor([hub] { return loggedIn(hub); }, 30000);
+}
+
+QString pageState()
+{
+    const QSharedPointer<Browser> browser = SimpleHandler::instance()->mainBrowser();
+    return browser ? browsertest::evalJs(browser, QStringLiteral("document.title + ' ' + location.pathname"),
+                                         5000)
+                         .toString()
+                   : QString();
+}
+
+TuvoMediaManager* media()
+{
+    return LazySingleton<TuvoMediaManager>::instance();
+}
+
+bool playing(int id)
+{
+    return media()->getPlayStatus() == MUESIC_PLAY_PLAYING &&
+           media()->getCurrentSoundId() == QString::number(id);
+}
+
+// One road: what is set up without a fault, the paths that fail, the user's action, how long to
+// watch, and what would be a success that cannot have happened.
+struct Road
+{
+    QStringList paths;
+    std::function<bool(WidgetManager*)> setUp;
+    std::function<void(WidgetManager*)> act;
+    int watchMs;
+    std::function<bool(WidgetManager*)> falseSuccess;
+    // Files that may change on this road even when it fails.
+    QStringList mayChange;
+    std::function<bool(WidgetManager*)> recover;
+};
+
+// Every like picture the bottom bar was told to show during the road.
+QList<bool>& likePictures()
+{
+    static QList<bool> shown;
+    return shown;
+}
+
+QTemporaryDir& downloads()
+{
+    static QTemporaryDir folder;
+    return folder;
+}
+
+QMap<QString, Road> roads()
+{
+    QMap<QString, Road> table;
+    table.insert(QStringLiteral("login"),
+                 Road{{QStringLiteral("/index/login")},
+                      [](WidgetManager* hub) {
+                          return QTest::qWaitFor(
+                              [hub] { return hub->loginWidget() && hub->loginWidget()->isVisible(); }, 30000);
+                      },
+                      [](WidgetManager* hub) { typeLogin(hub->loginWidget()); },
+                      12000,
+                      [](WidgetManager* hub) { return hub->session() == WidgetManager::Session::LoggedIn; },
+                      {},
+                      [](WidgetManager* hub) {
+                          // Return starts a new login also while the last one still looks busy.
+                          QTest::keyClick(hub->loginWidget(), Qt::Key_Return);
+                          return QTest::qWaitFor([hub] { return loggedIn(hub); }, 30000);
+                      }});
+    table.insert(QStringLiteral("login-token"),
+                 Road{{QStringLiteral("/user/get-sso-token")},
+                      table[QStringLiteral("login")].setUp,
+                      table[QStringLiteral("login")].act,
+                      12000,
+                      table[QStringLiteral("login")].falseSuccess,
+                      // The login itself succeeded: the user record and the saved login are written.
+                      {QStringLiteral(".conf"), QStringLiteral(".ini"), QStringLiteral("protect/")},
+                      table[QStringLiteral("login")].recover});
+    table.insert(QStringLiteral("page"),
+                 Road{{QStringLiteral("/pc/")},
+                      logIn,
+                      [](WidgetManager* hub) { hub->mainWidget()->leftBar()->pindaoClicked(); },
+                      8000,
+                      [](WidgetManager*) { return false; },
+                      {},
+                      [](WidgetManager* hub) {
+                          hub->mainWidget()->leftBar()->shipinClicked();
+                          return QTest::qWaitFor([] { return pageState().contains(QLatin1String("/pc/")); },
+                                                 15000);
+                      }});
+    table.insert(QStringLiteral("play"),
+                 Road{{QStringLiteral("/sound/info"), QStringLiteral("/media/sound-2.mp3")},
+                      logIn,
+                      [](WidgetManager* hub) { emit hub->webMessageParser()->signal_soundPlayDo(2, false); },
+                      12000,
+                      [](WidgetManager*) { return playing(2); },
+                      {QStringLiteral(".conf"), QStringLiteral(".ini"), QStringLiteral("catch.dat")},
+                      [](WidgetManager* hub) {
+                          emit hub->webMessageParser()->signal_soundPlayDo(3, false);
+                          return QTest::qWaitFor([] { return playing(3); }, 15000);
+                      }});
+    table.insert(QStringLiteral("next"),
+                 Road{{QStringLiteral("/sound/info"), QStringLiteral("/media/sound-2.mp3")},
+                      [](WidgetManager* hub) {
+                          if (!logIn(hub)) {
+                              return false;
+                          }
+                          emit hub->webMessageParser()->signal_soundPlayListDo(QJsonArray{1, 2, 3});
+                          return QTest::qWaitFor([] { return playing(1); }, 15000);
+                      },
+                      [](WidgetManager* hub) {
+                          QTest::mouseClick(hub->mainWidget()->bottomBar()->findChild<QPushButton*>(
+                                                QStringLiteral("pushButtonNext")),
+                                            Qt::LeftButton);
+                      },
+                      12000,
+                      [](WidgetManager*) { return playing(2); },
+                      {QStringLiteral(".conf"), QStringLiteral(".ini"), QStringLiteral("catch.dat")},
+                      [](WidgetManager* hub) {
+                          emit hub->webMessageParser()->signal_soundPlayDo(3, false);
+                          return QTest::qWaitFor([] { return playing(3); }, 15000);
+                      }});
+    table.insert(QStringLiteral("like"),
+                 Road{{QStringLiteral("/sound/like")},
+                      [](WidgetManager* hub) {
+                          if (!logIn(hub)) {
+                              return false;
+                          }
+                          emit hub->webMessageParser()->signal_soundPlayDo(2, false);
+                          return QTest::qWaitFor([] { return playing(2); }, 15000);
+                      },
+                      [](WidgetManager* hub) {
+                          QObject::connect(media(), &TuvoMediaManager::signal_updateLikePic, hub,
+                                           [](bool liked) { likePictures().append(liked); });
+                          QTest::mouseClick(hub->mainWidget()->bottomBar()->findChild<QPushButton*>(
+                                                QStringLiteral("pushButtonLike")),
+                                            Qt::LeftButton);
+                      },
+                      12000,
+                      // Sound 2 is not liked: a picture that says liked is a false success.
+                      [](WidgetManager*) { return likePictures().contains(true); },
+                      {},
+                      [](WidgetManager*) { return true; }});
+    table.insert(QStringLiteral("ringtone"),
+                 Road{{QStringLiteral("/bells/download"), QStringLiteral("/media/bell-601.mp3")},
+                      [](WidgetManager* hub) {
+                          hub->bellModule()->setFolderChooser([](QWidget*) { return downloads().path(); });
+                          return logIn(hub);
+                      },
+                      [](WidgetManager* hub) { emit hub->webMessageParser()->signal_BellDownloadDo(601); },
+                      12000,
+                      [](WidgetManager*) { return !QDir(downloads().path()).isEmpty(); },
+                      {},
+                      [](WidgetManager* hub) {
+                          emit hub->webMessageParser()->signal_BellDownloadDo(601);
+                          return QTest::qWaitFor([] { return !QDir(downloads().path()).isEmpty(); }, 15000);
+                      }});
+    table.insert(QStringLiteral("logout"),
+                 Road{{QStringLiteral("/index/logout")},
+                      logIn,
+                      [](WidgetManager* hub) { emit hub->mainWidget()->signal_resetApplication(); },
+                      12000,
+                      [](WidgetManager*) { return false; },
+                      // Log-out ends the session here whatever the service says.
+                      {QStringLiteral(".conf"), QStringLiteral(".ini")},
+                      [](WidgetManager* hub) { return logIn(hub); }});
+    return table;
+}
+
+bool allowed(const QString& file, const QStringList& mayChange)
+{
+    return std::any_of(mayChange.begin(), mayChange.end(),
+                       [&](const QString& part) { return file.contains(part); });
+}
+
+void drive(WidgetManager* hub, Watchdog* watchdog)
+{
+    const QString roadName = qEnvironmentVariable("TUVO_FAULT_ROAD");
+    const QString kind = qEnvironmentVariable("TUVO_FAULT_KIND");
+    const QMap<QString, Road> table = roads();
+    if (!table.contains(roadName)) {
+        std::printf("no road %s\n", qPrintable(roadName));
+        hub->slot_appQuit();
+        return;
+    }
+    const Road& road = table[roadName];
+    auto* observer = new Observer(hub);
+    if (!road.setUp(hub)) {
+        std::printf("setup failed\n");
+        std::fflush(stdout);
+        watchdog->disarm();
+        hub->slot_appQuit();
+        return;
+    }
+    QTest::qWait(500);
+    observer->clear();
+    const QMap<QString, QByteArray> before = snapshot();
+    setFault(road.paths, kind);
+    road.act(hub);
+    QTest::qWait(road.watchMs);
+    if (roadName == QLatin1String("page")) {
+        observer->note(QStringLiteral("page \"%1\"").arg(pageState().simplified()));
+    }
+    const bool falseSuccess = road.falseSuccess(hub);
+    post(QStringLiteral("/__fault/clear"), {});
+    const QStringList files = changed(before, snapshot());
+    QStringList unexpected;
+    for (const QString& file : files) {
+        if (!allowed(file, road.mayChange)) {
+            unexpected << file;
+        }
+    }
+    const bool recovered = road.recover(hub);
+    // Tab-separated: road, fault, what showed, false success, unexpected files, recovered, hang.
+    std::printf("row\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n", qPrintable(roadName), qPrintable(kind),
+                qPrintable(observer->seen()), falseSuccess ? "yes" : "no",
+                unexpected.isEmpty() ? "none" : qPrintable(unexpected.join(QLatin1Char(','))),
+                recovered ? "yes" : "no", watchdog->hung() ? "yes" : "no");
+    std::fflush(stdout);
+    watchdog->disarm();
+    hub->slot_appQuit();
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (!base().isEmpty()) {
+        AppConfig::setValue(AppConfig::ApiBase, base());
+        AppConfig::setValue(AppConfig::WebBase, base());
+    }
+    std::unique_ptr<Watchdog> watchdog;
+    const int code = tuvoMain(argc, argv, [&watchdog](WidgetManager* hub) {
+        watchdog.reset(new Watchdog(hub));
+        QTimer::singleShot(0, hub, [hub, &watchdog] { drive(hub, watchdog.get()); });
+    });
+    watchdog.reset();
+    return code;
+}
