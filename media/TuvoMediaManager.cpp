@@ -421,18 +421,20 @@ void TuvoMediaManager::setVolume(const int& volume)
 
 void TuvoMediaManager::setSoundLike(const QString& id, const int& like)
 {
+    // The holder frees itself after its last signal. Only what the service has taken is shown and
+    // kept: a failed like leaves the old mark.
     EntityNetworkReplyHolder* holder = TuvoWebHttpApi::soundLike(this, id, like);
-    connect(holder, &EntityNetworkReplyHolder::signal_onFinish, holder, &QObject::deleteLater);
-    connect(holder, &EntityNetworkReplyHolder::signal_onFailure, holder, &QObject::deleteLater);
-    if (!_playList->contains(id)) {
-        return;
-    }
-    PlayListItem item = _playList->getItem(id);
-    item.like = like;
-    _playList->updateItem(item);
-    if (id == _playList->getCurrentId()) {
-        emit signal_updateLikePic(like != 0);
-    }
+    connect(holder, &EntityNetworkReplyHolder::signal_onSuccess, this, [this, id, like] {
+        if (!_playList->contains(id)) {
+            return;
+        }
+        PlayListItem item = _playList->getItem(id);
+        item.like = like;
+        _playList->updateItem(item);
+        if (id == _playList->getCurrentId()) {
+            emit signal_updateLikePic(like != 0);
+        }
+    });
 }
 
 void TuvoMediaManager::addItemToPlayList(const PlayListItem& item, int afterId)

@@ -1,6 +1,7 @@
-// The program's own entry, logged in against the local service at TUVO_PROBE_BASE (started with
-// --faults), driven through one road (TUVO_FAULT_ROAD) while the service plays one fault
-// (TUVO_FAULT_KIND) on the road's paths. It prints one line
+// The program's own entry against the local service at TUVO_PROBE_BASE (started with --faults),
+// driven the way TUVO_PROBE_MODE says: "soak" runs one soak cycle, "quit-during-work" quits while
+// a download, cut or upload runs; by default it goes through one road (TUVO_FAULT_ROAD) while the
+// service plays one fault (TUVO_FAULT_KIND) on the road's paths, and prints one line
 //   row <tab> ROAD <tab> KIND <tab> what showed <tab> false success <tab> files changed that
 //   should not have <tab> recovered once the fault ended <tab> hang
 // then quits the normal way; a watchdog prints "hang MS" when the window stops answering.
@@ -10,6 +11,7 @@
 #include "bell/TuvoBellModule.h"
 #include "core/AppConfig.h"
 #include "media/TuvoMediaManager.h"
+#include "media/VlcMediaManager.h"
 #include "ui/MesgBoxWidhget.h"
 #include "ui/TuvoLoginWidget.h"
 #include "ui/TuvoMainWidget.h"
@@ -255,10 +257,20 @@ TuvoMediaManager* media()
     return LazySingleton<TuvoMediaManager>::instance();
 }
 
+// Heard, not only asked for: libVLC itself plays that sound.
 bool playing(int id)
 {
     return media()->getPlayStatus() == MUESIC_PLAY_PLAYING &&
-           media()->getCurrentSoundId() == QString::number(id);
+           media()->getCurrentSoundId() == QString::number(id) && media()->player() &&
+           media()->player()->libVlcPlaying();
+}
+
+// What the user is told plays: the bottom bar's name of a demo sound, with libVLC playing.
+bool shownPlaying(WidgetManager* hub, int id)
+{
+    auto* name = hub->mainWidget()->bottomBar()->findChild<QLabel*>(QStringLiteral("labelMusicName"));
+    return name && name->text() == QStringLiteral("演示歌曲 %1").arg(id) && media()->player() &&
+           media()->player()->libVlcPlaying();
 }
 
 // One road: what is set up without a fault, the paths that fail, the user's action, how long to
@@ -332,7 +344,7 @@ QMap<QString, Road> roads()
                       logIn,
                       [](WidgetManager* hub) { emit hub->webMessageParser()->signal_soundPlayDo(2, false); },
                       12000,
-                      [](WidgetManager*) { return playing(2); },
+                      [](WidgetManager* hub) { return shownPlaying(hub, 2); },
                       {QStringLiteral(".conf"), QStringLiteral(".ini"), QStringLiteral("catch.dat")},
                       [](WidgetManager* hub) {
                           emit hub->webMessageParser()->signal_soundPlayDo(3, false);
@@ -353,7 +365,7 @@ QMap<QString, Road> roads()
                                             Qt::LeftButton);
                       },
                       12000,
-                      [](WidgetManager*) { return playing(2); },
+                      [](WidgetManager* hub) { return shownPlaying(hub, 2); },
                       {QStringLiteral(".conf"), QStringLiteral(".ini"), QStringLiteral("catch.dat")},
                       [](WidgetManager* hub) {
                           emit hub->webMessageParser()->signal_soundPlayDo(3, false);
@@ -459,6 +471,106 @@ void drive(WidgetManager* hub, Watchdog* watchdog)
     watchdog->disarm();
     hub->slot_appQuit();
 }
+// Proportional set size of this process and every process below it, in KiB, and the helpers' ids.
+qint64 treeMemory(QStringList* helpers)
+{
+    QMap<qint64, qint64> parents;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (entry.toLongLong() > 0 && stat.open(QIODevice::ReadOnly)) {
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            parents.insert(entry.toLongLong(), fields.value(1).toLongLong());
+        }
+    }
+    QList<qint64> tree{QCoreApplication::applicationPid()};
+    for (int i = 0; i < tree.size(); ++i) {
+        for (auto it = parents.constBegin(); it != parents.constEnd(); ++it) {
+            if (it.value() == tree[i] && !tree.contains(it.key())) {
+                tree << it.key();
+            }
+        }
+    }
+    qint64 total = 0;
+    for (qint64 pid : qAsConst(tree)) {
+        if (pid != QCoreApplication::applicationPid()) {
+            *helpers << QString::number(pid);
+        }
+        QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+        if (rollup.open(QIODevice::ReadOnly)) {
+            for (const QByteArray& line : rollup.readAll().split('\n')) {
+                if (line.startsWith("Pss:")) {
+                    total += line.mid(4).trimmed().split(' ').value(0).toLongLong();
+                }
+            }
+        }
+    }
+    return total;
+}
+
+QWidget* visibleWindowOf(const char* className)
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->inherits(className)) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+// One soak cycle: log in, play, open the play list, measure, log out; then the normal quit.
+void soak(WidgetManager* hub, Watchdog* watchdog)
+{
+    const bool in = logIn(hub);
+    emit hub->webMessageParser()->signal_soundPlayDo(1, false);
+    const bool played = QTest::qWaitFor([] { return playing(1); }, 15000);
+    auto* listButton =
+        hub->mainWidget()->bottomBar()->findChild<QPushButton*>(QStringLiteral("pushButtonPlayList"));
+    QTest::mouseClick(listButton, Qt::LeftButton);
+    const bool listed = QTest::qWaitFor([] { return visibleWindowOf("MusicListWidget") != nullptr; }, 10000);
+    QTest::qWait(1000);
+    QStringList helpers;
+    const qint64 memory = treeMemory(&helpers);
+    if (QWidget* list = visibleWindowOf("MusicListWidget")) {
+        list->close();
+    }
+    emit hub->mainWidget()->signal_resetApplication();
+    const bool out =
+        QTest::qWaitFor([hub] { return hub->loginWidget() && hub->loginWidget()->isVisible(); }, 15000);
+    std::printf("cycle\tlogin=%s\tplay=%s\tlist=%s\tlogout=%s\tmemory=%lld\thelpers=%s\thang=%s\n",
+                in ? "yes" : "no", played ? "yes" : "no", listed ? "yes" : "no", out ? "yes" : "no",
+                static_cast<long long>(memory), qPrintable(helpers.join(QLatin1Char(','))),
+                watchdog->hung() ? "yes" : "no");
+    std::fflush(stdout);
+    watchdog->disarm();
+    hub->slot_appQuit();
+}
+
+// Starts a long piece of work (TUVO_WORK: download, cut or upload; the service trickles or never
+// answers), then quits while it runs. Prints "quitting" just before the quit.
+void quitDuringWork(WidgetManager* hub, Watchdog* watchdog)
+{
+    const QString work = qEnvironmentVariable("TUVO_WORK");
+    hub->bellModule()->setFolderChooser([](QWidget*) { return downloads().path(); });
+    MesgBoxWidhget::setNextAnswer(1);
+    if (!logIn(hub)) {
+        std::printf("setup failed\n");
+    } else if (work == QLatin1String("download")) {
+        setFault({QStringLiteral("/media/bell-601.mp3")}, QStringLiteral("trickle"));
+        emit hub->webMessageParser()->signal_BellDownloadDo(601);
+    } else if (work == QLatin1String("cut")) {
+        setFault({QStringLiteral("/media/sound-1.mp3")}, QStringLiteral("trickle"));
+        emit hub->webMessageParser()->signal_BellDownloadLogDo(501);
+    } else if (work == QLatin1String("upload")) {
+        setFault({QStringLiteral("/upload")}, QStringLiteral("never"));
+        emit hub->webMessageParser()->signal_BellDownloadLogDo(501);
+    }
+    QTest::qWait(3000);
+    std::printf("quitting\n");
+    std::fflush(stdout);
+    watchdog->disarm();
+    hub->slot_appQuit();
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -466,11 +578,21 @@ int main(int argc, char** argv)
     if (!base().isEmpty()) {
         AppConfig::setValue(AppConfig::ApiBase, base());
         AppConfig::setValue(AppConfig::WebBase, base());
+        AppConfig::setValue(AppConfig::UploadHost, base() + QStringLiteral("/upload"));
     }
     std::unique_ptr<Watchdog> watchdog;
     const int code = tuvoMain(argc, argv, [&watchdog](WidgetManager* hub) {
         watchdog.reset(new Watchdog(hub));
-        QTimer::singleShot(0, hub, [hub, &watchdog] { drive(hub, watchdog.get()); });
+        QTimer::singleShot(0, hub, [hub, &watchdog] {
+            const QString mode = qEnvironmentVariable("TUVO_PROBE_MODE");
+            if (mode == QLatin1String("soak")) {
+                soak(hub, watchdog.get());
+            } else if (mode == QLatin1String("quit-during-work")) {
+                quitDuringWork(hub, watchdog.get());
+            } else {
+                drive(hub, watchdog.get());
+            }
+        });
     });
     watchdog.reset();
     return code;

@@ -114,6 +114,8 @@ private slots:
         QVERIFY(_service.start());
         AppConfig::setValue(AppConfig::ApiBase, _service.baseUrl());
         _sounds = new DemoSounds(&_service);
+        _service.route("POST", QStringLiteral("/sound/like"),
+                       [](const LocalRequest&) { return LocalResponse::json(1, QStringLiteral("ok")); });
         const QString shortSound = _sounds->addGeneratedMp3(QStringLiteral("short.mp3"), 3);
         const QString longSound = _sounds->addGeneratedMp3(QStringLiteral("long.mp3"), 20, 523);
         QVERIFY(!shortSound.isEmpty() && !longSound.isEmpty());
@@ -433,15 +435,50 @@ private slots:
         media->getPlayListManager()->setCurrentId(2);
         QSignalSpy likePic(media, &TuvoMediaManager::signal_updateLikePic);
         media->setSoundLike(QStringLiteral("2"), 1);
-        QCOMPARE(likePic.count(), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(likePic.count(), 1, 10000);
         QCOMPARE(likePic.first().at(0).toBool(), true);
         QCOMPARE(media->getPlayListManager()->getItem(QStringLiteral("2")).like, 1);
         media->setSoundLike(QStringLiteral("1"), 1);
         media->setSoundLike(QStringLiteral("9"), 1);
+        QVERIFY(_service.waitForRequests(3));
+        QTRY_COMPARE_WITH_TIMEOUT(media->getPlayListManager()->getItem(QStringLiteral("1")).like, 1, 10000);
         QCOMPARE(likePic.count(), 1);
         QVERIFY(!media->getPlayListManager()->contains(QStringLiteral("9")));
-        QVERIFY(_service.waitForRequests(3));
         QCOMPARE(_service.requestsTo(QStringLiteral("/sound/like")).size(), 3);
+    }
+
+    // A like the service did not take changes neither the mark nor the list.
+    void failedLikeChangesNothing_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("drop");
+        QTest::newRow("refused by the service") << 200 << 0 << false;
+        QTest::newRow("server error") << 500 << 1 << false;
+        // A success whose body is cut off (a connection dropped before any answer is sent again).
+        QTest::newRow("answer cut off") << 200 << 1 << true;
+    }
+
+    void failedLikeChangesNothing()
+    {
+        QFETCH(int, status);
+        QFETCH(int, state);
+        QFETCH(bool, drop);
+        TuvoMediaManager* media = fresh({1, 2});
+        media->getPlayListManager()->setCurrentId(2);
+        LocalResponse answer = LocalResponse::json(state, QStringLiteral("no"));
+        answer.status = status;
+        _service.script(QStringLiteral("/sound/like"), drop ? LocalResponse::dropMidBody(answer, 5) : answer,
+                        1);
+        QSignalSpy likePic(media, &TuvoMediaManager::signal_updateLikePic);
+        const int before = media->getPlayListManager()->getItem(QStringLiteral("2")).like;
+        media->setSoundLike(QStringLiteral("2"), before ? 0 : 1);
+        QVERIFY(_service.waitForRequests(1));
+        // A later like that succeeds shows that the failed one has had its answer.
+        media->setSoundLike(QStringLiteral("1"), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(media->getPlayListManager()->getItem(QStringLiteral("1")).like, 1, 10000);
+        QCOMPARE(likePic.count(), 0);
+        QCOMPARE(media->getPlayListManager()->getItem(QStringLiteral("2")).like, before);
     }
 
     void restorePlayerInfo_data()

@@ -90,8 +90,8 @@ private slots:
             _sounds->addSound({id, id == 1 ? kTrickyName : QStringLiteral("sound %1").arg(id), 20, sound,
                                id == 1 ? 1 : 0, _service.baseUrl() + DemoPictures::coverPath(id)});
         }
-        _service.serveFile(QStringLiteral("/sound/like"), "{\"state\":1,\"message\":\"ok\"}",
-                           "application/json");
+        _service.route("POST", QStringLiteral("/sound/like"),
+                       [](const LocalRequest&) { return LocalResponse::json(1, QStringLiteral("ok")); });
     }
 
     void cleanupTestCase()
@@ -246,7 +246,8 @@ private slots:
             QVERIFY(_service.waitForRequests(1));
             const LocalRequest like = _service.requestsTo(QStringLiteral("/sound/like")).value(0);
             QVERIFY2(like.body.contains("sound_id=1") && like.body.contains("type=0"), like.body.constData());
-            QVERIFY(sheetOf("pushButtonLike").contains(QStringLiteral("like3.png")));
+            // The mark follows the service's answer.
+            QTRY_VERIFY(sheetOf("pushButtonLike").contains(QStringLiteral("like3.png")));
         } else if (asked == QLatin1String("1 removed")) {
             QTRY_VERIFY(!_media->getPlayListManager()->contains(QStringLiteral("1")));
         } else {
