@@ -4,9 +4,9 @@
 #include "platform/browser/CommandLine.h"
 #include "platform/browser/NetError.h"
 #include "platform/browser/UrlOrigin.h"
-#include "web/BrowserSideJSHandler.h"
 #include "web/SimpleApp.h"
 #include "web/SimpleHandler.h"
+#include "web/WebQueryText.h"
 
 #include <QAtomicInt>
 #include <QThread>
@@ -101,7 +101,7 @@ private slots:
     {
         QFETCH(QByteArray, request);
         QFETCH(QString, logged);
-        QCOMPARE(BrowserSideJSHandler::requestForLog(request), logged);
+        QCOMPARE(WebQueryText::requestForLog(request), logged);
     }
 
     void deepRequestIsLoggedWithoutItsDepth()
@@ -114,7 +114,7 @@ private slots:
         for (int i = 0; i < 600; ++i) {
             request += "}";
         }
-        const QString logged = BrowserSideJSHandler::requestForLog(request);
+        const QString logged = WebQueryText::requestForLog(request);
         QVERIFY(!logged.contains(QLatin1String("password")));
         QVERIFY(logged.contains(QLatin1String("...")));
     }
