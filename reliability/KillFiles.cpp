@@ -463,8 +463,13 @@ int checkKey(int committed)
     report.checked();
     const QString path = DataProtector::defaultKeyFilePath();
     const QFileInfo key(path);
-    report.stale(
-        QDir(key.absolutePath()).entryList({key.fileName() + QStringLiteral(".tmp*")}, QDir::Files).size());
+    // A copy of the key under another name would never be cleared.
+    const int copies =
+        QDir(key.absolutePath()).entryList(QDir::Files | QDir::Hidden).size() - (key.exists() ? 1 : 0);
+    report.stale(copies);
+    if (copies > 0) {
+        report.bad(QStringLiteral("%1 copies of the key beside the key file").arg(copies));
+    }
     if (key.exists() && key.size() != 32) {
         report.bad(QStringLiteral("the key file is torn: %1 bytes").arg(key.size()));
     }
