@@ -151,15 +151,22 @@ void KillDriver::checkOnce(KillFiles::File file, const QProcessEnvironment& envi
         row->problems.append(QStringLiteral("the next start did not end"));
         return;
     }
+    bool reported = false;
     for (const QByteArray& line : check.readAllStandardOutput().split('\n')) {
         row->files += qMax(0, numberAfter(line, "checked"));
         row->stale += qMax(0, numberAfter(line, "stale"));
         if (line.startsWith("bad: ")) {
             row->problems.append(QStringLiteral("after kill %1: ").arg(row->kills) +
                                  QString::fromUtf8(line.mid(5)));
+            reported = true;
         }
     }
     if (check.exitStatus() != QProcess::NormalExit) {
         row->problems.append(QStringLiteral("the next start crashed after kill %1").arg(row->kills));
+    } else if (check.exitCode() != 0 && !reported) {
+        // A sanitizer's report at exit, for one.
+        row->problems.append(QStringLiteral("the next start exited with %1 after kill %2")
+                                 .arg(check.exitCode())
+                                 .arg(row->kills));
     }
 }
