@@ -164,10 +164,10 @@ bool cut(const QUrl& source, double seconds, const QString& output)
         120000);
 }
 
-// Half seconds, so that a cut shorter than the served sound tells three generations apart.
+// Steps of 0.3 s, well under the served sound, so that a cut tells three generations apart.
 double cutSeconds(int generation)
 {
-    return 0.5 * (1 + generation % 4);
+    return 0.3 * (1 + generation % 4);
 }
 
 // Seconds of audio ffprobe reads in a file; negative when it cannot read it.
