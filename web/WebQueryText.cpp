@@ -11,8 +11,12 @@ QJsonValue maskSecrets(const QJsonValue& value, int depth);
 // A string value that holds JSON is masked inside and kept as (compact) JSON text.
 QJsonValue maskString(const QString& text, int depth)
 {
-    const QStringRef start = text.leftRef(64).trimmed();
-    if (!start.startsWith(QLatin1Char('{')) && !start.startsWith(QLatin1Char('['))) {
+    // However much white space comes first: the parser skips all of it.
+    int first = 0;
+    while (first < text.size() && QStringLiteral(" \t\n\r").contains(text.at(first))) {
+        ++first;
+    }
+    if (first == text.size() || (text.at(first) != QLatin1Char('{') && text.at(first) != QLatin1Char('['))) {
         return text;
     }
     QJsonParseError error;

@@ -93,6 +93,11 @@ private slots:
             << QByteArray("{\"name\":\"user.reg.after\",\"param\":{\"password\":\"p\",\"user\":\"u\"}}")
             << "{\"name\":\"user.reg.after\",\"param\":{\"password\":\"***\",\"user\":\"u\"}}";
         QTest::newRow("in an array") << QByteArray("[{\"Password\":[1,2]}]") << "[{\"Password\":\"***\"}]";
+        QTest::newRow("JSON in a string")
+            << QByteArray("{\"a\":\"{\\\"pwd\\\":\\\"p\\\"}\"}") << "{\"a\":\"{\\\"pwd\\\":\\\"***\\\"}\"}";
+        QTest::newRow("JSON in a string after much white space")
+            << QByteArray("{\"a\":\"") + QByteArray(100, ' ') + QByteArray("\\n{\\\"pwd\\\":\\\"p\\\"}\"}")
+            << "{\"a\":\"{\\\"pwd\\\":\\\"***\\\"}\"}";
         QTest::newRow("not JSON") << QByteArray("{\"password\":\"p\"") << "(not JSON, 15 bytes)";
         QTest::newRow("empty") << QByteArray() << "(not JSON, 0 bytes)";
     }
