@@ -3,10 +3,12 @@
 #include "bell/TuvoBellWorkers.h"
 
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QUrl>
+#include <cstdio>
 
 namespace {
 QString& configuredProgram()
@@ -19,6 +21,17 @@ int& timeoutForTesting()
 {
     static int milliseconds = 0;
     return milliseconds;
+}
+
+// Where ffmpeg writes before the cut is put in place. ffmpeg picks the container by the suffix,
+// so the name keeps it; one name per output, so that the next cut clears what a killed one left.
+QString partialPath(const QString& output)
+{
+    const QFileInfo info(output);
+    if (info.suffix().isEmpty()) {
+        return output + QStringLiteral(".cutting");
+    }
+    return info.dir().filePath(info.completeBaseName() + QStringLiteral(".cutting.") + info.suffix());
 }
 
 bool isHttpAddress(const QString& address)
@@ -63,8 +76,8 @@ void TuvoFfmpeg::startCut(QObject* parent, QString input, QString start, QString
 {
     const QString logText =
         QStringLiteral(" -ss %1 -t %2 -i %3 %4").arg(start).arg(seconds).arg(input).arg(output);
-    const QStringList arguments{
-        QStringLiteral("-ss"), start, QStringLiteral("-t"), seconds, QStringLiteral("-i"), input, output};
+    const QStringList arguments{QStringLiteral("-ss"), start, QStringLiteral("-t"), seconds,
+                                QStringLiteral("-i"),  input};
     auto* worker = new TuvoFfmpeg(parent);
     worker->setParams(logText, input, output, arguments);
     connect(worker, SIGNAL(signal_bellCutFinish(QString)), parent, SLOT(slot_bellCutFinish(QString)));
@@ -127,20 +140,29 @@ bool TuvoFfmpeg::hasAudio(const QString& file)
 
 void TuvoFfmpeg::run()
 {
-    QFile::remove(_output);
+    // The previous output stays until the new one is whole: a kill mid-cut leaves only the partial
+    // file, which the next cut to the same output removes.
+    const QString partial = partialPath(_output);
+    QFile::remove(partial);
     qDebug("tuvoffmpeg RunFfmpegString:%s", qUtf8Printable(_commandLine));
+    int code = 1;
     if (!isHttpAddress(_input)) {
         qWarning("tuvoffmpeg the input is not an http(s) address");
-        emit signal_bellCutFailed();
-        return;
-    }
-    int code = runProgram(_programPath, _arguments, nullptr);
-    qDebug("tuvoffmpeg _code:%d", code);
-    if (code == 0 && !hasAudio(_output)) {
-        qWarning("tuvoffmpeg the output holds no audio");
-        code = 1;
+    } else {
+        code = runProgram(_programPath, QStringList(_arguments) << partial, nullptr);
+        qDebug("tuvoffmpeg _code:%d", code);
+        if (code == 0 && !hasAudio(partial)) {
+            qWarning("tuvoffmpeg the output holds no audio");
+            code = 1;
+        }
+        if (code == 0 && std::rename(QFile::encodeName(partial).constData(),
+                                     QFile::encodeName(_output).constData()) != 0) {
+            qWarning("tuvoffmpeg the output cannot be put in place");
+            code = 1;
+        }
     }
     if (code != 0) {
+        QFile::remove(partial);
         QFile::remove(_output);
         emit signal_bellCutFailed();
         return;

@@ -7,7 +7,8 @@
 // One cut of a stretch of a sound into a local file by the external ffmpeg, on a thread of its
 // own. Made and started by startCut with the module as parent; deletes itself when its thread ends.
 // A failure (ffmpeg missing, failing, timing out, or an output without audio) is logged and
-// signalled; the output never survives one.
+// signalled; the output never survives one. ffmpeg writes beside the output, which is replaced only
+// by a whole cut: a process killed mid-cut leaves the previous output.
 class TuvoFfmpeg : public QThread
 {
     Q_OBJECT
@@ -19,6 +20,7 @@ public:
 
     // The module's slots take the result: slot_bellCutFinish(QString) and slot_bellCutFailed().
     static void startCut(QObject* parent, QString input, QString start, QString seconds, QString output);
+    // arguments: ffmpeg's options before its output file, which run() adds.
     void setParams(QString logText, QString input, QString output, QStringList arguments);
 
     // The program: "ffmpeg" on the PATH unless set (ffprobe is looked for beside it); "" restores it.

@@ -23,19 +23,7 @@ public:
 
     void parseRequest(const QByteArray& request);
 
-    // The request as it may be logged: the values of secret keys masked at any depth, also inside
-    // JSON held in string values; a long one cut to a prefix followed by its length; one that is
-    // not JSON by its length only.
-    static QString requestForLog(const QByteArray& request);
-    // The same for a message's parameters, without parsing them again.
-    static QString paramForLog(const QJsonObject& param);
-    // A key whose name contains pass, pwd, token or secret, in any letter case.
-    static bool isSecretKey(const QString& key);
-    // Characters of a logged request or parameter object before it is cut.
-    static constexpr int kLogPrefixLength = 1000;
-
 private:
-    static QString documentForLog(const QJsonParseError& error, const QJsonDocument& document, int size);
     void queueMessage(const QJsonParseError& error, const QJsonDocument& document);
 
     // Only the main frame of the main browser showing the web site may send messages.

@@ -1,7 +1,7 @@
 #include "web/TuvoParseWebMedia.h"
 
-#include "web/BrowserSideJSHandler.h"
 #include "web/ThreasWork.h"
+#include "web/WebQueryText.h"
 
 #include <cmath>
 
@@ -191,7 +191,7 @@ void TuvoParseWebMedia::ParseWebMsg(QString _name, QJsonObject _param)
 
 void TuvoParseWebMedia::bellMakeSave(const QJsonObject& param)
 {
-    qDebug("beel_make_save param:%s", qUtf8Printable(BrowserSideJSHandler::paramForLog(param)));
+    qDebug("beel_make_save param:%s", qUtf8Printable(WebQueryText::paramForLog(param)));
     tuvoBellEditInfo record;
     record.sound_id = wholeNumber(param, QStringLiteral("id"));
     record.start_time = secondsText(param, QStringLiteral("stime"));

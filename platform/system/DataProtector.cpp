@@ -50,6 +50,38 @@ bool writeAll(int fd, const QByteArray& data)
     return true;
 }
 
+// Writes key into a file without a name (a process killed on the way leaves nothing behind) and
+// links it as path; a file system without unnamed files gets a private temporary name instead.
+bool linkNewKey(const QByteArray& path, const QByteArray& key)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(path)).absolutePath());
+    int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+        const bool written = writeAll(fd, key) && ::fsync(fd) == 0;
+        int linkError = 0;
+        if (written &&
+            ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, path.constData(), AT_SYMLINK_FOLLOW) != 0) {
+            linkError = errno;
+        }
+        ::close(fd);
+        // Without /proc the file cannot be named: the temporary name below still can.
+        if (!written || linkError == 0 || linkError == EEXIST) {
+            return written && linkError == 0;
+        }
+    }
+    const QByteArray temp = path + ".tmp" + QUuid::createUuid().toByteArray(QUuid::Id128);
+    fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    const bool written = writeAll(fd, key) && ::fsync(fd) == 0;
+    ::close(fd);
+    const bool linked = written && ::link(temp.constData(), path.constData()) == 0;
+    ::unlink(temp.constData());
+    return linked;
+}
+
 bool readKeyFile(const QByteArray& path, QByteArray* key)
 {
     const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -105,18 +137,9 @@ bool DataProtector::loadKey(bool create)
     if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), kKeySize) != 1) {
         return false;
     }
-    // Written whole under a private name, then linked into place: a second process racing us
-    // either wins (and we read its key) or loses; nobody ever sees a half-written key.
-    const QByteArray temp = path + ".tmp" + QUuid::createUuid().toByteArray(QUuid::Id128);
-    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        return false;
-    }
-    const bool written = writeAll(fd, key) && ::fsync(fd) == 0;
-    ::close(fd);
-    const bool linked = written && ::link(temp.constData(), path.constData()) == 0;
-    ::unlink(temp.constData());
-    if (linked) {
+    // Written whole, then linked into place: a second process racing us either wins (and we read
+    // its key) or loses; nobody ever sees a half-written key.
+    if (linkNewKey(path, key)) {
         _key = key;
         return true;
     }

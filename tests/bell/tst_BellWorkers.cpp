@@ -77,14 +77,18 @@ private slots:
         QFETCH(double, length);
         Receiver receiver;
         const QString output = _folder.filePath(QStringLiteral("cut.m4a"));
-        QFile stale(output);
-        QVERIFY(stale.open(QIODevice::WriteOnly));
-        stale.write("left by an earlier cut");
-        stale.close();
+        // An earlier cut's output, and the partial file of a cut killed mid-way.
+        const QString partial = _folder.filePath(QStringLiteral("cut.cutting.m4a"));
+        for (const QString& path : {output, partial}) {
+            QFile stale(path);
+            QVERIFY(stale.open(QIODevice::WriteOnly));
+            stale.write("left by an earlier cut");
+        }
         TuvoFfmpeg::startCut(&receiver, input, start, seconds, output);
         QCOMPARE(TuvoBellWorkers::count(), 1);
         QTRY_COMPARE_WITH_TIMEOUT(receiver.results.size(), 1, 60000);
         QTRY_COMPARE(TuvoBellWorkers::count(), 0); // deleted once its thread ended
+        QVERIFY(!QFile::exists(partial));
         if (length < 0) {
             QCOMPARE(receiver.results, QStringList{QStringLiteral("cut failed")});
             QVERIFY(!QFile::exists(output));
@@ -94,6 +98,26 @@ private slots:
         // AAC frames are 1024 samples: the length is exact to within one frame.
         QVERIFY2(qAbs(belltest::audioSeconds(output) - length) < 0.05,
                  qPrintable(QString::number(belltest::audioSeconds(output))));
+    }
+
+    // Until a cut is whole the previous output stays as it was: a process killed mid-cut leaves it.
+    void previousOutputStaysDuringCut()
+    {
+        _service.script(QStringLiteral("/media/sound-2.mp3"), LocalResponse::neverAnswer());
+        const QString output = _folder.filePath(QStringLiteral("kept.m4a"));
+        QFile previous(output);
+        QVERIFY(previous.open(QIODevice::WriteOnly));
+        previous.write("the previous cut");
+        previous.close();
+        Receiver receiver;
+        TuvoFfmpeg::startCut(&receiver, _sounds->mediaUrl(QStringLiteral("sound-2.mp3")), QStringLiteral("0"),
+                             QStringLiteral("1"), output);
+        QTRY_VERIFY_WITH_TIMEOUT(!_service.requestsTo(QStringLiteral("/media/sound-2.mp3")).isEmpty(), 20000);
+        QVERIFY(previous.open(QIODevice::ReadOnly));
+        QCOMPARE(previous.readAll(), QByteArray("the previous cut"));
+        previous.close();
+        TuvoBellWorkers::stopAll();
+        QTRY_COMPARE(receiver.results, QStringList{QStringLiteral("cut failed")});
     }
 
     void missingProgramFails()

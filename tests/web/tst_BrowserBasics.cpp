@@ -4,9 +4,9 @@
 #include "platform/browser/CommandLine.h"
 #include "platform/browser/NetError.h"
 #include "platform/browser/UrlOrigin.h"
-#include "web/BrowserSideJSHandler.h"
 #include "web/SimpleApp.h"
 #include "web/SimpleHandler.h"
+#include "web/WebQueryText.h"
 
 #include <QAtomicInt>
 #include <QThread>
@@ -93,6 +93,11 @@ private slots:
             << QByteArray("{\"name\":\"user.reg.after\",\"param\":{\"password\":\"p\",\"user\":\"u\"}}")
             << "{\"name\":\"user.reg.after\",\"param\":{\"password\":\"***\",\"user\":\"u\"}}";
         QTest::newRow("in an array") << QByteArray("[{\"Password\":[1,2]}]") << "[{\"Password\":\"***\"}]";
+        QTest::newRow("JSON in a string")
+            << QByteArray("{\"a\":\"{\\\"pwd\\\":\\\"p\\\"}\"}") << "{\"a\":\"{\\\"pwd\\\":\\\"***\\\"}\"}";
+        QTest::newRow("JSON in a string after much white space")
+            << QByteArray("{\"a\":\"") + QByteArray(100, ' ') + QByteArray("\\n{\\\"pwd\\\":\\\"p\\\"}\"}")
+            << "{\"a\":\"{\\\"pwd\\\":\\\"***\\\"}\"}";
         QTest::newRow("not JSON") << QByteArray("{\"password\":\"p\"") << "(not JSON, 15 bytes)";
         QTest::newRow("empty") << QByteArray() << "(not JSON, 0 bytes)";
     }
@@ -101,7 +106,7 @@ private slots:
     {
         QFETCH(QByteArray, request);
         QFETCH(QString, logged);
-        QCOMPARE(BrowserSideJSHandler::requestForLog(request), logged);
+        QCOMPARE(WebQueryText::requestForLog(request), logged);
     }
 
     void deepRequestIsLoggedWithoutItsDepth()
@@ -114,7 +119,7 @@ private slots:
         for (int i = 0; i < 600; ++i) {
             request += "}";
         }
-        const QString logged = BrowserSideJSHandler::requestForLog(request);
+        const QString logged = WebQueryText::requestForLog(request);
         QVERIFY(!logged.contains(QLatin1String("password")));
         QVERIFY(logged.contains(QLatin1String("...")));
     }

@@ -3,7 +3,7 @@
 #include "BrowserTestSupport.h"
 #include "LoopbackHttpServer.h"
 #include "core/AppConfig.h"
-#include "web/BrowserSideJSHandler.h"
+#include "web/WebQueryText.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -282,7 +282,7 @@ private slots:
                 logged = line.text;
             }
         }
-        QVERIFY2(logged.size() <= BrowserSideJSHandler::kLogPrefixLength + 64, qPrintable(logged.left(200)));
+        QVERIFY2(logged.size() <= WebQueryText::kLogPrefixLength + 64, qPrintable(logged.left(200)));
         QVERIFY(logged.startsWith(QLatin1String("OnQuery request:{\"name\":\"long.message\"")));
         QVERIFY2(logged.endsWith(QStringLiteral("... (%1 bytes)").arg(request.toUtf8().size())),
                  qPrintable(logged.right(100)));

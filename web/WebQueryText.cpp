@@ -1,0 +1,134 @@
+#include "web/WebQueryText.h"
+
+#include <QJsonArray>
+
+namespace {
+const int kMaxLogDepth = 512;
+const QString kMasked = QStringLiteral("***");
+
+QJsonValue maskSecrets(const QJsonValue& value, int depth);
+
+// A string value that holds JSON is masked inside and kept as (compact) JSON text.
+QJsonValue maskString(const QString& text, int depth)
+{
+    // However much white space comes first: the parser skips all of it.
+    int first = 0;
+    while (first < text.size() && QStringLiteral(" \t\n\r").contains(text.at(first))) {
+        ++first;
+    }
+    if (first == text.size() || (text.at(first) != QLatin1Char('{') && text.at(first) != QLatin1Char('['))) {
+        return text;
+    }
+    QJsonParseError error;
+    const QJsonDocument inner = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError) {
+        return text;
+    }
+    const QJsonValue masked =
+        maskSecrets(inner.isObject() ? QJsonValue(inner.object()) : QJsonValue(inner.array()), depth + 1);
+    const QJsonDocument out = masked.isObject()  ? QJsonDocument(masked.toObject())
+                              : masked.isArray() ? QJsonDocument(masked.toArray())
+                                                 : QJsonDocument();
+    return out.isNull() ? masked : QJsonValue(QString::fromUtf8(out.toJson(QJsonDocument::Compact)));
+}
+
+QJsonValue maskSecrets(const QJsonValue& value, int depth)
+{
+    if (depth > kMaxLogDepth) {
+        return QStringLiteral("...");
+    }
+    if (value.isObject()) {
+        QJsonObject object = value.toObject();
+        for (auto it = object.begin(); it != object.end(); ++it) {
+            if (WebQueryText::isSecretKey(it.key())) {
+                it.value() = kMasked;
+            } else {
+                it.value() = maskSecrets(it.value(), depth + 1);
+            }
+        }
+        return object;
+    }
+    if (value.isArray()) {
+        QJsonArray array = value.toArray();
+        for (auto it = array.begin(); it != array.end(); ++it) {
+            *it = maskSecrets(*it, depth + 1);
+        }
+        return array;
+    }
+    if (value.isString()) {
+        return maskString(value.toString(), depth);
+    }
+    return value;
+}
+
+// At most the prefix, and then how long the whole was (size -1: the text's own UTF-8 length).
+QString bounded(const QString& text, int size)
+{
+    if (text.size() <= WebQueryText::kLogPrefixLength) {
+        return text;
+    }
+    if (size < 0) {
+        size = text.toUtf8().size();
+    }
+    QString prefix = text.left(WebQueryText::kLogPrefixLength);
+    if (prefix.at(prefix.size() - 1).isHighSurrogate()) {
+        prefix.chop(1);
+    }
+    return prefix + QStringLiteral("... (%1 bytes)").arg(size);
+}
+
+QString maskedText(const QJsonValue& value)
+{
+    const QJsonValue masked = maskSecrets(value, 0);
+    const QJsonDocument out =
+        masked.isObject() ? QJsonDocument(masked.toObject()) : QJsonDocument(masked.toArray());
+    return QString::fromUtf8(out.toJson(QJsonDocument::Compact));
+}
+} // namespace
+
+bool WebQueryText::readMessage(const QJsonParseError& error, const QJsonDocument& document, QString* name,
+                               QJsonObject* param)
+{
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        return false;
+    }
+    const QJsonObject object = document.object();
+    const QJsonValue nameValue = object.value(QLatin1String("name"));
+    const QJsonValue paramValue = object.value(QLatin1String("param"));
+    *name = nameValue.isString() ? nameValue.toString() : QString();
+    *param = paramValue.isObject() ? paramValue.toObject() : QJsonObject();
+    return !name->isEmpty();
+}
+
+QString WebQueryText::requestForLog(const QByteArray& request)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(request, &error);
+    return documentForLog(error, document, request.size());
+}
+
+QString WebQueryText::documentForLog(const QJsonParseError& error, const QJsonDocument& document, int size)
+{
+    if (error.error != QJsonParseError::NoError) {
+        return QStringLiteral("(not JSON, %1 bytes)").arg(size);
+    }
+    return bounded(
+        maskedText(document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array())), size);
+}
+
+QString WebQueryText::paramForLog(const QJsonObject& param)
+{
+    return bounded(maskedText(param), -1);
+}
+
+bool WebQueryText::isSecretKey(const QString& key)
+{
+    static const QLatin1String parts[] = {QLatin1String("pass"), QLatin1String("pwd"), QLatin1String("token"),
+                                          QLatin1String("secret")};
+    for (const QLatin1String& part : parts) {
+        if (key.contains(part, Qt::CaseInsensitive)) {
+            return true;
+        }
+    }
+    return false;
+}
