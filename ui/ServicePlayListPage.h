@@ -1,0 +1,83 @@
+#pragma once
+
+#include "media/PlayListItem.h"
+#include "ui/BaseWidget.h"
+
+#include <QPixmap>
+#include <QPointer>
+#include <QString>
+
+class EntityNetworkReplyHolder;
+class QLabel;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+
+// The liked and offline pages: a list the service keeps for the user, fetched afresh each time the
+// tab is chosen, with a play-all button. GUI thread only; its children and request holders are its
+// own.
+//
+// A row's removal asks in a message box with its own event loop, and a list reply can arrive
+// meanwhile. Rebuilding then would delete the row under its open box, so a reply waits:
+//   idle      --reply-->          rebuilt at once
+//   idle      --a row's box opens--> asking (count of open boxes)
+//   asking    --reply-->          kept (a later one replaces it)
+//   asking    --last box closes--> idle; the kept reply is applied once the row's slot returned
+class ServicePlayListPage : public BaseWidget
+{
+    Q_OBJECT
+public:
+    QListWidget* list() const { return _list; }
+    QLabel* emptyLabel() const { return _emptyLabel; }
+    QPushButton* playAllButton() const { return _playAllButton; }
+
+    // Asks whether to remove a row, in a box held by the page that holds the row (or the row
+    // itself); -1 when the row went away while the box was open.
+    static int confirmRemoval(QWidget* row, const QString& title, const QString& message);
+
+signals:
+    void signal_closeFlag(bool _flag);
+    void signal_soundPlayDo(int soundId, bool _remind = false);
+
+public slots:
+    void play_all();
+
+protected:
+    ServicePlayListPage(QSize size, const QString& playAllText, QWidget* parent);
+
+    // The latest request's holder; a child of the page, it deletes itself once done.
+    void keepRequest(EntityNetworkReplyHolder* holder);
+    void receiveSuccess(const QString& response);
+    void receiveFailure();
+    // Rebuilds the rows from a reply whose state was 1.
+    virtual void showReply(const QString& response) = 0;
+    virtual PlayListItem playListItemAt(int row) const = 0;
+
+    QListWidgetItem* newRowItem();
+    void watchRow(QObject* row, const char* closeFlagSignal);
+    void removeRow(QListWidgetItem* item);
+
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private slots:
+    void slot_rowCloseFlag(bool on);
+
+private:
+    enum class Kept
+    {
+        Nothing,
+        Success,
+        Failure
+    };
+    void applyKept();
+
+    QListWidget* _list = nullptr;
+    QLabel* _emptyLabel = nullptr;
+    QPushButton* _playAllButton = nullptr;
+    QPixmap _background;
+    QPointer<EntityNetworkReplyHolder> _reply;
+    int _openBoxes = 0;
+    Kept _kept = Kept::Nothing;
+    QString _keptResponse;
+};
