@@ -35,17 +35,16 @@ void LikePlayListWidget::slot_onSoundLikesFailure(BaseEntity)
     receiveFailure();
 }
 
-void LikePlayListWidget::showReply(const QString& response)
+QList<PlayerSoundItem> LikePlayListWidget::readReply(const QString& response) const
 {
     PlayerLikesResponse reply;
     parseJsonEntity(response, &reply);
-    if (list()->count() > 0) {
-        list()->clear();
-    }
-    list()->setVisible(!reply.sounds.isEmpty());
-    for (const LikeSoundItem& sound : qAsConst(reply.sounds)) {
-        addListItem(sound.id, sound.name, formatDuration(sound.length));
-    }
+    return reply.sounds;
+}
+
+void LikePlayListWidget::addRow(const PlayerSoundItem& sound)
+{
+    addListItem(sound.id, sound.name, formatDuration(sound.length));
 }
 
 void LikePlayListWidget::addListItem(QString id, QString name, QString len)
@@ -78,6 +77,6 @@ void LikePlayListWidget::play_sound_changed(QString strid)
 
 void LikePlayListWidget::slot_deleteSoundFromLikeList(QString id, QListWidgetItem* item)
 {
-    removeRow(item);
+    removeRow(id, item);
     LazySingleton<TuvoMediaManager>::instance()->setSoundLike(id, 0);
 }

@@ -23,6 +23,7 @@ public slots:
     void slot_onSoundLikesFailure(BaseEntity baseEntity);
 
 protected:
-    void showReply(const QString& response) override;
+    QList<PlayerSoundItem> readReply(const QString& response) const override;
+    void addRow(const PlayerSoundItem& sound) override;
     PlayListItem playListItemAt(int row) const override;
 };

@@ -35,17 +35,16 @@ void OffLinePlayLIstWidget::slot_onSoundOfflineFailure(BaseEntity)
     receiveFailure();
 }
 
-void OffLinePlayLIstWidget::showReply(const QString& response)
+QList<PlayerSoundItem> OffLinePlayLIstWidget::readReply(const QString& response) const
 {
     PlayerOfflineResponse reply;
     parseJsonEntity(response, &reply);
-    if (list()->count() > 0) {
-        list()->clear();
-    }
-    list()->setVisible(!reply.sounds.isEmpty());
-    for (const OfflineSoundItem& sound : qAsConst(reply.sounds)) {
-        addListItem(sound.id, sound.name, formatDuration(sound.length), sound.like);
-    }
+    return reply.sounds;
+}
+
+void OffLinePlayLIstWidget::addRow(const PlayerSoundItem& sound)
+{
+    addListItem(sound.id, sound.name, formatDuration(sound.length), sound.like);
 }
 
 void OffLinePlayLIstWidget::addListItem(QString id, QString name, QString len, int like)
@@ -69,7 +68,7 @@ PlayListItem OffLinePlayLIstWidget::playListItemAt(int row) const
 
 void OffLinePlayLIstWidget::deleteOneItemFromListWnd(QString id, QListWidgetItem* item)
 {
-    removeRow(item);
+    removeRow(id, item);
     _removedId = id;
     TuvoWebHttpApi::playerOfflineRemove(this, id);
 }

@@ -26,7 +26,8 @@ protected slots:
     void slot_onSoundOfflineFailure(BaseEntity baseEntity);
 
 protected:
-    void showReply(const QString& response) override;
+    QList<PlayerSoundItem> readReply(const QString& response) const override;
+    void addRow(const PlayerSoundItem& sound) override;
     PlayListItem playListItemAt(int row) const override;
 
 private:

@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <utility>
 
 ServicePlayListPage::ServicePlayListPage(QSize size, const QString& playAllText, QWidget* parent)
@@ -127,10 +128,30 @@ void ServicePlayListPage::watchRow(QObject* row, const char* closeFlagSignal)
     connect(row, closeFlagSignal, this, SLOT(slot_rowCloseFlag(bool)));
 }
 
-void ServicePlayListPage::removeRow(QListWidgetItem* item)
+void ServicePlayListPage::removeRow(const QString& id, QListWidgetItem* item)
 {
     // The view lets the row go once its signal has returned.
     delete item;
+    if (_kept == Kept::Success) {
+        _removedSinceKept.insert(id);
+    }
+}
+
+void ServicePlayListPage::showReply(const QString& response)
+{
+    QList<PlayerSoundItem> sounds = readReply(response);
+    const QSet<QString> removed = std::exchange(_removedSinceKept, QSet<QString>());
+    sounds.erase(
+        std::remove_if(sounds.begin(), sounds.end(),
+                       [&removed](const PlayerSoundItem& sound) { return removed.contains(sound.id); }),
+        sounds.end());
+    if (_list->count() > 0) {
+        _list->clear();
+    }
+    _list->setVisible(!sounds.isEmpty());
+    for (const PlayerSoundItem& sound : qAsConst(sounds)) {
+        addRow(sound);
+    }
 }
 
 void ServicePlayListPage::paintEvent(QPaintEvent*)

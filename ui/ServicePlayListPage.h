@@ -2,9 +2,12 @@
 
 #include "media/PlayListItem.h"
 #include "ui/BaseWidget.h"
+#include "ui/PlayerListResponse.h"
 
+#include <QList>
 #include <QPixmap>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 class EntityNetworkReplyHolder;
@@ -22,7 +25,8 @@ class QPushButton;
 //   idle      --reply-->          rebuilt at once
 //   idle      --a row's box opens--> asking (count of open boxes)
 //   asking    --reply-->          kept (a later one replaces it)
-//   asking    --last box closes--> idle; the kept reply is applied once the row's slot returned
+//   asking    --last box closes--> idle; the kept reply is applied once the row's slot returned,
+//                                  without the rows removed meanwhile
 class ServicePlayListPage : public BaseWidget
 {
     Q_OBJECT
@@ -49,13 +53,14 @@ protected:
     void keepRequest(EntityNetworkReplyHolder* holder);
     void receiveSuccess(const QString& response);
     void receiveFailure();
-    // Rebuilds the rows from a reply whose state was 1.
-    virtual void showReply(const QString& response) = 0;
+    // The sounds of a reply whose state was 1, and one row for one of them.
+    virtual QList<PlayerSoundItem> readReply(const QString& response) const = 0;
+    virtual void addRow(const PlayerSoundItem& sound) = 0;
     virtual PlayListItem playListItemAt(int row) const = 0;
 
     QListWidgetItem* newRowItem();
     void watchRow(QObject* row, const char* closeFlagSignal);
-    void removeRow(QListWidgetItem* item);
+    void removeRow(const QString& id, QListWidgetItem* item);
 
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -71,6 +76,7 @@ private:
         Failure
     };
     void applyKept();
+    void showReply(const QString& response);
 
     QListWidget* _list = nullptr;
     QLabel* _emptyLabel = nullptr;
@@ -80,4 +86,6 @@ private:
     int _openBoxes = 0;
     Kept _kept = Kept::Nothing;
     QString _keptResponse;
+    // Removed while a reply was kept: that reply still lists them.
+    QSet<QString> _removedSinceKept;
 };

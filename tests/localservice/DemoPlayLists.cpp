@@ -13,7 +13,7 @@ QJsonArray entriesJson(const QList<DemoPlayLists::Entry>& entries)
     QJsonArray array;
     for (const DemoPlayLists::Entry& entry : entries) {
         QJsonObject sound{{QStringLiteral("id"), entry.id}, {QStringLiteral("name"), entry.name}};
-        if (entry.length >= 0) {
+        if (entry.hasLength) {
             sound.insert(QStringLiteral("length"), entry.length);
         }
         array.append(sound);

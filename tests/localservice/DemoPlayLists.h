@@ -19,7 +19,8 @@ public:
     {
         QString id;
         QString name;
-        int length = 0; // seconds; below 0: the reply leaves "length" out
+        int length = 0;        // seconds
+        bool hasLength = true; // false: the reply leaves "length" out
     };
     struct Hit
     {
