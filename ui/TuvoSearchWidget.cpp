@@ -78,6 +78,12 @@ void TuvoSearchWidget::slot_onLoadSearchAllSuccess(QString response)
     addCategory(SEARCH_MUSIC_CHANNEL, reply.result.channel);
     addCategory(SEARCH_MUSIC_TV, reply.result.tv);
     addCategory(SEARCH_MUSIC_BELL, reply.result.bell);
+    // No taller than its rows: an empty, see-through part would still catch the clicks meant for
+    // the page below (and shows black without a compositor).
+    ui->verticalLayout_widget->activate();
+    const int fitted = ui->widgetBack->sizeHint().height() + ui->verticalLayout->contentsMargins().bottom();
+    setMinimumHeight(fitted);
+    resize(width(), fitted);
     show();
 }
 
