@@ -45,16 +45,8 @@ void LikeListWidgetItem::label_clicked()
 
 void LikeListWidgetItem::delete_btn_release()
 {
-    emit signal_closeFlag(false);
-    const int answer = ServicePlayListPage::confirmRemoval(
-        this, QStringLiteral("喜欢列表"), QStringLiteral("确认要将这首歌从喜欢列表移除吗？"));
-    if (answer < 0) {
-        return; // the page went away with its box
-    }
-    emit signal_closeFlag(true);
-    if (answer != 0) {
-        emit signal_deleteBtnSignal(id, _item);
-    }
+    ServicePlayListPage::confirmRemoval(this, QStringLiteral("喜欢列表"),
+                                        QStringLiteral("确认要将这首歌从喜欢列表移除吗？"));
 }
 
 void LikeListWidgetItem::resizeEvent(QResizeEvent*)

@@ -40,16 +40,8 @@ void OffLineListWidgetItem::slot_labelDoubleClicked()
 
 void OffLineListWidgetItem::delete_btn_release()
 {
-    emit signal_closeFlag(false);
-    const int answer = ServicePlayListPage::confirmRemoval(
-        this, QStringLiteral("离线列表"), QStringLiteral("确认要将这首歌从离线列表移除吗？"));
-    if (answer < 0) {
-        return; // the page went away with its box
-    }
-    emit signal_closeFlag(true);
-    if (answer != 0) {
-        emit signal_deleteBtnSignal(id, _item);
-    }
+    ServicePlayListPage::confirmRemoval(this, QStringLiteral("离线列表"),
+                                        QStringLiteral("确认要将这首歌从离线列表移除吗？"));
 }
 
 void OffLineListWidgetItem::update_icon(int _id)

@@ -34,7 +34,7 @@ ServicePlayListPage::ServicePlayListPage(QSize size, const QString& playAllText,
     _list = PlayListPageKit::makeList(this);
 }
 
-int ServicePlayListPage::confirmRemoval(QWidget* row, const QString& title, const QString& message)
+int ServicePlayListPage::ask(QWidget* row, const QString& title, const QString& message)
 {
     QWidget* holder = row;
     for (QWidget* w = row->parentWidget(); w != nullptr; w = w->parentWidget()) {

@@ -35,9 +35,21 @@ public:
     QLabel* emptyLabel() const { return _emptyLabel; }
     QPushButton* playAllButton() const { return _playAllButton; }
 
-    // Asks whether to remove a row, in a box held by the page that holds the row (or the row
-    // itself); -1 when the row went away while the box was open.
-    static int confirmRemoval(QWidget* row, const QString& title, const QString& message);
+    // A row's removal: the pop-up stays open while the box asks (its close flag off), the box is
+    // held by the page that holds the row, and only a confirmed answer asks for the removal. A
+    // row that went away with its page while the box was open does nothing more.
+    template <typename Row> static void confirmRemoval(Row* row, const QString& title, const QString& message)
+    {
+        emit row->signal_closeFlag(false);
+        const int answer = ask(row, title, message);
+        if (answer < 0) {
+            return;
+        }
+        emit row->signal_closeFlag(true);
+        if (answer != 0) {
+            emit row->signal_deleteBtnSignal(row->id, row->item());
+        }
+    }
 
 signals:
     void signal_closeFlag(bool _flag);
@@ -69,6 +81,9 @@ private slots:
     void slot_rowCloseFlag(bool on);
 
 private:
+    // The box's answer; -1 when the row went away while it was open.
+    static int ask(QWidget* row, const QString& title, const QString& message);
+
     enum class Kept
     {
         Nothing,
