@@ -114,10 +114,10 @@ DemoPlayLists* DemoPlayLists::installDemo(LocalService* service, DemoSounds* sou
     const QStringList audio{QStringLiteral("sound-1.mp3"), QStringLiteral("sound-2.mp3"),
                             QStringLiteral("sound-3.mp3")};
     if (sounds != nullptr) {
-        for (int id = 4; id <= 7; ++id) {
+        for (int id = 4; id <= 7; ++id) { // all liked but 6
             const Entry& entry = catalogue[id - 1];
             sounds->addSound(DemoSounds::Sound{id, entry.name, entry.length,
-                                               sounds->mediaUrl(audio[(id - 4) % 3]), 0,
+                                               sounds->mediaUrl(audio[(id - 4) % 3]), id == 6 ? 0 : 1,
                                                DemoPictures::coverPath((id - 4) % 3 + 1)});
         }
     }
