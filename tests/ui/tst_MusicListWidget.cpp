@@ -382,6 +382,34 @@ private slots:
         }
     }
 
+    // Replies without their list leave the list hidden; each page reads its own key.
+    void repliesWithoutTheirList_data()
+    {
+        QTest::addColumn<bool>("liked");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("liked: no result") << true << QByteArray("{\"state\":1,\"message\":\"ok\"}");
+        QTest::newRow("liked: the offline key")
+            << true << QByteArray("{\"state\":1,\"result\":{\"data\":[{\"id\":\"1\"}]}}");
+        QTest::newRow("offline: the liked key")
+            << false << QByteArray("{\"state\":1,\"result\":{\"sounds\":[{\"id\":\"1\"}]}}");
+        QTest::newRow("offline: malformed") << false << QByteArray("{\"state\":1,\"result\":");
+    }
+
+    void repliesWithoutTheirList()
+    {
+        QFETCH(bool, liked);
+        QFETCH(QByteArray, body);
+        fresh();
+        const QString path = liked ? QStringLiteral("/player/likes") : QStringLiteral("/player/offline");
+        _service.script(path, LocalResponse::raw(200, body, "application/json"), 1);
+        ServicePlayListPage* page = liked ? static_cast<ServicePlayListPage*>(_popup->likePage())
+                                          : static_cast<ServicePlayListPage*>(_popup->offlinePage());
+        QVERIFY(chooseTab(liked ? _popup->likeTab() : _popup->offlineTab(), page));
+        QVERIFY(!page->list()->isVisible());
+        QCOMPARE(page->list()->count(), 0);
+        QVERIFY(page->emptyLabel()->isVisible());
+    }
+
     // A failed list request hides the list: the empty-list text shows; the old rows stay hidden.
     void failedListRequestHidesTheList()
     {
