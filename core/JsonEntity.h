@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
@@ -33,4 +34,20 @@ template <typename T> QString toJsonText(const T& record)
 {
     const QJsonDocument document(T::toJson(record).toObject());
     return QString::fromUtf8(document.toJson(QJsonDocument::Compact));
+}
+
+// A list value: missing leaves *out as it was; present empties it and appends each element, read
+// as an object by T::fromJson, in array order (a value that is no array gives an empty list).
+template <typename T, typename List> void jsonValueToList(const QJsonValue& value, List* out)
+{
+    if (value.isUndefined()) {
+        return;
+    }
+    out->clear();
+    const QJsonArray array = value.toArray();
+    for (const QJsonValue& element : array) {
+        T item;
+        T::fromJson(element, &item);
+        out->append(item);
+    }
 }

@@ -5,9 +5,11 @@
 #include "net/userInfoMgr.h"
 #include "ui/TuvoAssistWidgetBase.h"
 #include "ui/TuvoMainWidgetForm.h"
+#include "ui/TuvoSearchWidget.h"
 #include "ui/TuvoWidgetBottom.h"
 #include "ui/TuvoWidgetLeft.h"
 #include "ui/TuvoWidgetTitle.h"
+#include "ui/UserWidget.h"
 #include "ui/promptMessageWidget.h"
 #include "web/TuvoWebView.h"
 
@@ -102,6 +104,16 @@ TuvoWebView* TuvoMainWidget::webView() const
     return _webView;
 }
 
+TuvoSearchWidget* TuvoMainWidget::searchWidget() const
+{
+    return _searchWidget;
+}
+
+UserWidget* TuvoMainWidget::userWidget() const
+{
+    return _userWidget;
+}
+
 void TuvoMainWidget::showAfterLogin()
 {
     if (_webView) {
@@ -185,8 +197,12 @@ void TuvoMainWidget::slot_searchStrChange(QString _searchStr)
     if (!webReady || _searchStr.isEmpty()) {
         return;
     }
-    // The search pop-up comes with its own window; until then a text change opens nothing.
-    qDebug("slot_searchStrChange: no search pop-up yet");
+    if (!_searchWidget) {
+        _searchWidget = new TuvoSearchWidget(this);
+        connect(_searchWidget, &TuvoSearchWidget::signal_searchItem, this, &TuvoMainWidget::slot_searchItem);
+    }
+    _searchWidget->setSearchText(_searchStr);
+    _searchWidget->move(_titleBar->searchPopupPos());
 }
 
 void TuvoMainWidget::slot_searchItem(QVariant _searchNum, SEARCH_MUSIC_TYPE _searchType)
@@ -224,8 +240,16 @@ void TuvoMainWidget::slot_clickUserWidget(QPoint _userPoint)
     if (_userWidget) {
         return;
     }
-    // The user menu comes with its own window; until then a click opens nothing.
-    qDebug("slot_clickUserWidget: no user menu yet (%d, %d)", _userPoint.x(), _userPoint.y());
+    auto* menu = new UserWidget(this);
+    _userWidget = menu;
+    connect(menu, &UserWidget::signal_updateWebPage, this, &TuvoMainWidget::slot_updateWebPage);
+    connect(menu, &TuvoAssistWidgetBase::signal_clickBlankArea, this, &TuvoMainWidget::slot_closeUserWidget);
+    connect(menu, &UserWidget::signal_resetApplication, this, &TuvoMainWidget::signal_resetApplication);
+    if (_webView) {
+        connect(menu, &UserWidget::signal_resetApplication, _webView, &TuvoWebView::slot_clearCefCookie);
+    }
+    menu->move(_userPoint);
+    menu->showAndActivate();
 }
 
 void TuvoMainWidget::slot_closeUserWidget()

@@ -11,11 +11,12 @@
 #include <QVariant>
 
 class QTimer;
-class TuvoAssistWidgetBase;
+class TuvoSearchWidget;
 class TuvoWebView;
 class TuvoWidgetBottom;
 class TuvoWidgetLeft;
 class TuvoWidgetTitle;
+class UserWidget;
 
 namespace Ui {
 class TuvoMainWidget;
@@ -46,6 +47,8 @@ public:
 
     bool isWebReady() const { return webReady; }
     bool isFirstLoad() const { return firstLoad; }
+    TuvoSearchWidget* searchWidget() const;
+    UserWidget* userWidget() const;
 
 signals:
     void signal_playMusicChange(QString _name);
@@ -86,8 +89,8 @@ private:
     TuvoWidgetTitle* _titleBar = nullptr;
     TuvoWidgetLeft* _leftBar = nullptr;
     TuvoWidgetBottom* _bottomBar = nullptr;
-    QPointer<TuvoAssistWidgetBase> _searchWidget;
-    QPointer<TuvoAssistWidgetBase> _userWidget;
+    QPointer<TuvoSearchWidget> _searchWidget;
+    QPointer<UserWidget> _userWidget;
     bool startLoad = false;
     bool webReady = false;
     bool firstLoad = true;

@@ -1,6 +1,7 @@
 #include "ui/TuvoWidgetBottom.h"
 
 #include "media/TuvoMediaManager.h"
+#include "ui/MusicListWidget.h"
 #include "ui/NetworkImageReplyHolder.h"
 #include "ui/TuvoSlider.h"
 #include "ui/TuvoVolumeWidget.h"
@@ -8,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtDebug>
 
@@ -15,6 +17,7 @@ namespace {
 
 const QString kCoverSection = QStringLiteral("QWidget#widgetPicBack");
 const QString kDefaultCover = QStringLiteral(":/images/play_moren.png");
+const int kPlayListCloseDelayMs = 200;
 
 // "normal/hover/pressed" picture names as a button sheet; pressed may be missing.
 QString buttonSheet(const QString& pictures)
@@ -380,7 +383,45 @@ void TuvoWidgetBottom::on_pushButtonDelete_clicked()
 
 void TuvoWidgetBottom::on_pushButtonPlayList_clicked()
 {
-    emit signal_clickPlayList();
+    if (_musicListWidget) {
+        return;
+    }
+    _musicListWidget = new MusicListWidget(this);
+    connect(_musicListWidget, &TuvoAssistWidgetBase::signal_clickBlankArea, this,
+            &TuvoWidgetBottom::slot_clickBlankArea);
+    connect(_musicListWidget, SIGNAL(signal_skipWebPage(const WEB_PAGE_TYPE)), this,
+            SIGNAL(signal_skipWebPage(const WEB_PAGE_TYPE)));
+    const QPoint g = mapToGlobal(QPoint(0, 0));
+    _musicListWidget->move(g.x() + width() - _musicListWidget->width() + scaledRound(2),
+                           g.y() - _musicListWidget->height() + scaledFloor(8));
+    _musicListWidget->showAndActivate();
+    setPlayListOpen(true);
+}
+
+void TuvoWidgetBottom::slot_clickBlankArea()
+{
+    // Later, so that the click that took the activation away finds the pop-up still open and
+    // does not open it again.
+    QTimer::singleShot(kPlayListCloseDelayMs, this, &TuvoWidgetBottom::slot_closePlayListWidget);
+}
+
+void TuvoWidgetBottom::slot_closePlayListWidget()
+{
+    closePlayListWidget();
+}
+
+void TuvoWidgetBottom::closePlayListWidget()
+{
+    if (_musicListWidget) {
+        _musicListWidget->close();
+    }
+    _musicListWidget = nullptr;
+    setPlayListOpen(false);
+}
+
+MusicListWidget* TuvoWidgetBottom::playListWidget() const
+{
+    return _musicListWidget;
 }
 
 void TuvoWidgetBottom::on_pushButtonVolume_clicked()

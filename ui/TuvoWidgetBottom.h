@@ -12,6 +12,7 @@
 class QLabel;
 class QPushButton;
 class QWidget;
+class MusicListWidget;
 class TuvoMediaManager;
 class TuvoSlider;
 class TuvoVolumeWidget;
@@ -19,8 +20,8 @@ class TuvoVolumeWidget;
 // The playback strip along the bottom of the main window: cover, name, time and position of the
 // current sound, the transport, like, delete, play type, volume and play-list buttons. It keeps
 // only a copy of the current sound and the last page type; everything else it learns from the
-// media manager, and every click goes to it. The play list itself is the main window's pop-up:
-// the list button only asks for it.
+// media manager, and every click goes to it. It opens and closes its two pop-ups, the play list
+// and the volume.
 class TuvoWidgetBottom : public BaseWidget
 {
     Q_OBJECT
@@ -29,21 +30,23 @@ public:
 
     void setWebPageType(WEB_PAGE_TYPE type);
     void updateMusicInfoPic(bool _isMusicInfo);
-    // The list button's open / closed picture, for whoever shows the play list.
+    // The list button's open / closed picture.
     void setPlayListOpen(bool open);
+    void closePlayListWidget();
     QString buildSliderStyleSheet() const;
 
     TuvoVolumeWidget* volumeWidget() const;
+    MusicListWidget* playListWidget() const;
 
 signals:
     void signal_playMusicChange(QString _name);
     void signal_clickMusicInfo(QString _musicId);
     void signal_webGotoBack(bool _gotoFlag);
     void signal_skipWebPage(WEB_PAGE_TYPE);
-    // The play-list button was clicked; the receiver opens or closes the list.
-    void signal_clickPlayList();
 
 public slots:
+    void slot_clickBlankArea();
+    void slot_closePlayListWidget();
     void slot_updatePlayTypePic();
 
 private slots:
@@ -68,6 +71,7 @@ private:
     QPushButton* addButton(QWidget* parent, const char* name, int width, int height, const QString& pictures);
 
     TuvoMediaManager* _mediaManager;
+    QPointer<MusicListWidget> _musicListWidget;
     QPointer<TuvoVolumeWidget> _volumeWidget;
     soundInfoEntity _currentSound;
     WEB_PAGE_TYPE _pageType = WEB_PAGE_INDEX;

@@ -1093,23 +1093,28 @@ void drawAll()
         const char* normal;
         const char* active;
         Glyph glyph;
-    } tabs[] = {{"cur_pl_ls1.png", "cur_pl_ls2.png", note},
+        const char* words;
+    } tabs[] = {{"cur_pl_ls1.png", "cur_pl_ls2.png", note, "播放列表"},
                 {"lk_pl_ls1.png", "lk_pl_ls2.png",
-                 [](QPainter& p, const QRectF& r, const QColor& c) { heart(p, r, c, false); }},
-                {"ofl_ls1.png", "ofl_ls2.png", downArrow}};
+                 [](QPainter& p, const QRectF& r, const QColor& c) { heart(p, r, c, false); }, "我喜欢的"},
+                {"ofl_ls1.png", "ofl_ls2.png", downArrow, "我的离线"}};
     for (const auto& tab : tabs) {
         for (const bool active : {false, true}) {
             const Glyph glyph = tab.glyph;
-            draw(active ? tab.active : tab.normal, 90, 30, [active, glyph](QPainter& p, const QRectF& r) {
-                p.setPen(Qt::NoPen);
-                p.setBrush(active ? QColor(0xee, 0xfa, 0xee) : QColor(0xf6, 0xf6, 0xf6));
-                p.drawRect(r);
-                if (active) {
-                    p.setBrush(kGreen);
-                    p.drawRect(QRectF(0, r.height() - 3, r.width(), 3));
-                }
-                glyph(p, QRectF(6, 8, 13, 13), active ? kGreen : kGrey);
-            });
+            const QString words = QString::fromUtf8(tab.words);
+            draw(active ? tab.active : tab.normal, 90, 30,
+                 [active, glyph, words](QPainter& p, const QRectF& r) {
+                     p.setPen(Qt::NoPen);
+                     p.setBrush(active ? QColor(0xee, 0xfa, 0xee) : QColor(0xf6, 0xf6, 0xf6));
+                     p.drawRect(r);
+                     if (active) {
+                         p.setBrush(kGreen);
+                         p.drawRect(QRectF(0, r.height() - 3, r.width(), 3));
+                     }
+                     glyph(p, QRectF(6, 8, 13, 13), active ? kGreen : kGrey);
+                     text(p, QRectF(22, 0, r.width() - 24, r.height() - 2), words, 12,
+                          active ? kGreen : kDarkGrey);
+                 });
         }
     }
     draw("play_all.png", 95, 26, [](QPainter& p, const QRectF& r) {

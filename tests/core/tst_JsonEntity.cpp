@@ -179,6 +179,36 @@ private slots:
         QCOMPARE(back.count, form.count);
         QCOMPARE(back.name, form.name);
     }
+
+    // (list value, names the list holds after reading over {"kept"})
+    void listReader_data()
+    {
+        QTest::addColumn<QByteArray>("json");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("missing: unchanged") << QByteArray() << QStringList{"kept"};
+        QTest::newRow("array: replaced in order")
+            << QByteArray("[{\"name\":\"a\"},{\"name\":\"b\",\"count\":2}]") << QStringList{"a", "b"};
+        QTest::newRow("empty array: emptied") << QByteArray("[]") << QStringList();
+        QTest::newRow("not an array: emptied") << QByteArray("{\"name\":\"a\"}") << QStringList();
+        QTest::newRow("null: emptied") << QByteArray("null") << QStringList();
+        QTest::newRow("elements not objects: empty records")
+            << QByteArray("[1,\"x\"]") << QStringList{"", ""};
+    }
+
+    void listReader()
+    {
+        QFETCH(QByteArray, json);
+        QFETCH(QStringList, names);
+        SavedForm kept;
+        kept.name = QStringLiteral("kept");
+        QList<SavedForm> list{kept};
+        jsonValueToList<SavedForm>(valueOf(json), &list);
+        QStringList read;
+        for (const SavedForm& form : list) {
+            read << form.name;
+        }
+        QCOMPARE(read, names);
+    }
 };
 
 TUVO_TEST_MAIN_CORE(TestJsonEntity)

@@ -3,6 +3,7 @@
 #include "DemoBells.h"
 #include "DemoOpenLogin.h"
 #include "DemoPictures.h"
+#include "DemoPlayLists.h"
 #include "DemoSounds.h"
 #include "LocalService.h"
 #include "LocalServiceDemoSite.h"
@@ -213,4 +214,7 @@ void LocalServiceDemo::install(LocalService* service, const Account& account)
         ->setLoginCheck([state](const LocalRequest& r) { return loggedIn(*state, r); });
     DemoPictures::install(service);
     DemoOpenLogin::installDemo(service);
+    // The user's liked and offline lists and the quick search, over the demo's sounds (replacing
+    // the fixed answers above).
+    DemoPlayLists::installDemo(service, service->findChild<DemoSounds*>());
 }

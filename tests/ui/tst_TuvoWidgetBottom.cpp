@@ -8,9 +8,11 @@
 #include "core/AppConfig.h"
 #include "core/AppPaths.h"
 #include "core/Helpers.h"
+#include "core/LazySingleton.h"
 #include "core/Settings.h"
 #include "media/TuvoCurrPlayListManager.h"
 #include "media/TuvoMediaManager.h"
+#include "ui/MusicListWidget.h"
 #include "ui/TuvoSlider.h"
 #include "ui/TuvoVolumeWidget.h"
 #include "ui/TuvoWidgetBottom.h"
@@ -80,6 +82,8 @@ private slots:
     void initTestCase()
     {
         useSilentPlayer();
+        // The play-list pop-up's pages reach the media manager through its lazy singleton.
+        LazySingleton<TuvoMediaManager>::instance()->init();
         QVERIFY(_service.start());
         AppConfig::setValue(AppConfig::ApiBase, _service.baseUrl());
         DemoPictures::install(&_service);
@@ -315,14 +319,26 @@ private slots:
         QVERIFY(_bar->volumeWidget() == nullptr);
     }
 
-    void playListButtonAsks()
+    // The list button opens the play-list pop-up above the bar's right end; a click while it is
+    // open does nothing; losing the activation closes it 200 ms later.
+    void playListButtonOpensAndCloses()
     {
         fresh();
-        QSignalSpy asked(_bar.get(), &TuvoWidgetBottom::signal_clickPlayList);
         click("pushButtonPlayList");
-        QCOMPARE(asked.size(), 1);
-        _bar->setPlayListOpen(true);
+        QPointer<MusicListWidget> popup = _bar->playListWidget();
+        QVERIFY(popup);
+        QVERIFY(popup->isVisible());
         QVERIFY(sheetOf("pushButtonPlayList").contains(QStringLiteral("list1.png")));
+        const QPoint g = _bar->mapToGlobal(QPoint(0, 0));
+        QCOMPARE(popup->pos(), QPoint(g.x() + _bar->width() - popup->width() + _bar->scaledRound(2),
+                                      g.y() - popup->height() + _bar->scaledFloor(8)));
+        click("pushButtonPlayList");
+        QCOMPARE(_bar->playListWidget(), popup.data());
+        emit popup->signal_clickBlankArea();
+        QVERIFY(popup);
+        QTRY_VERIFY(popup.isNull());
+        QVERIFY(_bar->playListWidget() == nullptr);
+        QVERIFY(sheetOf("pushButtonPlayList").contains(QStringLiteral("list3.png")));
     }
 };
 

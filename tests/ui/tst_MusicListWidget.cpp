@@ -1,0 +1,673 @@
+// The play-list pop-up with its current, liked and offline pages: real widgets, the real media
+// manager on a silent libVLC, and the liked and offline lists of the local service over loopback.
+#include "DemoPictures.h"
+#include "DemoPlayLists.h"
+#include "DemoSounds.h"
+#include "LocalService.h"
+#include "MediaTestSupport.h"
+#include "TestMain.h"
+#include "core/AppConfig.h"
+#include "core/AppPaths.h"
+#include "core/Helpers.h"
+#include "core/LazySingleton.h"
+#include "core/Settings.h"
+#include "media/TuvoCurrPlayListManager.h"
+#include "media/TuvoMediaManager.h"
+#include "net/EntityNetworkReplyHolder.h"
+#include "ui/ClickedLabel.h"
+#include "ui/CurrListWidgetItem.h"
+#include "ui/CurrPlayListWidget.h"
+#include "ui/LikeListWidgetItem.h"
+#include "ui/LikePlayListWidget.h"
+#include "ui/MesgBoxWidhget.h"
+#include "ui/MusicListWidget.h"
+#include "ui/OffLineListWidgetItem.h"
+#include "ui/OffLinePlayLIstWidget.h"
+#include "ui/windgetLabel.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <memory>
+
+using namespace mediatest;
+
+namespace {
+const QString kBlanks = QStringLiteral("  Blue  Sky  ");
+const QString kMarkup = QStringLiteral("Tom & Jerry <b>演示</b>");
+const QString kLong =
+    QStringLiteral("A very long demo title that runs on and on past the end of any row 很长很长的演示歌名");
+
+TuvoMediaManager* media()
+{
+    return LazySingleton<TuvoMediaManager>::instance();
+}
+
+TuvoCurrPlayListManager* playList()
+{
+    return media()->getPlayListManager();
+}
+
+template <typename Row> Row* rowAt(QListWidget* list, int i)
+{
+    return qobject_cast<Row*>(list->itemWidget(list->item(i)));
+}
+
+// The row's button whose sheet names picture.
+QPushButton* buttonOf(QWidget* row, const QString& picture)
+{
+    const QList<QPushButton*> buttons = row->findChildren<QPushButton*>();
+    for (QPushButton* button : buttons) {
+        if (button->styleSheet().contains(QStringLiteral("/") + picture +
+                                          QStringLiteral(".png);background"))) {
+            return button;
+        }
+    }
+    return nullptr;
+}
+
+QStringList namesOf(QListWidget* list)
+{
+    QStringList names;
+    for (int i = 0; i < list->count(); ++i) {
+        names << list->itemWidget(list->item(i))->findChild<windgetLabel*>()->text();
+    }
+    return names;
+}
+
+QList<DemoPlayLists::Entry> entries(const QString& spec)
+{
+    // "id:name:length,..." with the demo's tricky names by key
+    QList<DemoPlayLists::Entry> list;
+    const QStringList items = spec.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString& item : items) {
+        const QStringList parts = item.split(QLatin1Char(':'));
+        QString name = parts.value(1);
+        if (name == QLatin1String("blanks")) {
+            name = kBlanks;
+        } else if (name == QLatin1String("markup")) {
+            name = kMarkup;
+        } else if (name == QLatin1String("long")) {
+            name = kLong;
+        }
+        list.append({parts.value(0), name, parts.value(2).toInt(), parts.value(2) != QLatin1String("none")});
+    }
+    return list;
+}
+} // namespace
+
+class TestMusicListWidget : public QObject
+{
+    Q_OBJECT
+private:
+    LocalService _service;
+    DemoPlayLists* _lists = nullptr;
+    std::unique_ptr<MusicListWidget> _popup;
+
+    // A play list 1..4 (2 liked) with nothing playing, and a fresh pop-up on its current tab.
+    void fresh(const QStringList& ids = {QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                                         QStringLiteral("4")})
+    {
+        _popup.reset();
+        media()->mediaStop();
+        playList()->clear();
+        for (const QString& id : ids) {
+            media()->addItemToPlayList(
+                PlayListItem{id, id == QLatin1String("4") ? kLong : QStringLiteral("sound %1").arg(id),
+                             id == QLatin1String("2") ? 1 : 0, formatDuration(20 + id.toInt())},
+                0);
+        }
+        MesgBoxWidhget::setNextAnswer(-1);
+        _popup.reset(new MusicListWidget);
+        _popup->show();
+        QVERIFY(QTest::qWaitForWindowExposed(_popup.get()));
+        _service.clearRequests();
+    }
+
+    bool play(int id)
+    {
+        QSignalSpy playing(media()->player(), &VlcMediaManager::signal_mediaPlaying);
+        media()->slot_soundPlayDo(id, false);
+        return playing.wait(20000);
+    }
+
+    QListWidget* currentList() const { return _popup->currentPage()->list(); }
+
+    // Chooses the tab and waits for its list reply.
+    bool chooseTab(QPushButton* tab, ServicePlayListPage* page)
+    {
+        const int before = page->findChildren<EntityNetworkReplyHolder*>().size();
+        QTest::mouseClick(tab, Qt::LeftButton);
+        const QList<EntityNetworkReplyHolder*> holders = page->findChildren<EntityNetworkReplyHolder*>();
+        if (holders.size() != before + 1) {
+            return false;
+        }
+        QSignalSpy finished(holders.last(), &QObject::destroyed);
+        return finished.wait(10000);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        useSilentPlayer();
+        QVERIFY(_service.start());
+        AppConfig::setValue(AppConfig::ApiBase, _service.baseUrl());
+        DemoPictures::install(&_service);
+        auto* sounds = new DemoSounds(&_service);
+        const QString sound = sounds->addGeneratedMp3(QStringLiteral("list.mp3"), 30);
+        QVERIFY(!sound.isEmpty());
+        for (int id = 1; id <= 4; ++id) {
+            sounds->addSound({id, QStringLiteral("sound %1").arg(id), 30, sound, id == 2 ? 1 : 0,
+                              _service.baseUrl() + DemoPictures::coverPath(1)});
+        }
+        _lists = new DemoPlayLists(&_service);
+        QFile::remove(catchFilePath());
+        writeSetting(QStringLiteral("playerInfo"), QString());
+        media()->init();
+    }
+
+    void cleanupTestCase()
+    {
+        _popup.reset();
+        media()->mediaStop();
+    }
+
+    // The pop-up opens on the current tab, built from the play list in its order.
+    void currentPageShowsThePlayList()
+    {
+        fresh();
+        QVERIFY(_popup->currentTab()->isChecked());
+        QVERIFY(_popup->currentPage()->isVisible());
+        QVERIFY(!_popup->likePage()->isVisible());
+        QCOMPARE(namesOf(currentList()), (QStringList{QStringLiteral("sound 1"), QStringLiteral("sound 2"),
+                                                      QStringLiteral("sound 3"), kLong}));
+        auto* liked = rowAt<CurrListWidgetItem>(currentList(), 1);
+        QVERIFY(buttonOf(liked, QStringLiteral("like1"))->isVisible());
+        QVERIFY(!buttonOf(liked, QStringLiteral("like3"))->isVisible());
+        auto* other = rowAt<CurrListWidgetItem>(currentList(), 0);
+        QVERIFY(!buttonOf(other, QStringLiteral("like1"))->isVisible());
+        QVERIFY(buttonOf(other, QStringLiteral("like3"))->isVisible());
+        auto* longRow = rowAt<CurrListWidgetItem>(currentList(), 3);
+        auto* name = longRow->findChild<windgetLabel*>();
+        QCOMPARE(name->shownText(), name->fontMetrics().elidedText(kLong, Qt::ElideRight, name->width()));
+        QVERIFY(name->shownText().endsWith(QChar(0x2026)));
+        const QList<QLabel*> labels = longRow->findChildren<QLabel*>();
+        QVERIFY(std::any_of(labels.begin(), labels.end(),
+                            [](QLabel* l) { return l->text() == QLatin1String("00:24"); }));
+        // Changes made elsewhere show the next time the tab is chosen.
+        media()->addItemToPlayList(PlayListItem{QStringLiteral("9"), QStringLiteral("later"), 0, QString()},
+                                   0);
+        QCOMPARE(currentList()->count(), 4);
+        QTest::mouseClick(_popup->currentTab(), Qt::LeftButton);
+        QCOMPARE(currentList()->count(), 5);
+    }
+
+    void emptyPlayListLinksToTheHomePage()
+    {
+        fresh({});
+        QVERIFY(!currentList()->isVisible());
+        QSignalSpy skip(_popup.get(), &MusicListWidget::signal_skipWebPage);
+        auto* link = _popup->currentPage()->findChild<ClickedLabel*>();
+        QCOMPARE(link->text(), QStringLiteral("跳转推荐首页"));
+        QVERIFY(link->isVisible());
+        QTest::mouseClick(link, Qt::LeftButton);
+        QCOMPARE(skip.size(), 1);
+        QCOMPARE(skip.at(0).at(0).value<WEB_PAGE_TYPE>(), WEB_PAGE_INDEX);
+    }
+
+    // (what is done on the current page, what follows)
+    void currentPageActions_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("playing");
+        QTest::addColumn<QString>("expect");
+        QTest::newRow("double-click another row plays it") << "dclick 3"
+                                                           << "1"
+                                                           << "plays 3";
+        QTest::newRow("double-click the playing row: nothing") << "dclick 1"
+                                                               << "1"
+                                                               << "plays 1";
+        QTest::newRow("like toggle on") << "heart 1"
+                                        << ""
+                                        << "like 1 1";
+        QTest::newRow("like toggle off") << "heart 2"
+                                         << ""
+                                         << "like 2 0";
+        QTest::newRow("delete another row") << "delete 3"
+                                            << "1"
+                                            << "list 1,2,4 plays 1";
+        QTest::newRow("delete the playing row: next in list order") << "delete 2"
+                                                                    << "2"
+                                                                    << "list 1,3,4 plays 3";
+        QTest::newRow("delete the playing last row: wraps") << "delete 4"
+                                                            << "4"
+                                                            << "list 1,2,3 plays 1";
+        QTest::newRow("delete the paused row: no advance") << "delete 2"
+                                                           << "2 paused"
+                                                           << "list 1,3,4 plays none";
+        QTest::newRow("delete the current row, nothing loaded") << "delete 1"
+                                                                << ""
+                                                                << "list 2,3,4 plays none";
+        QTest::newRow("clear") << "clear"
+                               << "1"
+                               << "list  plays none";
+    }
+
+    void currentPageActions()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, playing);
+        QFETCH(QString, expect);
+        fresh();
+        media()->setPlayType(CURRING_PLAY_RANDOM); // the page's delete must not follow the play type
+        if (!playing.isEmpty()) {
+            QVERIFY(play(playing.split(QLatin1Char(' ')).first().toInt()));
+            if (playing.endsWith(QLatin1String("paused"))) {
+                media()->slot_clickePushButtonPlay();
+                QTRY_COMPARE(media()->getPlayStatus(), MUESIC_PLAY_PAUSED);
+            }
+        } else {
+            playList()->setCurrentId(1);
+        }
+        QTest::mouseClick(_popup->currentTab(), Qt::LeftButton);
+        _service.clearRequests();
+        QSignalSpy asked(media(), &TuvoMediaManager::signal_soundPlayDo);
+        QSignalSpy started(media(), &TuvoMediaManager::signal_startPlayMusic);
+        const QStringList words = action.split(QLatin1Char(' '));
+        const int row = playList()->getIdList().indexOf(words.value(1));
+        auto* item = row >= 0 ? rowAt<CurrListWidgetItem>(currentList(), row) : nullptr;
+        if (words[0] == QLatin1String("dclick")) {
+            QTest::mouseDClick(item->findChild<windgetLabel*>(), Qt::LeftButton);
+        } else if (words[0] == QLatin1String("heart")) {
+            QPushButton* heart =
+                buttonOf(item, item->like != 0 ? QStringLiteral("like1") : QStringLiteral("like3"));
+            QTest::mouseClick(heart, Qt::LeftButton);
+        } else if (words[0] == QLatin1String("delete")) {
+            QPointer<CurrListWidgetItem> gone(item);
+            QTest::mouseClick(buttonOf(item, QStringLiteral("del1")), Qt::LeftButton);
+            QTRY_VERIFY(gone.isNull()); // let go by the view, after its own signal
+        } else {
+            QTest::mouseClick(_popup->currentPage()->findChild<QPushButton*>(), Qt::LeftButton);
+        }
+
+        const QStringList expected = expect.split(QLatin1Char(' '));
+        if (expected[0] == QLatin1String("plays")) {
+            const QString id = expected[1];
+            if (id == playing) {
+                QCOMPARE(asked.size(), 0);
+            } else {
+                QCOMPARE(asked.size(), 1);
+                QCOMPARE(asked.at(0).at(0).toInt(), id.toInt());
+                QCOMPARE(asked.at(0).at(1).toBool(), false);
+                // Every row's mark follows the request at once.
+                for (int i = 0; i < currentList()->count(); ++i) {
+                    auto* r = rowAt<CurrListWidgetItem>(currentList(), i);
+                    QCOMPARE(r->playingId(), id);
+                }
+                QTRY_VERIFY_WITH_TIMEOUT(!started.isEmpty(), 10000);
+            }
+            QCOMPARE(media()->getCurrentSoundId(), id);
+        } else if (expected[0] == QLatin1String("like")) {
+            QCOMPARE(item->like, expected[2].toInt());
+            QVERIFY(buttonOf(item, QStringLiteral("like1"))->isVisible() ==
+                    (expected[2] == QLatin1String("1")));
+            QCOMPARE(playList()->getItem(expected[1]).like, expected[2].toInt());
+            QVERIFY(_service.waitForRequests(1));
+            const LocalRequest like = _service.requestsTo(QStringLiteral("/sound/like")).value(0);
+            QCOMPARE(like.field(QStringLiteral("sound_id")), expected[1]);
+            QCOMPARE(like.field(QStringLiteral("type")), expected[2]);
+        } else {
+            const QStringList ids = expected[1].split(QLatin1Char(','), Qt::SkipEmptyParts);
+            QCOMPARE(playList()->getIdList(), ids);
+            QCOMPARE(currentList()->count(), ids.size());
+            QCOMPARE(currentList()->isVisible(), !ids.isEmpty() || words[0] != QLatin1String("clear"));
+            if (expected[3] == QLatin1String("none")) {
+                QVERIFY(!started.wait(1500));
+            } else if (expected[3] != playing) {
+                QTRY_VERIFY_WITH_TIMEOUT(!started.isEmpty(), 10000);
+                QCOMPARE(media()->getCurrentSoundId(), expected[3]);
+            } else {
+                QCOMPARE(asked.size(), 0);
+            }
+        }
+    }
+
+    // (the service's list, what the liked and the offline page show)
+    void servicePagesShow_data()
+    {
+        QTest::addColumn<QString>("list");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("lengths");
+        QTest::newRow("names as the service sends them")
+            << "4:blanks:20,5:markup:61,6:夜空中最亮的星:3599,7:long:59"
+            << QStringList{kBlanks, kMarkup, QStringLiteral("夜空中最亮的星"), kLong}
+            << QStringList{"00:20", "01:01", "59:59", "00:59"};
+        QTest::newRow("length missing and negative")
+            << "1:a:none,2:b:-5" << QStringList{"a", "b"} << QStringList{"00:00", ""};
+        QTest::newRow("empty list") << "" << QStringList() << QStringList();
+    }
+
+    void servicePagesShow()
+    {
+        QFETCH(QString, list);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, lengths);
+        const QList<DemoPlayLists::Entry> sounds = entries(list);
+        _lists->setLiked(sounds);
+        _lists->setOffline(sounds);
+        fresh();
+        for (ServicePlayListPage* page : {static_cast<ServicePlayListPage*>(_popup->likePage()),
+                                          static_cast<ServicePlayListPage*>(_popup->offlinePage())}) {
+            QPushButton* tab = page == _popup->likePage() ? _popup->likeTab() : _popup->offlineTab();
+            QVERIFY(chooseTab(tab, page));
+            QVERIFY(page->isVisible());
+            QVERIFY(!_popup->currentPage()->isVisible());
+            QCOMPARE(namesOf(page->list()), names);
+            QCOMPARE(page->list()->isVisible(), !names.isEmpty());
+            QCOMPARE(page->emptyLabel()->text(), QStringLiteral("什么都没有啊T~T~"));
+            QStringList shown;
+            for (int i = 0; i < page->list()->count(); ++i) {
+                QWidget* row = page->list()->itemWidget(page->list()->item(i));
+                const QString len = page == _popup->likePage()
+                                        ? qobject_cast<LikeListWidgetItem*>(row)->len
+                                        : qobject_cast<OffLineListWidgetItem*>(row)->len;
+                const QList<QLabel*> labels =
+                    row->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+                QVERIFY(
+                    std::any_of(labels.begin(), labels.end(), [&](QLabel* l) { return l->text() == len; }));
+                shown << len;
+            }
+            QCOMPARE(shown, lengths);
+        }
+    }
+
+    // Replies without their list leave the list hidden; each page reads its own key.
+    void repliesWithoutTheirList_data()
+    {
+        QTest::addColumn<bool>("liked");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("liked: no result") << true << QByteArray("{\"state\":1,\"message\":\"ok\"}");
+        QTest::newRow("liked: the offline key")
+            << true << QByteArray("{\"state\":1,\"result\":{\"data\":[{\"id\":\"1\"}]}}");
+        QTest::newRow("offline: the liked key")
+            << false << QByteArray("{\"state\":1,\"result\":{\"sounds\":[{\"id\":\"1\"}]}}");
+        QTest::newRow("offline: malformed") << false << QByteArray("{\"state\":1,\"result\":");
+    }
+
+    void repliesWithoutTheirList()
+    {
+        QFETCH(bool, liked);
+        QFETCH(QByteArray, body);
+        fresh();
+        const QString path = liked ? QStringLiteral("/player/likes") : QStringLiteral("/player/offline");
+        _service.script(path, LocalResponse::raw(200, body, "application/json"), 1);
+        ServicePlayListPage* page = liked ? static_cast<ServicePlayListPage*>(_popup->likePage())
+                                          : static_cast<ServicePlayListPage*>(_popup->offlinePage());
+        QVERIFY(chooseTab(liked ? _popup->likeTab() : _popup->offlineTab(), page));
+        QVERIFY(!page->list()->isVisible());
+        QCOMPARE(page->list()->count(), 0);
+        QVERIFY(page->emptyLabel()->isVisible());
+    }
+
+    // A failed list request hides the list: the empty-list text shows; the old rows stay hidden.
+    void failedListRequestHidesTheList()
+    {
+        _lists->setLiked(entries(QStringLiteral("1:a:10")));
+        fresh();
+        LikePlayListWidget* page = _popup->likePage();
+        QVERIFY(chooseTab(_popup->likeTab(), page));
+        QVERIFY(page->list()->isVisible());
+        _service.script(QStringLiteral("/player/likes"), LocalResponse::json(0, QStringLiteral("请先登录")),
+                        1);
+        QVERIFY(chooseTab(_popup->likeTab(), page));
+        QVERIFY(!page->list()->isVisible());
+        QCOMPARE(page->list()->count(), 1);
+        QVERIFY(page->emptyLabel()->isVisible());
+    }
+
+    // Double-clicks ask the media manager: the liked page with the notice, the offline page not
+    // for the current sound or its playing row.
+    void doubleClickPlays_data()
+    {
+        QTest::addColumn<bool>("liked");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("clicked");
+        QTest::addColumn<QString>("asked");
+        QTest::newRow("liked: another sound, reminded") << true << "1"
+                                                        << "3"
+                                                        << "3 remind";
+        QTest::newRow("liked: the current sound again") << true << "3"
+                                                        << "3"
+                                                        << "3 remind";
+        QTest::newRow("offline: another sound") << false << "1"
+                                                << "3"
+                                                << "3";
+        QTest::newRow("offline: the playing row does nothing") << false << "3"
+                                                               << "3"
+                                                               << "";
+    }
+
+    void doubleClickPlays()
+    {
+        QFETCH(bool, liked);
+        QFETCH(QString, current);
+        QFETCH(QString, clicked);
+        QFETCH(QString, asked);
+        _lists->setLiked(entries(QStringLiteral("1:sound 1:30,3:sound 3:30")));
+        _lists->setOffline(entries(QStringLiteral("1:sound 1:30,3:sound 3:30")));
+        fresh();
+        ServicePlayListPage* page = liked ? static_cast<ServicePlayListPage*>(_popup->likePage())
+                                          : static_cast<ServicePlayListPage*>(_popup->offlinePage());
+        QVERIFY(chooseTab(liked ? _popup->likeTab() : _popup->offlineTab(), page));
+        QVERIFY(play(current.toInt()));
+        QSignalSpy requested(media(), &TuvoMediaManager::signal_soundPlayDo);
+        QSignalSpy reminded(media(), &TuvoMediaManager::signal_showAddPlayListRemind);
+        QWidget* row = page->list()->itemWidget(page->list()->item(clicked == QLatin1String("1") ? 0 : 1));
+        QTest::mouseDClick(row->findChild<windgetLabel*>(), Qt::LeftButton);
+        if (asked.isEmpty()) {
+            QCOMPARE(requested.size(), 0);
+            return;
+        }
+        QCOMPARE(requested.size(), 1);
+        QCOMPARE(requested.at(0).at(0).toInt(), clicked.toInt());
+        QCOMPARE(requested.at(0).at(1).toBool(), asked.endsWith(QLatin1String("remind")));
+        QCOMPARE(reminded.size(), asked.endsWith(QLatin1String("remind")) && clicked != current ? 1 : 0);
+        if (!liked) {
+            // The offline rows' marks follow every play request.
+            QCOMPARE(qobject_cast<OffLineListWidgetItem*>(row)->playingId(), clicked);
+        }
+    }
+
+    // (page, answer of the box, what the row and the service see)
+    void removal_data()
+    {
+        QTest::addColumn<bool>("liked");
+        QTest::addColumn<int>("answer");
+        QTest::newRow("liked: confirmed") << true << 1;
+        QTest::newRow("liked: cancelled") << true << 0;
+        QTest::newRow("offline: confirmed") << false << 1;
+        QTest::newRow("offline: cancelled") << false << 0;
+    }
+
+    void removal()
+    {
+        QFETCH(bool, liked);
+        QFETCH(int, answer);
+        _lists->setLiked(entries(QStringLiteral("1:sound 1:30,9:not listed:30")));
+        _lists->setOffline(entries(QStringLiteral("1:sound 1:30,9:not listed:30")));
+        fresh();
+        ServicePlayListPage* page = liked ? static_cast<ServicePlayListPage*>(_popup->likePage())
+                                          : static_cast<ServicePlayListPage*>(_popup->offlinePage());
+        QVERIFY(chooseTab(liked ? _popup->likeTab() : _popup->offlineTab(), page));
+        _service.clearRequests();
+        QSignalSpy flags(page, &ServicePlayListPage::signal_closeFlag);
+        QWidget* row = page->list()->itemWidget(page->list()->item(1));
+        QPointer<QWidget> guard(row);
+        MesgBoxWidhget::setNextAnswer(answer);
+        QTest::mouseClick(buttonOf(row, liked ? QStringLiteral("like1") : QStringLiteral("del1")),
+                          Qt::LeftButton);
+        QCOMPARE(flags.size(), 2);
+        QCOMPARE(flags.at(0).at(0).toBool(), false);
+        QCOMPARE(flags.at(1).at(0).toBool(), true);
+        const QString path = liked ? QStringLiteral("/sound/like") : QStringLiteral("/player/offline-remove");
+        if (answer == 0) {
+            QCOMPARE(page->list()->count(), 2);
+            QVERIFY(!_service.waitForRequests(1, 500));
+            return;
+        }
+        // Gone at once, before the service answers; the widget itself once its slot returned.
+        QCOMPARE(page->list()->count(), 1);
+        QTRY_VERIFY(guard.isNull());
+        QVERIFY(_service.waitForRequests(1));
+        const LocalRequest request = _service.requestsTo(path).value(0);
+        QCOMPARE(request.field(QStringLiteral("sound_id")), QStringLiteral("9"));
+        if (liked) {
+            QCOMPARE(request.field(QStringLiteral("type")), QStringLiteral("0"));
+        } else {
+            QCOMPARE(_popup->offlinePage()->lastRemovedId(), QStringLiteral("9"));
+        }
+        QVERIFY(chooseTab(liked ? _popup->likeTab() : _popup->offlineTab(), page));
+        QCOMPARE(page->list()->count(), 1);
+    }
+
+    // A list reply that arrives while a row's box is open waits for the box: the row stays whole
+    // until its box has returned, then the reply is applied.
+    void replyWhileTheBoxIsOpen_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("confirmed") << 1;
+        QTest::newRow("cancelled") << 0;
+    }
+
+    void replyWhileTheBoxIsOpen()
+    {
+        QFETCH(int, answer);
+        _lists->setOffline(entries(QStringLiteral("1:sound 1:30,3:sound 3:30")));
+        fresh();
+        OffLinePlayLIstWidget* page = _popup->offlinePage();
+        QVERIFY(chooseTab(_popup->offlineTab(), page));
+        _lists->setOffline(entries(QStringLiteral("1:sound 1:30,3:sound 3:30,4:sound 4:30")));
+        QWidget* row = page->list()->itemWidget(page->list()->item(1));
+        bool replied = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = page->findChild<MesgBoxWidhget*>();
+            QVERIFY(box != nullptr); // held by the page, not by the row
+            page->requestOffline();
+            QSignalSpy done(page->findChildren<EntityNetworkReplyHolder*>().last(), &QObject::destroyed);
+            QVERIFY(done.wait(10000));
+            replied = true;
+            QCOMPARE(page->list()->count(), 2); // not rebuilt under the box
+            if (answer != 0) {
+                box->ok_clicked();
+            } else {
+                box->cancle_clicked();
+            }
+        });
+        QTest::mouseClick(buttonOf(row, QStringLiteral("del1")), Qt::LeftButton);
+        QVERIFY(replied);
+        // Applied without the row removed meanwhile.
+        const QStringList after = answer != 0
+                                      ? QStringList{QStringLiteral("sound 1"), QStringLiteral("sound 4")}
+                                      : QStringList{QStringLiteral("sound 1"), QStringLiteral("sound 3"),
+                                                    QStringLiteral("sound 4")};
+        QTRY_COMPARE(namesOf(page->list()), after);
+        if (answer != 0) {
+            QTRY_COMPARE(_service.requestsTo(QStringLiteral("/player/offline-remove")).size(), 1);
+        }
+        // The pop-up closes on losing the activation again.
+        QSignalSpy blank(_popup.get(), &TuvoAssistWidgetBase::signal_clickBlankArea);
+        QEvent deactivate(QEvent::WindowDeactivate);
+        QApplication::sendEvent(_popup.get(), &deactivate);
+        QCOMPARE(blank.size(), 1);
+    }
+
+    // Closing the pop-up while a box is open ends the box and leaves nothing behind.
+    void popupClosedUnderAnOpenBox()
+    {
+        _lists->setLiked(entries(QStringLiteral("1:sound 1:30")));
+        fresh();
+        LikePlayListWidget* page = _popup->likePage();
+        QVERIFY(chooseTab(_popup->likeTab(), page));
+        QWidget* row = page->list()->itemWidget(page->list()->item(0));
+        QTimer::singleShot(0, this, [this] {
+            QVERIFY(_popup->likePage()->findChild<MesgBoxWidhget*>() != nullptr);
+            _popup.reset();
+        });
+        _service.clearRequests();
+        QTest::mouseClick(buttonOf(row, QStringLiteral("like1")), Qt::LeftButton);
+        QVERIFY(!_popup);
+        QVERIFY(!_service.waitForRequests(1, 500));
+    }
+
+    // Play all appends the rows (those already listed stay where they are) and plays the first.
+    void playAll_data()
+    {
+        QTest::addColumn<bool>("liked");
+        QTest::newRow("liked") << true;
+        QTest::newRow("offline") << false;
+    }
+
+    void playAll()
+    {
+        QFETCH(bool, liked);
+        _lists->setLiked(entries(QStringLiteral("3:sound 3:30,5:five:30,1:sound 1:30")));
+        _lists->setOffline(entries(QStringLiteral("3:sound 3:30,5:five:30,1:sound 1:30")));
+        fresh({QStringLiteral("1"), QStringLiteral("2")});
+        ServicePlayListPage* page = liked ? static_cast<ServicePlayListPage*>(_popup->likePage())
+                                          : static_cast<ServicePlayListPage*>(_popup->offlinePage());
+        QVERIFY(chooseTab(liked ? _popup->likeTab() : _popup->offlineTab(), page));
+        QCOMPARE(page->playAllButton()->text(),
+                 liked ? QStringLiteral("    播放全部") : QStringLiteral("   播放全部"));
+        QSignalSpy requested(media(), &TuvoMediaManager::signal_soundPlayDo);
+        QSignalSpy started(media(), &TuvoMediaManager::signal_startPlayMusic);
+        QTest::mouseClick(page->playAllButton(), Qt::LeftButton);
+        QCOMPARE(playList()->getIdList(), (QStringList{"1", "2", "3", "5"}));
+        QCOMPARE(playList()->getItem(QStringLiteral("5")).like, liked ? 1 : 0);
+        QCOMPARE(playList()->getItem(QStringLiteral("5")).len, QStringLiteral("00:30"));
+        QCOMPARE(playList()->getItem(QStringLiteral("1")).like, 0);
+        QCOMPARE(requested.size(), 1);
+        QCOMPARE(requested.at(0).at(0).toInt(), 3);
+        QTRY_VERIFY_WITH_TIMEOUT(!started.isEmpty(), 10000);
+        QCOMPARE(media()->getCurrentSoundId(), QStringLiteral("3"));
+    }
+
+    // Choosing a tab twice quickly: both replies rebuild the list, the later one last.
+    void twoQuickRequests()
+    {
+        _lists->setLiked(entries(QStringLiteral("1:first:30")));
+        fresh();
+        LikePlayListWidget* page = _popup->likePage();
+        _service.script(
+            QStringLiteral("/player/likes"),
+            LocalResponse::late(
+                LocalResponse::json(1, QStringLiteral("ok"),
+                                    QJsonObject{{QStringLiteral("sounds"),
+                                                 QJsonArray{QJsonObject{{QStringLiteral("id"), "2"},
+                                                                        {QStringLiteral("name"), "late"}}}}}),
+                400),
+            1);
+        QTest::mouseClick(_popup->likeTab(), Qt::LeftButton);
+        QVERIFY(chooseTab(_popup->likeTab(), page));
+        QCOMPARE(namesOf(page->list()), QStringList{QStringLiteral("first")});
+        QTRY_COMPARE(namesOf(page->list()), QStringList{QStringLiteral("late")});
+    }
+
+    // The tabs: one checked at a time, the chosen page shown, the others hidden.
+    void tabsShowTheirPage()
+    {
+        fresh();
+        QTest::mouseClick(_popup->offlineTab(), Qt::LeftButton);
+        QVERIFY(_popup->offlineTab()->isChecked());
+        QVERIFY(!_popup->currentTab()->isChecked());
+        QVERIFY(_popup->offlinePage()->isVisible());
+        QVERIFY(!_popup->likePage()->isVisible() && !_popup->currentPage()->isVisible());
+        QCOMPARE(_popup->offlineTab()->palette().color(QPalette::ButtonText), QColor(0, 255, 0).lighter(60));
+        QCOMPARE(_popup->size(), _popup->scaledSize(380, 450));
+        QCOMPARE(_popup->offlinePage()->geometry(),
+                 QRect(0, int(0.125 * _popup->height()), _popup->width(), int(0.85 * _popup->height())));
+    }
+};
+
+TUVO_TEST_MAIN_GUI(TestMusicListWidget)
+#include "tst_MusicListWidget.moc"
