@@ -312,7 +312,8 @@ private slots:
             QCOMPARE(item->like, expected[2].toInt());
             QVERIFY(buttonOf(item, QStringLiteral("like1"))->isVisible() ==
                     (expected[2] == QLatin1String("1")));
-            QCOMPARE(playList()->getItem(expected[1]).like, expected[2].toInt());
+            // The list entry follows the service's answer.
+            QTRY_COMPARE_WITH_TIMEOUT(playList()->getItem(expected[1]).like, expected[2].toInt(), 10000);
             QVERIFY(_service.waitForRequests(1));
             const LocalRequest like = _service.requestsTo(QStringLiteral("/sound/like")).value(0);
             QCOMPARE(like.field(QStringLiteral("sound_id")), expected[1]);
