@@ -1,9 +1,12 @@
 // The local service with its demo account, for running the client on this machine.
+#include "DemoUpdate.h"
 #include "LocalService.h"
 #include "LocalServiceDemo.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <cstdio>
 
@@ -22,7 +25,13 @@ int main(int argc, char** argv)
     QCommandLineOption passwordOption(QStringLiteral("password"), QStringLiteral("Demo account password."),
                                       QStringLiteral("password"), LocalServiceDemo::Account().password);
     QCommandLineOption quietOption(QStringLiteral("quiet"), QStringLiteral("Do not keep or print requests."));
-    parser.addOptions({portOption, userOption, passwordOption, quietOption});
+    QCommandLineOption installerOption(QStringLiteral("update-installer"),
+                                       QStringLiteral("Offer an update with this installer file."),
+                                       QStringLiteral("file"));
+    QCommandLineOption versionOption(QStringLiteral("update-version"),
+                                     QStringLiteral("The version the update offers."),
+                                     QStringLiteral("version"), QStringLiteral("1.1.6"));
+    parser.addOptions({portOption, userOption, passwordOption, quietOption, installerOption, versionOption});
     parser.process(app);
 
     LocalService service;
@@ -30,6 +39,15 @@ int main(int argc, char** argv)
     account.username = parser.value(userOption);
     account.password = parser.value(passwordOption);
     LocalServiceDemo::install(&service, account);
+    if (parser.isSet(installerOption)) {
+        QFile installer(parser.value(installerOption));
+        if (!installer.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "tuvoLocalService: cannot read %s\n", qUtf8Printable(installer.fileName()));
+            return 1;
+        }
+        DemoUpdate::offer(&service, parser.value(versionOption), installer.readAll(),
+                          QFileInfo(installer.fileName()).fileName());
+    }
     service.setRecording(false);
     if (!parser.isSet(quietOption)) {
         QObject::connect(&service, &LocalService::requestReceived, [](const LocalRequest& r) {
