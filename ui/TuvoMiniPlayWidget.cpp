@@ -22,7 +22,7 @@ bool anotherWindowShows(const QWidget* self)
 {
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (window != self && window->isVisible() && !window->isMinimized() &&
-            !(window->windowFlags() & Qt::Popup)) {
+            window->windowType() != Qt::Popup && window->windowType() != Qt::ToolTip) {
             return true;
         }
     }
