@@ -9,6 +9,10 @@
 // TUVO_PROBE_PRELOAD=file:address puts the file where an earlier download of the address would be.
 // It reports "update window shown", the installer folder, and how long after the update window's
 // success signal the event loop ended.
+// The close button: TUVO_PROBE_TRAY=1 pretends the desktop has a tray; the command "press-close"
+// clicks the title bar's close button and answers each close prompt with the next answer of
+// TUVO_PROBE_CLOSE_ANSWERS ("cancel", "hide" or "exit", "+remember" ticks the box), then reports
+// "prompts N main visible|minimised|hidden"; "tray-quit" takes the tray menu's quit entry.
 #include "LocalServiceDemo.h"
 #include "app/TuvoMain.h"
 #include "core/AppConfig.h"
@@ -16,19 +20,25 @@
 #include "core/QSingleApplication.h"
 #include "net/NetWorkDownloadReplyHolder.h"
 #include "ui/MesgBoxWidhget.h"
+#include "ui/SystemTray.h"
+#include "ui/TuvoCloseHint.h"
 #include "ui/TuvoLoginWidget.h"
 #include "ui/TuvoMainWidget.h"
 #include "ui/TuvoUpdateAppMgr.h"
+#include "ui/TuvoWidgetTitle.h"
 #include "ui/WidgetManager.h"
 #include "web/TuvoWebView.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTest>
@@ -196,8 +206,64 @@ void preload(const QString& spec)
     say(QFile::copy(spec.left(colon), target) ? "preloaded" : "not preloaded");
 }
 
+// Answers close prompts from a list, by clicks, and counts them.
+class CloseAnswers : public QObject
+{
+public:
+    explicit CloseAnswers(QObject* parent) : QObject(parent)
+    {
+        _answers =
+            qEnvironmentVariable("TUVO_PROBE_CLOSE_ANSWERS").split(QLatin1Char(','), Qt::SkipEmptyParts);
+        qApp->installEventFilter(this);
+    }
+    int prompts = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* hint = qobject_cast<TuvoCloseHint*>(watched);
+        if (!hint || event->type() != QEvent::Show) {
+            return false;
+        }
+        ++prompts;
+        const QString answer = _answers.isEmpty() ? QStringLiteral("cancel") : _answers.takeFirst();
+        QTimer::singleShot(100, hint, [hint, answer] {
+            // On the indicators: the rest of their fixed-width rows is no part of the buttons.
+            if (answer.contains(QLatin1String("remember"))) {
+                QTest::mouseClick(hint->findChild<QCheckBox*>(), Qt::LeftButton, {}, QPoint(8, 10));
+            }
+            if (answer.startsWith(QLatin1String("hide"))) {
+                QTest::mouseClick(hint->findChild<QRadioButton*>(QStringLiteral("radioButtonHide")),
+                                  Qt::LeftButton, {}, QPoint(8, 10));
+            }
+            QTest::mouseClick(hint->findChild<QPushButton*>(answer.startsWith(QLatin1String("cancel"))
+                                                                ? QStringLiteral("pushButtonClose")
+                                                                : QStringLiteral("pushButton")),
+                              Qt::LeftButton);
+        });
+        return false;
+    }
+
+private:
+    QStringList _answers;
+};
+
+void pressClose(WidgetManager* hub, CloseAnswers* answers)
+{
+    TuvoMainWidget* main = hub->mainWidget();
+    // Returns once the prompt (if any) is answered and the window has acted on it.
+    QTest::mouseClick(main->titleBar()->findChild<QPushButton*>(QStringLiteral("pushButtonClose")),
+                      Qt::LeftButton);
+    QTimer::singleShot(300, hub, [main, answers] {
+        const char* state = !main->isVisible() ? "hidden" : main->isMinimized() ? "minimised" : "visible";
+        std::printf("prompts %d main %s\n", answers->prompts, state);
+        std::fflush(stdout);
+    });
+}
+
 void command(WidgetManager* hub, const QByteArray& line)
 {
+    static CloseAnswers* const closeAnswers = new CloseAnswers(hub);
     if (line == "logout") {
         emit hub->mainWidget()->signal_resetApplication();
         waitForLoginWindow(hub, false);
@@ -216,6 +282,10 @@ void command(WidgetManager* hub, const QByteArray& line)
             hub, [] { return QApplication::activeWindow() == nullptr; }, [] { say("hidden"); });
     } else if (line == "quit") {
         hub->slot_appQuit();
+    } else if (line == "press-close") {
+        pressClose(hub, closeAnswers);
+    } else if (line == "tray-quit") {
+        hub->trayMenu()->quitAction()->trigger();
     }
 }
 } // namespace
@@ -230,6 +300,9 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsSet("TUVO_PROBE_PIN")) {
         AppConfig::setValue(AppConfig::InstallerCaFile, qEnvironmentVariable("TUVO_PROBE_CA_FILE"));
         AppConfig::setValue(AppConfig::InstallerLeafSha256, qEnvironmentVariable("TUVO_PROBE_PIN"));
+    }
+    if (qEnvironmentVariableIsSet("TUVO_PROBE_TRAY")) {
+        SystemTray::setAvailableForTesting(qEnvironmentVariableIntValue("TUVO_PROBE_TRAY"));
     }
     const bool login = qEnvironmentVariable("TUVO_PROBE_LOGIN") == QLatin1String("1");
     const int code = tuvoMain(argc, argv, [login](WidgetManager* hub) {

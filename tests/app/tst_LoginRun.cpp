@@ -87,6 +87,75 @@ private slots:
         QCOMPARE(first.exitCode(), 0);
     }
 
+    // The title bar's close button: (tray, answers to its prompts, presses) -> what each press
+    // leaves on the screen; a quit answer, and the tray menu's quit, end the program with 0.
+    void closeRoads_data()
+    {
+        QTest::addColumn<bool>("tray");
+        QTest::addColumn<QString>("answers");
+        QTest::addColumn<QString>("commands");
+        QTest::addColumn<QStringList>("reports");
+        QTest::addColumn<bool>("ends");
+        const QString twice = QStringLiteral("press-close,press-close");
+        QTest::newRow("quit") << false << "exit"
+                              << "press-close" << QStringList() << true;
+        QTest::newRow("quit, remembered") << false << "exit+remember"
+                                          << "press-close" << QStringList() << true;
+        QTest::newRow("quit, tray") << true << "exit"
+                                    << "press-close" << QStringList() << true;
+        QTest::newRow("tray menu's quit") << true << ""
+                                          << "tray-quit" << QStringList() << true;
+        QTest::newRow("hide, no tray: minimised, asked again")
+            << false << "hide,cancel" << twice
+            << QStringList{"prompts 1 main minimised", "prompts 2 main minimised"} << false;
+        QTest::newRow("hide remembered, no tray: minimised without asking")
+            << false << "hide+remember" << twice
+            << QStringList{"prompts 1 main minimised", "prompts 1 main minimised"} << false;
+        QTest::newRow("hide, tray: hidden") << true << "hide"
+                                            << "press-close" << QStringList{"prompts 1 main hidden"} << false;
+        QTest::newRow("hide remembered, tray")
+            << true << "hide+remember" << twice
+            << QStringList{"prompts 1 main hidden", "prompts 1 main hidden"} << false;
+        QTest::newRow("cancel: stays, asked again")
+            << false << "cancel,cancel" << twice
+            << QStringList{"prompts 1 main visible", "prompts 2 main visible"} << false;
+        QTest::newRow("cancel with the box ticked: not remembered")
+            << true << "cancel+remember,cancel" << twice
+            << QStringList{"prompts 1 main visible", "prompts 2 main visible"} << false;
+        QTest::newRow("quit remembered after a cancel")
+            << false << "cancel,exit+remember" << twice << QStringList{"prompts 1 main visible"} << true;
+    }
+
+    void closeRoads()
+    {
+        QFETCH(bool, tray);
+        QFETCH(QString, answers);
+        QFETCH(QString, commands);
+        QFETCH(QStringList, reports);
+        QFETCH(bool, ends);
+        Probe probe(_service.baseUrl(), true,
+                    {{QStringLiteral("TUVO_PROBE_TRAY"), tray ? QStringLiteral("1") : QStringLiteral("0")},
+                     {QStringLiteral("TUVO_PROBE_CLOSE_ANSWERS"), answers}});
+        QVERIFY2(probe.says("main shown"), probe.err.right(4000).constData());
+        int reported = 0;
+        for (const QString& command : commands.split(QLatin1Char(','))) {
+            probe.tell(command.toLatin1().constData());
+            if (reported < reports.size()) {
+                const QByteArray line = reports.at(reported++).toLatin1();
+                QVERIFY2(probe.says(line.constData(), probe.out.count(line + '\n') + 1, 20000),
+                         probe.out.constData());
+            }
+        }
+        if (!ends) {
+            probe.tell("quit");
+        }
+        QVERIFY2(probe.ends(), probe.out.constData());
+        QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(probe.exitCode(), 0);
+        QVERIFY(probe.out.endsWith("tuvoMain returned 0\n"));
+        QCOMPARE(probe.out.count("prompts "), reports.size());
+    }
+
     void signalsTakeTheOrderedShutdown_data()
     {
         QTest::addColumn<int>("signalNumber");
