@@ -17,12 +17,13 @@ namespace {
 const QString kCoverSection = QStringLiteral("QWidget#widgetPicBack");
 const QString kDefaultCover = QStringLiteral(":/images/play_moren.png");
 
-// Whether a window of the client other than this one is on the screen.
+// Whether a main window of the client other than this one is on the screen. Tool windows (toasts,
+// pop-ups, message boxes) do not count: they go by themselves.
 bool anotherWindowShows(const QWidget* self)
 {
     for (QWidget* window : QApplication::topLevelWidgets()) {
         if (window != self && window->isVisible() && !window->isMinimized() &&
-            window->windowType() != Qt::Popup && window->windowType() != Qt::ToolTip) {
+            window->windowType() == Qt::Window) {
             return true;
         }
     }
