@@ -11,7 +11,8 @@
 #   expired.ps1   signed by the CA's publisher whose certificate has expired (pin: expired.sha256)
 #   other.ps1     signed by another publisher of the same CA
 # Every installer, when run, appends the time in nanoseconds and its own name to FOLDER/started.
-# Certificates last DAYS days (default 2). Existing files are made again.
+# Certificates last DAYS days (default 2). Existing files are made again. With
+# TUVO_INSTALLER_PAD_MIB=N every installer carries N MiB of comment lines (for benchmarks).
 set -euo pipefail
 folder=$(mkdir -p "$1" && cd "$1" && pwd)
 days=${2:-2}
@@ -61,6 +62,10 @@ pin_of() { openssl x509 -in "$1.pem" -outform DER | sha256sum | cut -d' ' -f1; }
 script_named() { # name
   printf '#!/bin/sh\n# tuvo update installer (test build)\necho "tuvo test installer %s ran"\nprintf "%%s %s\\n" "$(date +%%s%%N)" >> "%s/started"\n# The signature block below has CRLF line ends: the script ends first.\nexit 0\n' \
     "$1" "$1" "$folder" > "$1.plain.ps1"
+  if [ "${TUVO_INSTALLER_PAD_MIB:-0}" -gt 0 ]; then
+    head -c $((TUVO_INSTALLER_PAD_MIB * 1024 * 1024)) /dev/zero | tr '\0' 'x' | fold -w 1023 | sed 's/^/#/' \
+      >> "$1.plain.ps1"
+  fi
 }
 sign() { # name publisher
   script_named "$1"
