@@ -2,6 +2,7 @@
 // of a failed download, and what happens to an installer that is not verified. (The road to a
 // started installer runs through the whole program in tst_UpdateRun.)
 #include "LocalService.h"
+#include "MessageBoxAnswers.h"
 #include "TestMain.h"
 #include "core/AppConfig.h"
 #include "core/AppPaths.h"
@@ -24,36 +25,6 @@ UpdateInfo infoFor(const QString& address)
     info.downloadurl = address;
     return info;
 }
-
-// Every message box shown from now on, by its text, answered by a click: confirmed while
-// confirmations are left, else cancelled.
-class BoxWatcher : public QObject
-{
-public:
-    explicit BoxWatcher(int confirmations = 0) : _confirmations(confirmations)
-    {
-        qApp->installEventFilter(this);
-    }
-    ~BoxWatcher() override { qApp->removeEventFilter(this); }
-    QStringList texts;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        auto* box = qobject_cast<MesgBoxWidhget*>(watched);
-        if (box && event->type() == QEvent::Show) {
-            texts << box->findChild<QLabel*>(QStringLiteral("labelMessage"))->text();
-            const bool confirm = _confirmations-- > 0;
-            QPushButton* button = box->findChild<QPushButton*>(confirm ? QStringLiteral("pushButtonOk")
-                                                                       : QStringLiteral("pushButtonCancle"));
-            QTimer::singleShot(0, button, [button] { QTest::mouseClick(button, Qt::LeftButton); });
-        }
-        return false;
-    }
-
-private:
-    int _confirmations;
-};
 
 const QString kRetry = QStringLiteral("升级失败,是否重新升级?");
 const QString kCancel = QStringLiteral("升级未完成,确定要取消升级吗？");
@@ -98,12 +69,12 @@ private slots:
         QCOMPARE(window->state(), TuvoUpdateAppMgr::State::Idle);
         QCOMPARE(window->progress(), 0);
         {
-            BoxWatcher boxes;
+            MessageBoxAnswers boxes;
             QTest::mouseClick(window->findChild<QWidget*>(QStringLiteral("pushButtonClose")), Qt::LeftButton);
             QCOMPARE(boxes.texts, QStringList{kCancel});
             QVERIFY(window && window->isVisible());
         }
-        BoxWatcher boxes(1);
+        MessageBoxAnswers boxes(1);
         QTest::mouseClick(window->findChild<QWidget*>(QStringLiteral("pushButtonClose")), Qt::LeftButton);
         QTRY_VERIFY(!window);
     }
@@ -152,7 +123,7 @@ private slots:
         QPointer<TuvoUpdateAppMgr> window = new TuvoUpdateAppMgr;
         window->upgrade(infoFor(url));
         window->show();
-        BoxWatcher boxes;
+        MessageBoxAnswers boxes;
         QTRY_COMPARE(boxes.texts, QStringList{kRetry});
         QTRY_COMPARE(window->state(), TuvoUpdateAppMgr::State::Idle);
         QVERIFY(window->isVisible());
@@ -169,7 +140,7 @@ private slots:
         _service.script(address, LocalResponse::raw(503, "busy"));
         _service.clearRequests();
         QPointer<TuvoUpdateAppMgr> window = new TuvoUpdateAppMgr;
-        BoxWatcher boxes(1);
+        MessageBoxAnswers boxes(1);
         window->upgrade(infoFor(_service.baseUrl() + address));
         QTRY_COMPARE(boxes.texts, QStringList({kRetry, kRetry}));
         QTRY_COMPARE(window->state(), TuvoUpdateAppMgr::State::Idle);
@@ -188,7 +159,7 @@ private slots:
         window->upgrade(infoFor(_service.baseUrl() + address));
         window->show();
         QVERIFY(_service.waitForRequests(1));
-        BoxWatcher boxes(1);
+        MessageBoxAnswers boxes(1);
         QTest::mouseClick(window->findChild<QWidget*>(QStringLiteral("pushButtonClose")), Qt::LeftButton);
         QTRY_VERIFY(!window);
         QTest::qWait(300);

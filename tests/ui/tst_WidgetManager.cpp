@@ -5,6 +5,7 @@
 #include "DemoUpdate.h"
 #include "LocalService.h"
 #include "LocalServiceDemo.h"
+#include "MessageBoxAnswers.h"
 #include "core/AppConfig.h"
 #include "media/TuvoMediaManager.h"
 #include "media/VlcMediaManager.h"
@@ -69,28 +70,6 @@ QList<bool> modeMarks()
     }
     return marks;
 }
-
-// The text of every message box that shows while it lives; each is answered by a click on its
-// first button (confirm).
-class BoxAnswers : public QObject
-{
-public:
-    BoxAnswers() { qApp->installEventFilter(this); }
-    ~BoxAnswers() override { qApp->removeEventFilter(this); }
-    QStringList texts;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        auto* box = qobject_cast<MesgBoxWidhget*>(watched);
-        if (box && event->type() == QEvent::Show) {
-            texts << box->findChild<QLabel*>(QStringLiteral("labelMessage"))->text();
-            QPushButton* ok = box->findChild<QPushButton*>(QStringLiteral("pushButtonOk"));
-            QTimer::singleShot(0, ok, [ok] { QTest::mouseClick(ok, Qt::LeftButton); });
-        }
-        return false;
-    }
-};
 } // namespace
 
 // Takes what the hub would hand to the default browser.
@@ -577,7 +556,7 @@ void TestWidgetManager::updateCheck()
         _service.script(QStringLiteral("/system/tuvo-version"), LocalResponse::raw(status, "busy"));
     }
     _service.clearRequests();
-    BoxAnswers boxes;
+    MessageBoxAnswers boxes(1);
     hub()->checkUpdateApp();
     QTRY_COMPARE(_service.requestsTo(QStringLiteral("/system/tuvo-version")).size(), 1);
     const LocalRequest check = _service.requestsTo(QStringLiteral("/system/tuvo-version")).first();
