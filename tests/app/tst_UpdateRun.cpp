@@ -162,6 +162,7 @@ private slots:
             // One second after the installer started, with a wide margin for a busy machine.
             const int quitAfter = lineAfter(probe.out, "quit after update ").split(' ').value(0).toInt();
             QVERIFY2(quitAfter >= 950 && quitAfter < 5000, probe.out.constData());
+            qInfo("the program ended %d ms after the installer started", quitAfter);
             QTRY_VERIFY(QFile::exists(started));
             QCOMPARE(readAll(started).count('\n'), 1);
             QVERIFY(readAll(started).endsWith(" good\n"));
