@@ -24,4 +24,7 @@ constexpr int kReplyTooLarge = -998;
 // Browser: a load abandoned for another one (Chromium's ERR_ABORTED); it gets no error page.
 constexpr int kLoadAborted = -3;
 
+// Update window: the downloaded installer was not verified, or it did not start.
+constexpr int kInstallerRejected = -997;
+
 } // namespace ErrorCodes

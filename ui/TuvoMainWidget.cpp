@@ -3,7 +3,9 @@
 #include "core/LazySingleton.h"
 #include "media/TuvoMediaManager.h"
 #include "net/userInfoMgr.h"
+#include "ui/SystemTray.h"
 #include "ui/TuvoAssistWidgetBase.h"
+#include "ui/TuvoCloseHint.h"
 #include "ui/TuvoMainWidgetForm.h"
 #include "ui/TuvoSearchWidget.h"
 #include "ui/TuvoWidgetBottom.h"
@@ -15,7 +17,6 @@
 
 #include <QLabel>
 #include <QMovie>
-#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -299,14 +300,16 @@ void TuvoMainWidget::slot_showAddPlayListRemind()
 void TuvoMainWidget::slot_widgetClose()
 {
     if (!closeRemember) {
-        // The close prompt comes with its own window; until it asks, closing means quitting.
-        closeType = TUVO_CLOSE_EXIT;
+        auto* hint = new TuvoCloseHint;
+        hint->move(x() + width() / 2 - hint->width() / 2, y() + height() / 2 - hint->height() / 2);
+        hint->show();
+        // Deletes itself once closed: not touched after the answer.
+        closeType = hint->waitCloseType(&closeRemember);
     }
     switch (closeType) {
     case TUVO_CLOSE_HIDE:
-        // "Hide to tray" minimises when the desktop has no tray to come back from.
-        // Without a tray there would be no way back to a hidden window.
-        if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        // Without a tray there would be no way back to a hidden window: it is minimised instead.
+        if (SystemTray::isAvailable()) {
             hide();
         } else {
             showMinimized();

@@ -3,6 +3,7 @@
 #include "media/TuvoMediaManager.h"
 #include "ui/MusicListWidget.h"
 #include "ui/NetworkImageReplyHolder.h"
+#include "ui/PlayerButtonSheets.h"
 #include "ui/TuvoSlider.h"
 #include "ui/TuvoVolumeWidget.h"
 
@@ -22,15 +23,7 @@ const int kPlayListCloseDelayMs = 200;
 // "normal/hover/pressed" picture names as a button sheet; pressed may be missing.
 QString buttonSheet(const QString& pictures)
 {
-    const QStringList names = pictures.split(QLatin1Char('/'));
-    QString sheet =
-        QStringLiteral("QPushButton{border-image: url(:/images/%1.png);background-repeat:no-repeat;"
-                       "border:none;}QPushButton:hover{border-image:url(:/images/%2.png);}")
-            .arg(names.value(0), names.value(1));
-    if (names.size() > 2) {
-        sheet += QStringLiteral("QPushButton:pressed{border-image:url(:/images/%1.png);}").arg(names[2]);
-    }
-    return sheet;
+    return PlayerButtonSheets::button(pictures);
 }
 
 QFont yaHei(int points)
@@ -312,14 +305,7 @@ void TuvoWidgetBottom::slot_startPlayMusic(soundInfoEntity _currItem)
 
 void TuvoWidgetBottom::slot_updatePlayStates(MUESIC_PLAY_STATUS _playState)
 {
-    _pushButtonPlay->setStyleSheet(
-        _playState == MUESIC_PLAY_PLAYING
-            ? QStringLiteral("QPushButton{border-image: url(:/images/pause2.png);}"
-                             "QPushButton:hover{border-image: url(:/images/pause1.png);}"
-                             "QPushButton:pressed{border-image: url(:/images/play3.png);}")
-            : QStringLiteral("QPushButton{border-image: url(:/images/play2.png);}"
-                             "QPushButton:hover{border-image: url(:/images/play1.png);}"
-                             "QPushButton:pressed{border-image: url(:/images/pause3.png);}"));
+    _pushButtonPlay->setStyleSheet(PlayerButtonSheets::playState(_playState));
     qDebug() << "slot_updatePlayStates _playState:" << static_cast<int>(_playState);
 }
 

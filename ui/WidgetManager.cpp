@@ -2,15 +2,25 @@
 
 #include "bell/TuvoBellModule.h"
 #include "bell/TuvoBellWorkers.h"
+#include "core/AppConfig.h"
+#include "core/Helpers.h"
+#include "core/JsonEntity.h"
 #include "core/LazySingleton.h"
 #include "core/LogMgr.h"
 #include "core/Settings.h"
 #include "media/TuvoMediaManager.h"
+#include "net/EntityNetworkReplyHolder.h"
+#include "net/NetWorkDownloadReplyHolder.h"
 #include "net/TuvoWebHttpApi.h"
+#include "net/UpdateInfoResponse.h"
 #include "platform/system/WindowSystem.h"
 #include "ui/ImageResources.h"
+#include "ui/MesgBoxWidhget.h"
+#include "ui/SystemTray.h"
 #include "ui/TuvoLoginWidget.h"
 #include "ui/TuvoMainWidget.h"
+#include "ui/TuvoMiniPlayWidget.h"
+#include "ui/TuvoUpdateAppMgr.h"
 #include "web/TuvoParseWebMedia.h"
 #include "web/TuvoWebView.h"
 
@@ -52,6 +62,7 @@ WidgetManager::~WidgetManager()
         std::swap(parser, _parser);
     }
     delete parser;
+    _miniPlayer.reset();
     delete _loginWidget.data();
     _trayIcon.hide();
     qDebug("~WidgetManager...");
@@ -60,6 +71,16 @@ WidgetManager::~WidgetManager()
 TuvoMainWidget* WidgetManager::mainWidget() const
 {
     return _mainWidget.get();
+}
+
+TuvoMiniPlayWidget* WidgetManager::miniPlayer() const
+{
+    return _miniPlayer.get();
+}
+
+TuvoUpdateAppMgr* WidgetManager::updateWindow() const
+{
+    return _updateWindow.data();
 }
 
 TuvoLoginWidget* WidgetManager::loginWidget() const
@@ -117,7 +138,9 @@ void WidgetManager::init()
     connect(media, &TuvoMediaManager::signal_showAddPlayListRemind, main,
             &TuvoMainWidget::slot_showAddPlayListRemind);
 
-    // The mini player comes here once it exists.
+    _miniPlayer.reset(new TuvoMiniPlayWidget);
+    connect(_miniPlayer.get(), &TuvoMiniPlayWidget::signal_clickWidgetShowType, this,
+            &WidgetManager::slot_clickWidgetShowType);
 
     _bellModule = new TuvoBellModule(this);
     connect(parser, &TuvoParseWebMedia::signal_bellMakeSave, _bellModule, &TuvoBellModule::slot_bellMakeSave);
@@ -134,9 +157,22 @@ void WidgetManager::init()
 
 void WidgetManager::initSystemTray()
 {
+    _trayIcon.setContextMenu(&_trayMenu);
     _trayIcon.setToolTip(QStringLiteral("TuvoPlayer"));
     _trayIcon.setIcon(QIcon(QStringLiteral(":/images/app.png")));
     connect(&_trayIcon, &QSystemTrayIcon::activated, this, &WidgetManager::slot_systemTrayActived);
+    connect(_mainWidget.get(), &TuvoMainWidget::signal_playMusicChange, &_trayMenu,
+            &trayIconMenu::slot_updateCurrentMusicName);
+    connect(&_trayMenu, &trayIconMenu::signal_appQuit, this, &WidgetManager::slot_appQuit);
+    connect(&_trayMenu, &trayIconMenu::signal_clickPlayMusic, _mediaManager,
+            &TuvoMediaManager::slot_clickePushButtonPlay);
+    connect(&_trayMenu, &trayIconMenu::signal_clickPlayMusicNext, _mediaManager,
+            &TuvoMediaManager::slot_playOverThenNext);
+    connect(&_trayMenu, &trayIconMenu::signal_clickPlayMusicLast, _mediaManager,
+            &TuvoMediaManager::slot_mediaPlayLast);
+    connect(&_trayMenu, &trayIconMenu::signal_clickWidgetShowType, this,
+            &WidgetManager::slot_clickWidgetShowType);
+    connect(&_trayMenu, &trayIconMenu::signal_choosePlayType, this, &WidgetManager::slot_choosePlayType);
 }
 
 void WidgetManager::showLoginWidget()
@@ -145,6 +181,7 @@ void WidgetManager::showLoginWidget()
     login->setAttribute(Qt::WA_DeleteOnClose);
     _loginWidget = login;
     _mainWidget->hide();
+    _miniPlayer->hide();
     _trayIcon.hide();
     connect(_parser, &TuvoParseWebMedia::signal_webWidgetClose, login, &TuvoLoginWidget::slot_webWidgetClose);
     connect(_parser, &TuvoParseWebMedia::signal_userRegAfter, login, &TuvoLoginWidget::slot_userRegAfter);
@@ -163,13 +200,13 @@ void WidgetManager::slot_loginSuccess()
     }
     _session = Session::LoggedIn;
     _mainWidget->showAfterLogin();
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+    if (SystemTray::isAvailable()) {
         _trayIcon.show();
     }
     if (_loginWidget) {
         _loginWidget->close();
     }
-    // The update check starts here once the update window exists.
+    checkUpdateApp();
     _loginWidget = nullptr;
 }
 
@@ -180,7 +217,6 @@ void WidgetManager::slot_resetApplication()
     }
     qInfo("slot_resetApplication");
     TuvoWebHttpApi::logout(this);
-    // The mini player hides here as well once it exists.
     showLoginWidget();
 }
 
@@ -268,15 +304,18 @@ void WidgetManager::slot_clickWidgetShowType(WIDGET_SHOW_TYPE type)
     switch (type) {
     case WIDGET_SHOW_MIN:
         main->show();
+        _miniPlayer->hide();
         main->showMinimized();
         break;
     case WIDGET_SHOW_NORMAL:
         main->show();
+        _miniPlayer->hide();
         main->showNormal();
         main->slot_widgetResize();
         break;
     case WIDGET_SHOW_MAX:
         main->show();
+        _miniPlayer->hide();
         if (main->isMaximized()) {
             main->showNormal();
         } else {
@@ -284,24 +323,25 @@ void WidgetManager::slot_clickWidgetShowType(WIDGET_SHOW_TYPE type)
         }
         break;
     case WIDGET_SHOW_MINI_PLAYER:
-        // Hiding the main window without a mini player to show would leave no window at all.
-        qDebug("slot_clickWidgetShowType: no mini player yet");
+        // A minimised mini player would show nothing: it comes back in its normal state.
+        _miniPlayer->setWindowState(_miniPlayer->windowState() & ~Qt::WindowMinimized);
+        _miniPlayer->show();
+        main->hide();
         break;
     default:
         break;
     }
-    // The tray menu marks the mode here once it exists.
+    _trayMenu.setWidgetShowTypeAction(type);
 }
 
-// The tray menu shows the play state and the play type once it exists.
 void WidgetManager::slot_updatePlayStates(MUESIC_PLAY_STATUS state)
 {
-    Q_UNUSED(state);
+    _trayMenu.setPlayStatesAction(state);
 }
 
 void WidgetManager::slot_changePlayType(CURRING_PLAY_TYPE type)
 {
-    Q_UNUSED(type);
+    _trayMenu.setPlayTypeAction(type);
 }
 
 void WidgetManager::slot_choosePlayType(CURRING_PLAY_TYPE type)
@@ -327,9 +367,48 @@ void WidgetManager::slot_appQuit()
     QCoreApplication::quit();
 }
 
+void WidgetManager::checkUpdateApp()
+{
+    _updateReply = TuvoWebHttpApi::checkVersion(this, AppConfig::platform(), AppConfig::clientVersion());
+    connect(_updateReply, &EntityNetworkReplyHolder::signal_onSuccess, this,
+            &WidgetManager::slot_checkUpdateAppSuccess);
+    connect(_updateReply, &EntityNetworkReplyHolder::signal_onFailure, this,
+            &WidgetManager::slot_checkUpdateAppFailure);
+}
+
+void WidgetManager::slot_checkUpdateAppSuccess(QString response)
+{
+    UpdateInfoResponse reply;
+    parseJsonEntity(response, &reply);
+    const UpdateInfo& info = reply.result;
+    qDebug("slot_checkUpdateAppSuccess:%s %s %s", qUtf8Printable(info.updesp), qUtf8Printable(info.versions),
+           qUtf8Printable(NetWorkDownloadReplyHolder::loggable(info.downloadurl)));
+    if (!hasNewVersion(info.versions)) {
+        return;
+    }
+    const int answer = MesgBoxWidhget::showMessage(_mainWidget.get(), QStringLiteral("升级提醒"), info.updesp,
+                                                   QStringLiteral("立即升级"), QString(), false);
+    // Logged out while the question was open: the update waits for the next login.
+    if (answer != 1 || _session != Session::LoggedIn) {
+        return;
+    }
+    auto* window = new TuvoUpdateAppMgr(this);
+    _updateWindow = window;
+    window->upgrade(info);
+    connect(window, &TuvoUpdateAppMgr::signal_UpdateAppSuccess, this, &WidgetManager::slot_UpdateAppSuccess);
+    window->show();
+}
+
+void WidgetManager::slot_checkUpdateAppFailure(BaseEntity baseEntity)
+{
+    // A failed check is silent.
+    Q_UNUSED(baseEntity);
+}
+
 void WidgetManager::slot_UpdateAppSuccess()
 {
-    QTimer::singleShot(kExitAfterUpdateMs, this, &WidgetManager::slot_applicationExit);
+    // Precise: a coarse timer may fire 5 % early or late.
+    QTimer::singleShot(kExitAfterUpdateMs, Qt::PreciseTimer, this, &WidgetManager::slot_applicationExit);
 }
 
 void WidgetManager::slot_applicationExit()

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "core/BaseEntity.h"
 #include "media/CurringPlayType.h"
 #include "media/MuesicPlayStatus.h"
+#include "ui/trayIconMenu.h"
 #include "web/WebMessageSink.h"
 #include "web/WidgetShowType.h"
 
@@ -14,17 +16,19 @@
 #include <QWidget>
 #include <memory>
 
+class EntityNetworkReplyHolder;
 class TuvoBellModule;
 class TuvoLoginWidget;
 class TuvoMainWidget;
 class TuvoMediaManager;
 class TuvoMiniPlayWidget;
 class TuvoParseWebMedia;
+class TuvoUpdateAppMgr;
 
 // The client's hub: creates, owns and wires the windows; a widget that is never shown. GUI thread,
-// except postWebMessage / wakeWebMessageWorker (browser UI thread). Owns the main window and the
-// parser; the login window deletes itself when it closes. The media manager, mini player, ringtone
-// module and tray menu arrive with their own parts of the client and stay null until then.
+// except postWebMessage / wakeWebMessageWorker (browser UI thread). Owns the main window, the
+// parser and the mini player, embeds the tray icon and its menu; the login window and the update
+// window delete themselves when they close. The media manager belongs to its lazy singleton.
 //
 // Session states and their moves:
 //   Starting  --init--> LoggedOut (login window shown, main window and tray icon hidden)
@@ -60,7 +64,14 @@ public:
     TuvoBellModule* bellModule() const { return _bellModule; }
     // The window that login currently shows; null once it has closed or the user logged in.
     TuvoLoginWidget* loginWidget() const;
+    TuvoMiniPlayWidget* miniPlayer() const;
     QSystemTrayIcon* trayIcon() { return &_trayIcon; }
+    trayIconMenu* trayMenu() { return &_trayMenu; }
+    // The window of the update that the user accepted; null before and once it has closed.
+    TuvoUpdateAppMgr* updateWindow() const;
+
+    // Asks the service for its newest version; once per login.
+    void checkUpdateApp();
     Session session() const { return _session; }
 
 public slots:
@@ -72,6 +83,8 @@ public slots:
     void slot_choosePlayType(CURRING_PLAY_TYPE type);
     void slot_sysBrowerOpen(QString address);
     void slot_clickWidgetShowType(WIDGET_SHOW_TYPE type);
+    void slot_checkUpdateAppSuccess(QString response);
+    void slot_checkUpdateAppFailure(BaseEntity baseEntity);
     void slot_UpdateAppSuccess();
     void slot_resetApplication();
     void slot_systemTrayActived(QSystemTrayIcon::ActivationReason reason);
@@ -91,8 +104,7 @@ private:
     QPointer<TuvoLoginWidget> _loginWidget;
     // Not owned: the media manager belongs to its lazy singleton.
     TuvoMediaManager* _mediaManager = nullptr;
-    // Null until the mini player is part of the client.
-    TuvoMiniPlayWidget* _miniPlayer = nullptr;
+    std::unique_ptr<TuvoMiniPlayWidget> _miniPlayer;
     // A Qt child of the hub.
     TuvoBellModule* _bellModule = nullptr;
     Session _session = Session::Starting;
@@ -100,4 +112,8 @@ private:
     QList<QPair<QString, QJsonObject>> _postedWebMessages;
     int _webMessageWakeUps = 0;
     QSystemTrayIcon _trayIcon;
+    trayIconMenu _trayMenu;
+    // Qt children of the hub that delete themselves.
+    QPointer<EntityNetworkReplyHolder> _updateReply;
+    QPointer<TuvoUpdateAppMgr> _updateWindow;
 };

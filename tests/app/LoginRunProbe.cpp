@@ -3,25 +3,49 @@
 // from its standard input ("logout", "close-login", "hide", "quit"). It reports on standard output what
 // shows ("main shown", "login shown") and which window a second start made active. With
 // TUVO_PROBE_SHOTS naming a folder it photographs the login and main windows there and quits.
+// The update road: TUVO_PROBE_CA_FILE and TUVO_PROBE_PIN give the publisher pin; every message box
+// that shows is reported ("box " and its text) and answered by a click on the button that the next
+// answer of TUVO_PROBE_ANSWERS names (1 confirm, 0 cancel; "answers done" once all are used);
+// TUVO_PROBE_PRELOAD=file:address puts the file where an earlier download of the address would be.
+// It reports "update window shown", the installer folder, and how long after the update window's
+// success signal the event loop ended.
+// The close button: TUVO_PROBE_TRAY=1 pretends the desktop has a tray; the command "press-close"
+// clicks the title bar's close button and answers each close prompt with the next answer of
+// TUVO_PROBE_CLOSE_ANSWERS ("cancel", "hide" or "exit", "+remember" ticks the box), then reports
+// "prompts N main visible|minimised|hidden"; "tray-quit" takes the tray menu's quit entry.
 #include "LocalServiceDemo.h"
 #include "app/TuvoMain.h"
 #include "core/AppConfig.h"
+#include "core/AppPaths.h"
 #include "core/QSingleApplication.h"
+#include "net/NetWorkDownloadReplyHolder.h"
+#include "ui/MesgBoxWidhget.h"
+#include "ui/SystemTray.h"
+#include "ui/TuvoCloseHint.h"
 #include "ui/TuvoLoginWidget.h"
 #include "ui/TuvoMainWidget.h"
+#include "ui/TuvoUpdateAppMgr.h"
+#include "ui/TuvoWidgetTitle.h"
 #include "ui/WidgetManager.h"
 #include "web/TuvoWebView.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -122,8 +146,124 @@ void waitForLoginWindow(WidgetManager* hub, bool thenLogin)
         });
 }
 
+// Answers each message box that shows with the next of the given answers, by a click.
+void answerBoxes(WidgetManager* hub, QStringList answers)
+{
+    auto* poll = new QTimer(hub);
+    auto answered = std::make_shared<QList<QPointer<QWidget>>>();
+    QObject::connect(poll, &QTimer::timeout, hub, [answered, answers]() mutable {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<MesgBoxWidhget*>(window);
+            if (!box || !box->isVisible() || answered->contains(box)) {
+                continue;
+            }
+            answered->append(box);
+            std::printf("box %s\n",
+                        qUtf8Printable(box->findChild<QLabel*>(QStringLiteral("labelMessage"))->text()));
+            std::fflush(stdout);
+            if (answers.isEmpty()) {
+                continue;
+            }
+            const bool confirm = answers.takeFirst() == QLatin1String("1");
+            if (answers.isEmpty()) {
+                say("answers done");
+            }
+            QPushButton* button = box->findChild<QPushButton*>(confirm ? QStringLiteral("pushButtonOk")
+                                                                       : QStringLiteral("pushButtonCancle"));
+            QTimer::singleShot(200, box, [button] { QTest::mouseClick(button, Qt::LeftButton); });
+        }
+    });
+    poll->start(50);
+}
+
+void followUpdate(WidgetManager* hub)
+{
+    std::printf("installer folder %s\n", qUtf8Printable(installerFolderPath()));
+    std::fflush(stdout);
+    static QElapsedTimer sinceSuccess;
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
+        if (sinceSuccess.isValid()) {
+            std::printf("quit after update %lld ms\n", sinceSuccess.elapsed());
+            std::fflush(stdout);
+        }
+    });
+    when(
+        hub, [hub] { return hub->updateWindow() && hub->updateWindow()->isVisible(); },
+        [hub] {
+            say("update window shown");
+            QObject::connect(hub->updateWindow(), &TuvoUpdateAppMgr::signal_UpdateAppSuccess,
+                             [] { sinceSuccess.start(); });
+        });
+}
+
+// An installer that an earlier run left where the download of that address goes.
+void preload(const QString& spec)
+{
+    const int colon = spec.indexOf(QLatin1Char(':'));
+    const QString target =
+        NetWorkDownloadReplyHolder::cacheFilePath(spec.mid(colon + 1), installerFolderPath());
+    QFile::remove(target);
+    say(QFile::copy(spec.left(colon), target) ? "preloaded" : "not preloaded");
+}
+
+// Answers close prompts from a list, by clicks, and counts them.
+class CloseAnswers : public QObject
+{
+public:
+    explicit CloseAnswers(QObject* parent) : QObject(parent)
+    {
+        _answers =
+            qEnvironmentVariable("TUVO_PROBE_CLOSE_ANSWERS").split(QLatin1Char(','), Qt::SkipEmptyParts);
+        qApp->installEventFilter(this);
+    }
+    int prompts = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* hint = qobject_cast<TuvoCloseHint*>(watched);
+        if (!hint || event->type() != QEvent::Show) {
+            return false;
+        }
+        ++prompts;
+        const QString answer = _answers.isEmpty() ? QStringLiteral("cancel") : _answers.takeFirst();
+        QTimer::singleShot(100, hint, [hint, answer] {
+            // On the indicators: the rest of their fixed-width rows is no part of the buttons.
+            if (answer.contains(QLatin1String("remember"))) {
+                QTest::mouseClick(hint->findChild<QCheckBox*>(), Qt::LeftButton, {}, QPoint(8, 10));
+            }
+            if (answer.startsWith(QLatin1String("hide"))) {
+                QTest::mouseClick(hint->findChild<QRadioButton*>(QStringLiteral("radioButtonHide")),
+                                  Qt::LeftButton, {}, QPoint(8, 10));
+            }
+            QTest::mouseClick(hint->findChild<QPushButton*>(answer.startsWith(QLatin1String("cancel"))
+                                                                ? QStringLiteral("pushButtonClose")
+                                                                : QStringLiteral("pushButton")),
+                              Qt::LeftButton);
+        });
+        return false;
+    }
+
+private:
+    QStringList _answers;
+};
+
+void pressClose(WidgetManager* hub, CloseAnswers* answers)
+{
+    TuvoMainWidget* main = hub->mainWidget();
+    // Returns once the prompt (if any) is answered and the window has acted on it.
+    QTest::mouseClick(main->titleBar()->findChild<QPushButton*>(QStringLiteral("pushButtonClose")),
+                      Qt::LeftButton);
+    QTimer::singleShot(300, hub, [main, answers] {
+        const char* state = !main->isVisible() ? "hidden" : main->isMinimized() ? "minimised" : "visible";
+        std::printf("prompts %d main %s\n", answers->prompts, state);
+        std::fflush(stdout);
+    });
+}
+
 void command(WidgetManager* hub, const QByteArray& line)
 {
+    static CloseAnswers* const closeAnswers = new CloseAnswers(hub);
     if (line == "logout") {
         emit hub->mainWidget()->signal_resetApplication();
         waitForLoginWindow(hub, false);
@@ -142,6 +282,10 @@ void command(WidgetManager* hub, const QByteArray& line)
             hub, [] { return QApplication::activeWindow() == nullptr; }, [] { say("hidden"); });
     } else if (line == "quit") {
         hub->slot_appQuit();
+    } else if (line == "press-close") {
+        pressClose(hub, closeAnswers);
+    } else if (line == "tray-quit") {
+        hub->trayMenu()->quitAction()->trigger();
     }
 }
 } // namespace
@@ -153,8 +297,23 @@ int main(int argc, char** argv)
         AppConfig::setValue(AppConfig::ApiBase, base);
         AppConfig::setValue(AppConfig::WebBase, base);
     }
+    if (qEnvironmentVariableIsSet("TUVO_PROBE_PIN")) {
+        AppConfig::setValue(AppConfig::InstallerCaFile, qEnvironmentVariable("TUVO_PROBE_CA_FILE"));
+        AppConfig::setValue(AppConfig::InstallerLeafSha256, qEnvironmentVariable("TUVO_PROBE_PIN"));
+    }
+    if (qEnvironmentVariableIsSet("TUVO_PROBE_TRAY")) {
+        SystemTray::setAvailableForTesting(qEnvironmentVariableIntValue("TUVO_PROBE_TRAY"));
+    }
     const bool login = qEnvironmentVariable("TUVO_PROBE_LOGIN") == QLatin1String("1");
     const int code = tuvoMain(argc, argv, [login](WidgetManager* hub) {
+        if (qEnvironmentVariableIsSet("TUVO_PROBE_PRELOAD")) {
+            preload(qEnvironmentVariable("TUVO_PROBE_PRELOAD"));
+        }
+        if (qEnvironmentVariableIsSet("TUVO_PROBE_ANSWERS")) {
+            answerBoxes(
+                hub, qEnvironmentVariable("TUVO_PROBE_ANSWERS").split(QLatin1Char(','), Qt::SkipEmptyParts));
+            followUpdate(hub);
+        }
         waitForLoginWindow(hub, login);
         auto* app = qobject_cast<QSingleApplication*>(QCoreApplication::instance());
         QObject::connect(app, &QSingleApplication::signal_activateWindow, hub, [hub] {

@@ -2,68 +2,14 @@
 // first page, log out, close the login window; a second start; the desktop's signals.
 #include "LocalService.h"
 #include "LocalServiceDemo.h"
+#include "ProbeProcess.h"
 #include "ProcessTree.h"
 #include "TestMain.h"
 
-#include <QProcess>
 #include <csignal>
 #include <memory>
 
 namespace {
-const QString kProbe = QStringLiteral(TUVO_LOGIN_PROBE_PATH);
-
-// A probe with its output collected as it comes, ended by its pid when the test ends.
-class Probe
-{
-public:
-    Probe(const QString& base, bool login)
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("TUVO_PROBE_BASE"), base);
-        environment.insert(QStringLiteral("TUVO_PROBE_LOGIN"),
-                           login ? QStringLiteral("1") : QStringLiteral("0"));
-        _process.setProcessEnvironment(environment);
-        QObject::connect(&_process, &QProcess::readyReadStandardOutput,
-                         [this] { out += _process.readAllStandardOutput(); });
-        QObject::connect(&_process, &QProcess::readyReadStandardError,
-                         [this] { err += _process.readAllStandardError(); });
-        _process.start(kProbe, QStringList());
-    }
-    ~Probe()
-    {
-        if (_process.state() != QProcess::NotRunning) {
-            ::kill(static_cast<pid_t>(_process.processId()), SIGKILL);
-            _process.waitForFinished(5000);
-        }
-    }
-    bool says(const char* line, int times = 1, int timeoutMs = 60000)
-    {
-        return QTest::qWaitFor([&] { return out.count(QByteArray(line) + '\n') >= times; }, timeoutMs);
-    }
-    void tell(const char* command) { _process.write(QByteArray(command) + '\n'); }
-    bool ends(int timeoutMs = 60000)
-    {
-        return QTest::qWaitFor([&] { return _process.state() == QProcess::NotRunning; }, timeoutMs);
-    }
-    QList<qint64> helpers() const
-    {
-        QList<qint64> pids;
-        for (const processtree::Process& helper : processtree::descendantsOf(_process.processId())) {
-            pids << helper.pid;
-        }
-        return pids;
-    }
-    qint64 pid() const { return _process.processId(); }
-    int exitCode() const { return _process.exitCode(); }
-    QProcess::ExitStatus exitStatus() const { return _process.exitStatus(); }
-
-    QByteArray out;
-    QByteArray err;
-
-private:
-    QProcess _process;
-};
-
 bool allGone(const QList<qint64>& pids)
 {
     for (qint64 pid : pids) {
@@ -139,6 +85,75 @@ private slots:
         first.tell("quit");
         QVERIFY(first.ends());
         QCOMPARE(first.exitCode(), 0);
+    }
+
+    // The title bar's close button: (tray, answers to its prompts, presses) -> what each press
+    // leaves on the screen; a quit answer, and the tray menu's quit, end the program with 0.
+    void closeRoads_data()
+    {
+        QTest::addColumn<bool>("tray");
+        QTest::addColumn<QString>("answers");
+        QTest::addColumn<QString>("commands");
+        QTest::addColumn<QStringList>("reports");
+        QTest::addColumn<bool>("ends");
+        const QString twice = QStringLiteral("press-close,press-close");
+        QTest::newRow("quit") << false << "exit"
+                              << "press-close" << QStringList() << true;
+        QTest::newRow("quit, remembered") << false << "exit+remember"
+                                          << "press-close" << QStringList() << true;
+        QTest::newRow("quit, tray") << true << "exit"
+                                    << "press-close" << QStringList() << true;
+        QTest::newRow("tray menu's quit") << true << ""
+                                          << "tray-quit" << QStringList() << true;
+        QTest::newRow("hide, no tray: minimised, asked again")
+            << false << "hide,cancel" << twice
+            << QStringList{"prompts 1 main minimised", "prompts 2 main minimised"} << false;
+        QTest::newRow("hide remembered, no tray: minimised without asking")
+            << false << "hide+remember" << twice
+            << QStringList{"prompts 1 main minimised", "prompts 1 main minimised"} << false;
+        QTest::newRow("hide, tray: hidden") << true << "hide"
+                                            << "press-close" << QStringList{"prompts 1 main hidden"} << false;
+        QTest::newRow("hide remembered, tray")
+            << true << "hide+remember" << twice
+            << QStringList{"prompts 1 main hidden", "prompts 1 main hidden"} << false;
+        QTest::newRow("cancel: stays, asked again")
+            << false << "cancel,cancel" << twice
+            << QStringList{"prompts 1 main visible", "prompts 2 main visible"} << false;
+        QTest::newRow("cancel with the box ticked: not remembered")
+            << true << "cancel+remember,cancel" << twice
+            << QStringList{"prompts 1 main visible", "prompts 2 main visible"} << false;
+        QTest::newRow("quit remembered after a cancel")
+            << false << "cancel,exit+remember" << twice << QStringList{"prompts 1 main visible"} << true;
+    }
+
+    void closeRoads()
+    {
+        QFETCH(bool, tray);
+        QFETCH(QString, answers);
+        QFETCH(QString, commands);
+        QFETCH(QStringList, reports);
+        QFETCH(bool, ends);
+        Probe probe(_service.baseUrl(), true,
+                    {{QStringLiteral("TUVO_PROBE_TRAY"), tray ? QStringLiteral("1") : QStringLiteral("0")},
+                     {QStringLiteral("TUVO_PROBE_CLOSE_ANSWERS"), answers}});
+        QVERIFY2(probe.says("main shown"), probe.err.right(4000).constData());
+        int reported = 0;
+        for (const QString& command : commands.split(QLatin1Char(','))) {
+            probe.tell(command.toLatin1().constData());
+            if (reported < reports.size()) {
+                const QByteArray line = reports.at(reported++).toLatin1();
+                QVERIFY2(probe.says(line.constData(), probe.out.count(line + '\n') + 1, 20000),
+                         probe.out.constData());
+            }
+        }
+        if (!ends) {
+            probe.tell("quit");
+        }
+        QVERIFY2(probe.ends(), probe.out.constData());
+        QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(probe.exitCode(), 0);
+        QVERIFY(probe.out.endsWith("tuvoMain returned 0\n"));
+        QCOMPARE(probe.out.count("prompts "), reports.size());
     }
 
     void signalsTakeTheOrderedShutdown_data()

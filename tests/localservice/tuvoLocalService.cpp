@@ -1,10 +1,13 @@
 // The local service with its demo account, for running the client on this machine.
+#include "DemoUpdate.h"
 #include "LocalFaults.h"
 #include "LocalService.h"
 #include "LocalServiceDemo.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QHostAddress>
 #include <cstdio>
 
@@ -23,10 +26,18 @@ int main(int argc, char** argv)
     QCommandLineOption passwordOption(QStringLiteral("password"), QStringLiteral("Demo account password."),
                                       QStringLiteral("password"), LocalServiceDemo::Account().password);
     QCommandLineOption quietOption(QStringLiteral("quiet"), QStringLiteral("Do not keep or print requests."));
+    QCommandLineOption installerOption(QStringLiteral("update-installer"),
+                                       QStringLiteral("Offer an update with this installer file."),
+                                       QStringLiteral("file"));
+    QCommandLineOption versionOption(QStringLiteral("update-version"),
+                                     QStringLiteral("The version the update offers."),
+                                     QStringLiteral("version"), QStringLiteral("1.1.6"));
+
     QCommandLineOption faultsOption(
         QStringLiteral("faults"),
         QStringLiteral("Accept fault scripts on POST /__fault (reliability runs)."));
-    parser.addOptions({portOption, userOption, passwordOption, quietOption, faultsOption});
+    parser.addOptions(
+        {portOption, userOption, passwordOption, quietOption, installerOption, versionOption, faultsOption});
     parser.process(app);
 
     LocalService service;
@@ -36,6 +47,15 @@ int main(int argc, char** argv)
     LocalServiceDemo::install(&service, account);
     if (parser.isSet(faultsOption)) {
         LocalFaults::installControl(&service);
+    }
+    if (parser.isSet(installerOption)) {
+        QFile installer(parser.value(installerOption));
+        if (!installer.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "tuvoLocalService: cannot read %s\n", qUtf8Printable(installer.fileName()));
+            return 1;
+        }
+        DemoUpdate::offer(&service, parser.value(versionOption), installer.readAll(),
+                          QFileInfo(installer.fileName()).fileName());
     }
     service.setRecording(false);
     if (!parser.isSet(quietOption)) {

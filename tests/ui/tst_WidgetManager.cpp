@@ -2,23 +2,35 @@
 // with the keyboard, the first page with the service headers, every connection of the hub that
 // exists, log-out and a registration through the service's own page.
 #include "BrowserTestSupport.h"
+#include "DemoUpdate.h"
 #include "LocalService.h"
 #include "LocalServiceDemo.h"
+#include "MessageBoxAnswers.h"
 #include "core/AppConfig.h"
 #include "media/TuvoMediaManager.h"
+#include "media/VlcMediaManager.h"
 #include "net/userInfoMgr.h"
+#include "ui/MesgBoxWidhget.h"
+#include "ui/SystemTray.h"
 #include "ui/TuvoLoginWidget.h"
 #include "ui/TuvoMainWidget.h"
+#include "ui/TuvoMiniPlayWidget.h"
+#include "ui/TuvoUpdateAppMgr.h"
+#include "ui/TuvoWidgetBottom.h"
 #include "ui/promptMessageWidget.h"
+#include "ui/trayIconMenu.h"
 #include "web/TuvoParseWebMedia.h"
 #include "web/TuvoWebView.h"
 
+#include <QAction>
 #include <QDesktopServices>
 #include <QJsonArray>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTabWidget>
+#include <QTimer>
 #include <functional>
 
 using namespace browsertest;
@@ -36,6 +48,27 @@ int loginWindows()
     const QWidgetList windows = QApplication::topLevelWidgets();
     return int(std::count_if(windows.begin(), windows.end(),
                              [](QWidget* w) { return qobject_cast<TuvoLoginWidget*>(w) && w->isVisible(); }));
+}
+
+QString visibleWindows()
+{
+    QStringList names;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (w->isVisible()) {
+            names << QString::fromLatin1(w->metaObject()->className()) + QLatin1Char(' ') + w->objectName();
+        }
+    }
+    return names.join(QLatin1String(", "));
+}
+
+// The marks of the tray menu's window-mode entries: minimise, normal, mini player.
+QList<bool> modeMarks()
+{
+    QList<bool> marks;
+    for (QAction* action : hub()->trayMenu()->widgetShowActions()) {
+        marks << action->isChecked();
+    }
+    return marks;
 }
 } // namespace
 
@@ -59,6 +92,11 @@ private slots:
     void typedLoginShowsTheFirstPageWithHeaders();
     void connections_data();
     void connections();
+    void windowModes_data();
+    void windowModes();
+    void trayMenuFollowsThePlayer();
+    void updateCheck_data();
+    void updateCheck();
     void addToListToastAboveTheBottomBar();
     void activationRaisesTheMainWindow();
     void logOutOnceBackToTheLoginWindow();
@@ -206,7 +244,12 @@ void TestWidgetManager::connections_data()
     QTest::newRow("13 parser page change -> main window") << 13;
     QTest::newRow("14 parser back -> main window") << 14;
     QTest::newRow("15 main window mode -> hub") << 15;
+    QTest::newRow("19 mini player back -> hub") << 19;
     QTest::newRow("24 tray icon click -> hub") << 24;
+    QTest::newRow("25 main window title -> tray menu") << 25;
+    QTest::newRow("27-29 tray menu transport -> media") << 27;
+    QTest::newRow("30 tray menu window mode -> hub") << 30;
+    QTest::newRow("31 tray menu play type -> hub") << 31;
 }
 
 void TestWidgetManager::connections()
@@ -297,11 +340,26 @@ void TestWidgetManager::connections()
     case 15:
         emit main->signal_changeWidgetShowType(WIDGET_SHOW_MIN);
         QVERIFY(main->isMinimized());
+        QCOMPARE(modeMarks(), QList<bool>({true, false, false}));
         emit main->signal_changeWidgetShowType(WIDGET_SHOW_NORMAL);
         QVERIFY(!main->isMinimized() && main->isVisible());
-        // No mini player yet: the main window stays.
+        QCOMPARE(modeMarks(), QList<bool>({false, true, false}));
+        // The mini player takes the main window's place.
         emit main->signal_changeWidgetShowType(WIDGET_SHOW_MINI_PLAYER);
-        QVERIFY(main->isVisible());
+        QVERIFY(!main->isVisible());
+        QVERIFY(hub()->miniPlayer()->isVisible());
+        QCOMPARE(modeMarks(), QList<bool>({false, false, true}));
+        hub()->slot_clickWidgetShowType(WIDGET_SHOW_NORMAL);
+        QVERIFY(main->isVisible() && !hub()->miniPlayer()->isVisible());
+        break;
+    case 19:
+        hub()->slot_clickWidgetShowType(WIDGET_SHOW_MINI_PLAYER);
+        QVERIFY(QTest::qWaitForWindowExposed(hub()->miniPlayer()));
+        QTest::mouseClick(hub()->miniPlayer()->findChild<QWidget*>(QStringLiteral("pushButtonChangeModel")),
+                          Qt::LeftButton);
+        QVERIFY(main->isVisible() && !main->isMinimized());
+        QVERIFY(!hub()->miniPlayer()->isVisible());
+        QCOMPARE(modeMarks(), QList<bool>({false, true, false}));
         break;
     case 24:
         main->showMinimized();
@@ -310,10 +368,214 @@ void TestWidgetManager::connections()
         emit hub()->trayIcon()->activated(QSystemTrayIcon::Trigger);
         QTRY_VERIFY(!main->isMinimized());
         QVERIFY(QTest::qWaitForWindowActive(main));
+        // With the mini player the visible window, a click still brings the main window up.
+        hub()->slot_clickWidgetShowType(WIDGET_SHOW_MINI_PLAYER);
+        QVERIFY(!main->isVisible());
+        emit hub()->trayIcon()->activated(QSystemTrayIcon::Trigger);
+        QVERIFY(main->isVisible());
+        QVERIFY(QTest::qWaitForWindowActive(main));
+        hub()->slot_clickWidgetShowType(WIDGET_SHOW_NORMAL);
         break;
+    case 25: {
+        // The bottom bar's name of each track that starts, through the main window.
+        const QString name =
+            QStringLiteral("Tom & Jerry ") + QString::fromUtf8("\xF0\x9F\x8E\xB5\xF0\x9F\x8E\xB5");
+        emit main->bottomBar()->signal_playMusicChange(name);
+        QCOMPARE(main->windowTitle(), name);
+        QCOMPARE(hub()->trayMenu()->titleAction()->text(), trayIconMenu::titleText(name));
+        QVERIFY(hub()->trayMenu()->titleAction()->text().startsWith(QStringLiteral("Tom && Jerry ")));
+        break;
+    }
+    case 27: {
+        // Next and previous pick from the play list (filled by rows 7 and 10); play pauses and resumes.
+        media->setPlayType(CURRING_PLAY_LOOP_ALL);
+        QSignalSpy picked(media, &TuvoMediaManager::signal_soundPlayDo);
+        QSignalSpy started(media, &TuvoMediaManager::signal_startPlayMusic);
+        const auto startsPicked = [&picked, &started] {
+            return !started.isEmpty() && !picked.isEmpty() &&
+                   started.last().at(0).value<soundInfoEntity>().id ==
+                       QString::number(picked.last().at(0).toInt());
+        };
+        QSignalSpy audible(media->player(), &VlcMediaManager::signal_mediaPlaying);
+        for (QAction* action : {hub()->trayMenu()->nextAction(), hub()->trayMenu()->lastAction()}) {
+            const int before = picked.size();
+            audible.clear();
+            action->trigger();
+            QCOMPARE(picked.size(), before + 1);
+            QTRY_VERIFY_WITH_TIMEOUT(startsPicked(), 20000);
+        }
+        // libVLC itself plays the sound (once per sound): a pause before that would be lost.
+        QTRY_VERIFY_WITH_TIMEOUT(!audible.isEmpty(), 20000);
+        hub()->trayMenu()->playAction()->trigger();
+        QTRY_COMPARE(media->getPlayStatus(), MUESIC_PLAY_PAUSED);
+        QCOMPARE(hub()->trayMenu()->playAction()->text(), QStringLiteral("播放"));
+        hub()->trayMenu()->playAction()->trigger();
+        QTRY_COMPARE(media->getPlayStatus(), MUESIC_PLAY_PLAYING);
+        QCOMPARE(hub()->trayMenu()->playAction()->text(), QStringLiteral("暂停"));
+        break;
+    }
+    case 30:
+        hub()->trayMenu()->widgetShowActions().at(2)->trigger();
+        QVERIFY(hub()->miniPlayer()->isVisible() && !main->isVisible());
+        QCOMPARE(modeMarks(), QList<bool>({false, false, true}));
+        hub()->trayMenu()->widgetShowActions().at(0)->trigger();
+        QVERIFY(main->isMinimized() && !hub()->miniPlayer()->isVisible());
+        QCOMPARE(modeMarks(), QList<bool>({true, false, false}));
+        hub()->trayMenu()->widgetShowActions().at(1)->trigger();
+        QTRY_VERIFY(!main->isMinimized());
+        QCOMPARE(modeMarks(), QList<bool>({false, true, false}));
+        break;
+    case 31: {
+        // Round trip through the media manager: the chosen mark stays, the entry follows.
+        QList<QAction*> types = hub()->trayMenu()->playTypeActions();
+        types.at(1)->trigger();
+        QCOMPARE(media->getPlayType(), CURRING_PLAY_LOOP_ONE);
+        QVERIFY(!types.at(0)->isChecked() && types.at(1)->isChecked() && !types.at(2)->isChecked());
+        types.at(1)->trigger();
+        QVERIFY(types.at(1)->isChecked());
+        QCOMPARE(hub()->trayMenu()->playTypeAction()->text(), QStringLiteral("单曲循环"));
+        types.at(0)->trigger();
+        QCOMPARE(media->getPlayType(), CURRING_PLAY_LOOP_ALL);
+        break;
+    }
     default:
         QFAIL("no such row");
     }
+}
+
+// (window modes asked for in turn, tray) -> what shows after the last one, and the tray mark.
+void TestWidgetManager::windowModes_data()
+{
+    QTest::addColumn<QList<int>>("modes");
+    QTest::addColumn<bool>("tray");
+    QTest::addColumn<QString>("main");
+    QTest::addColumn<bool>("mini");
+    QTest::addColumn<QList<bool>>("marks");
+    const QList<bool> none{false, false, false};
+    QTest::newRow("minimise") << QList<int>{0} << false << "minimised" << false
+                              << QList<bool>{true, false, false};
+    QTest::newRow("normal") << QList<int>{0, 1} << false << "normal" << false
+                            << QList<bool>{false, true, false};
+    QTest::newRow("maximise") << QList<int>{2} << false << "maximised" << false << none;
+    QTest::newRow("maximise twice: restored") << QList<int>{2, 2} << false << "normal" << false << none;
+    QTest::newRow("mini player") << QList<int>{3} << false << "hidden" << true
+                                 << QList<bool>{false, false, true};
+    QTest::newRow("mini player, then minimise")
+        << QList<int>{3, 0} << false << "minimised" << false << QList<bool>{true, false, false};
+    QTest::newRow("mini player, then maximise") << QList<int>{3, 2} << false << "maximised" << false << none;
+    QTest::newRow("unknown mode: no window changes") << QList<int>{3, 7} << false << "hidden" << true << none;
+    // The mini player's own close button (-1): in the tray, or minimised where there is none.
+    QTest::newRow("mini player closed, tray: nothing shows")
+        << QList<int>{3, -1} << true << "hidden" << false << QList<bool>{false, false, true};
+    QTest::newRow("mini player closed, no tray: minimised")
+        << QList<int>{3, -1} << false << "hidden" << true << QList<bool>{false, false, true};
+}
+
+void TestWidgetManager::windowModes()
+{
+    QFETCH(QList<int>, modes);
+    QFETCH(bool, tray);
+    QFETCH(QString, main);
+    QFETCH(bool, mini);
+    QFETCH(QList<bool>, marks);
+    SystemTray::setAvailableForTesting(tray ? 1 : 0);
+    TuvoMainWidget* window = hub()->mainWidget();
+    TuvoMiniPlayWidget* player = hub()->miniPlayer();
+    for (int mode : modes) {
+        if (mode < 0) {
+            QTest::mouseClick(player->findChild<QWidget*>(QStringLiteral("pushButtonClose")), Qt::LeftButton);
+        } else {
+            hub()->slot_clickWidgetShowType(static_cast<WIDGET_SHOW_TYPE>(mode));
+        }
+    }
+    const QString shown = !window->isVisible()    ? QStringLiteral("hidden")
+                          : window->isMinimized() ? QStringLiteral("minimised")
+                          : window->isMaximized() ? QStringLiteral("maximised")
+                                                  : QStringLiteral("normal");
+    QTRY_COMPARE(shown, main);
+    QVERIFY2(player->isVisible() == mini, qPrintable(visibleWindows()));
+    if (mini && modes.last() < 0) {
+        QTRY_VERIFY(player->isMinimized());
+    }
+    QCOMPARE(modeMarks(), marks);
+    // Back to the full window in normal size, for the next row.
+    SystemTray::setAvailableForTesting(-1);
+    hub()->slot_clickWidgetShowType(WIDGET_SHOW_NORMAL);
+    if (window->isMaximized()) {
+        hub()->slot_clickWidgetShowType(WIDGET_SHOW_MAX);
+    }
+    QTRY_VERIFY(window->isVisible() && !window->isMinimized() && !window->isMaximized());
+    QVERIFY(!player->isVisible());
+}
+
+// Rows 1 and 2: the tray menu follows the player's state and type, whoever changes them.
+void TestWidgetManager::trayMenuFollowsThePlayer()
+{
+    TuvoMediaManager* media = LazySingleton<TuvoMediaManager>::instance();
+    trayIconMenu* menu = hub()->trayMenu();
+    for (MUESIC_PLAY_STATUS state :
+         {MUESIC_PLAY_PLAYING, MUESIC_PLAY_PAUSED, MUESIC_PLAY_PLAYING, MUESIC_PLAY_STOPPED}) {
+        emit media->signal_updatePlayStates(state);
+        QCOMPARE(menu->playAction()->text(),
+                 state == MUESIC_PLAY_PLAYING ? QStringLiteral("暂停") : QStringLiteral("播放"));
+    }
+    // The bottom bar's play-type button goes round 0 -> 1 -> 2 -> 0.
+    media->setPlayType(CURRING_PLAY_LOOP_ALL);
+    const QStringList names{QStringLiteral("单曲循环"), QStringLiteral("随机播放"),
+                            QStringLiteral("列表循环")};
+    for (int i = 0; i < 3; ++i) {
+        QTest::mouseClick(
+            hub()->mainWidget()->bottomBar()->findChild<QWidget*>(QStringLiteral("pushButtonPlayType")),
+            Qt::LeftButton);
+        QCOMPARE(menu->playTypeAction()->text(), names.at(i));
+        QCOMPARE(menu->playTypeActions().at((i + 1) % 3)->isChecked(), true);
+    }
+    emit media->signal_updatePlayStates(media->getPlayStatus());
+}
+
+// Rows 36 and 37: what the version check offers after login, by the service's answer.
+void TestWidgetManager::updateCheck_data()
+{
+    QTest::addColumn<QString>("version");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("offered");
+    QTest::newRow("same version: nothing") << "1.1.5" << 200 << false;
+    QTest::newRow("older: nothing") << "1.0.9" << 200 << false;
+    QTest::newRow("not three parts: nothing") << "1.2" << 200 << false;
+    QTest::newRow("failed check: nothing") << "1.1.6" << 500 << false;
+    QTest::newRow("newer, no address: window at 0 %") << "1.1.6" << 200 << true;
+}
+
+void TestWidgetManager::updateCheck()
+{
+    QFETCH(QString, version);
+    QFETCH(int, status);
+    QFETCH(bool, offered);
+    DemoUpdate::offerAddress(&_service, version, QString());
+    if (status != 200) {
+        _service.script(QStringLiteral("/system/tuvo-version"), LocalResponse::raw(status, "busy"));
+    }
+    _service.clearRequests();
+    MessageBoxAnswers boxes(1);
+    hub()->checkUpdateApp();
+    QTRY_COMPARE(_service.requestsTo(QStringLiteral("/system/tuvo-version")).size(), 1);
+    const LocalRequest check = _service.requestsTo(QStringLiteral("/system/tuvo-version")).first();
+    QCOMPARE(check.field(QStringLiteral("type")), QStringLiteral("windows"));
+    QCOMPARE(check.field(QStringLiteral("version")), QStringLiteral("1.1.5"));
+    if (offered) {
+        QTRY_COMPARE(boxes.texts, QStringList{DemoUpdate::kDescription});
+        QTRY_VERIFY(hub()->updateWindow() && hub()->updateWindow()->isVisible());
+        QCOMPARE(hub()->updateWindow()->progress(), 0);
+        QCOMPARE(hub()->updateWindow()->parent(), hub());
+        hub()->updateWindow()->close();
+        QTRY_VERIFY(!hub()->updateWindow());
+    } else {
+        QTest::qWait(500);
+        QVERIFY(boxes.texts.isEmpty());
+        QVERIFY(!hub()->updateWindow());
+    }
+    _service.clearScripts();
+    DemoUpdate::offerAddress(&_service, QStringLiteral("1.1.5"), QString());
 }
 
 // Row 18's receiver: the add-to-list toast sits at the main window's right edge above the bottom bar.

@@ -1,0 +1,40 @@
+#pragma once
+
+// Answers message boxes as a user would, by a click, and keeps their texts.
+#include "ui/MesgBoxWidhget.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QtTest>
+
+// Every message box shown while it lives, by its text; each is confirmed while confirmations are
+// left, then cancelled.
+class MessageBoxAnswers : public QObject
+{
+public:
+    explicit MessageBoxAnswers(int confirmations = 0) : _confirmations(confirmations)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~MessageBoxAnswers() override { qApp->removeEventFilter(this); }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* box = qobject_cast<MesgBoxWidhget*>(watched);
+        if (box && event->type() == QEvent::Show) {
+            texts << box->findChild<QLabel*>(QStringLiteral("labelMessage"))->text();
+            const bool confirm = _confirmations-- > 0;
+            QPushButton* button = box->findChild<QPushButton*>(confirm ? QStringLiteral("pushButtonOk")
+                                                                       : QStringLiteral("pushButtonCancle"));
+            QTimer::singleShot(0, button, [button] { QTest::mouseClick(button, Qt::LeftButton); });
+        }
+        return false;
+    }
+
+private:
+    int _confirmations;
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "media/CurringPlayType.h"
+#include "media/MuesicPlayStatus.h"
+
+#include <QString>
+
+// Style sheets of the player buttons that the mini player shares with the bottom bar's look.
+namespace PlayerButtonSheets {
+// "normal/hover/pressed" picture names under ":/images/"; the pressed one may be left out.
+QString button(const QString& pictures);
+// Pause pictures while playing, play pictures otherwise.
+QString playState(MUESIC_PLAY_STATUS state);
+// Empty for a value outside the three play types: the button keeps its look.
+QString playType(int type);
+QString like(bool liked);
+} // namespace PlayerButtonSheets
