@@ -80,8 +80,8 @@ private slots:
             sounds->addSound({id, id == 1 ? kTrickyName : QStringLiteral("sound %1").arg(id), 20, mp3,
                               id == 1 ? 1 : 0, _service.baseUrl() + DemoPictures::coverPath(id)});
         }
-        _service.serveFile(QStringLiteral("/sound/like"), "{\"state\":1,\"message\":\"ok\"}",
-                           "application/json");
+        _service.route("POST", QStringLiteral("/sound/like"),
+                       [](const LocalRequest&) { return LocalResponse::json(1, QStringLiteral("ok")); });
         QFile::remove(catchFilePath());
         writeSetting(QStringLiteral("playerInfo"), QString());
         media()->init();
@@ -254,8 +254,9 @@ private slots:
         const QList<LocalRequest> likes = _service.requestsTo(QStringLiteral("/sound/like"));
         QCOMPARE(likes.first().field(QStringLiteral("sound_id")), id);
         QTRY_COMPARE(_mini->currentSound().is_like, before == 0 ? 1 : 0);
-        QVERIFY(sheetOf("pushButtonLike")
-                    .contains(before == 0 ? QStringLiteral("like1.png") : QStringLiteral("like3.png")));
+        // The picture follows the service's answer.
+        QTRY_VERIFY(sheetOf("pushButtonLike")
+                        .contains(before == 0 ? QStringLiteral("like1.png") : QStringLiteral("like3.png")));
     }
 
     void volumePopUpOverItsButton()

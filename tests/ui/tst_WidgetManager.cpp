@@ -404,8 +404,9 @@ void TestWidgetManager::connections()
             QCOMPARE(picked.size(), before + 1);
             QTRY_VERIFY_WITH_TIMEOUT(startsPicked(), 20000);
         }
-        // libVLC itself plays the sound (once per sound): a pause before that would be lost.
-        QTRY_VERIFY_WITH_TIMEOUT(!audible.isEmpty(), 20000);
+        // libVLC itself plays the last sound picked (the signal may still be the one before's): a
+        // pause before that would be lost.
+        QTRY_VERIFY_WITH_TIMEOUT(!audible.isEmpty() && media->player()->libVlcPlaying(), 20000);
         hub()->trayMenu()->playAction()->trigger();
         QTRY_COMPARE(media->getPlayStatus(), MUESIC_PLAY_PAUSED);
         QCOMPARE(hub()->trayMenu()->playAction()->text(), QStringLiteral("播放"));
