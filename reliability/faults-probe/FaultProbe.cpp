@@ -17,6 +17,7 @@
 #include "ui/TuvoMainWidget.h"
 #include "ui/TuvoWidgetBottom.h"
 #include "ui/TuvoWidgetLeft.h"
+#include "ui/TuvoWidgetTitle.h"
 #include "ui/WidgetManager.h"
 #include "ui/promptMessageWidget.h"
 #include "web/TuvoParseWebMedia.h"
@@ -24,6 +25,7 @@
 
 #include <QCryptographicHash>
 #include <QDirIterator>
+#include <QInputMethodEvent>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -156,6 +158,9 @@ private:
     QStringList _seen;
 };
 
+// The run's observer, for roads whose false success is something shown.
+Observer* observer = nullptr;
+
 bool post(const QString& path, const QList<QPair<QString, QString>>& fields)
 {
     QNetworkAccessManager manager;
@@ -273,6 +278,26 @@ bool shownPlaying(WidgetManager* hub, int id)
            media()->player()->libVlcPlaying();
 }
 
+QWidget* visibleWindowOf(const char* className)
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window->isVisible() && window->inherits(className)) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+// Typed as an input method commits Chinese text (key events cannot carry it).
+void typeSearch(WidgetManager* hub, const QString& text)
+{
+    auto* box = hub->mainWidget()->titleBar()->findChild<QLineEdit*>(QStringLiteral("lineEdit"));
+    box->setFocus(Qt::OtherFocusReason);
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QApplication::sendEvent(box, &commit);
+}
+
 // One road: what is set up without a fault, the paths that fail, the user's action, how long to
 // watch, and what would be a success that cannot have happened.
 struct Road
@@ -325,20 +350,26 @@ QMap<QString, Road> roads()
                       12000,
                       table[QStringLiteral("login")].falseSuccess,
                       // The login itself succeeded: the user record and the saved login are written.
-                      {QStringLiteral(".conf"), QStringLiteral(".ini"), QStringLiteral("protect/")},
+                      {QStringLiteral(".conf"), QStringLiteral(".ini"), QStringLiteral("protect/"),
+                       QStringLiteral("download/image/")},
                       table[QStringLiteral("login")].recover});
-    table.insert(QStringLiteral("page"),
-                 Road{{QStringLiteral("/pc/")},
-                      logIn,
-                      [](WidgetManager* hub) { hub->mainWidget()->leftBar()->pindaoClicked(); },
-                      8000,
-                      [](WidgetManager*) { return false; },
-                      {},
-                      [](WidgetManager* hub) {
-                          hub->mainWidget()->leftBar()->shipinClicked();
-                          return QTest::qWaitFor([] { return pageState().contains(QLatin1String("/pc/")); },
-                                                 15000);
-                      }});
+    // The site's pages change inside one document; the pages fetched from the service are the
+    // first ones after a login: the start page (twice, plainly and with the headers) and the home.
+    table.insert(
+        QStringLiteral("page"),
+        Road{{QStringLiteral("/pc/sound/index"), QStringLiteral("/pc/")},
+             table[QStringLiteral("login")].setUp,
+             table[QStringLiteral("login")].act,
+             15000,
+             // The site cannot show while both pages fail.
+             [](WidgetManager* hub) {
+                 return hub->mainWidget()->webView()->isVisible() &&
+                        pageState().contains(QStringLiteral("演示站点"));
+             },
+             {QStringLiteral(".conf"), QStringLiteral(".ini"), QStringLiteral("protect/"),
+              QStringLiteral("catch.dat"), QStringLiteral("download/image/")},
+             // The home page is asked for again every 5 seconds until it shows.
+             [](WidgetManager* hub) { return QTest::qWaitFor([hub] { return loggedIn(hub); }, 30000); }});
     table.insert(QStringLiteral("play"),
                  Road{{QStringLiteral("/sound/info"), QStringLiteral("/media/sound-2.mp3")},
                       logIn,
@@ -399,12 +430,41 @@ QMap<QString, Road> roads()
                           return logIn(hub);
                       },
                       [](WidgetManager* hub) { emit hub->webMessageParser()->signal_BellDownloadDo(601); },
-                      12000,
+                      // Past the requests' 10-second time-out, so its message can show.
+                      16000,
                       [](WidgetManager*) { return !QDir(downloads().path()).isEmpty(); },
                       {},
                       [](WidgetManager* hub) {
                           emit hub->webMessageParser()->signal_BellDownloadDo(601);
                           return QTest::qWaitFor([] { return !QDir(downloads().path()).isEmpty(); }, 15000);
+                      }});
+    table.insert(QStringLiteral("search"),
+                 Road{{QStringLiteral("/pc/search/all")},
+                      logIn,
+                      [](WidgetManager* hub) { typeSearch(hub, QStringLiteral("演示")); },
+                      8000,
+                      // No answer means no hits: a pop-up that shows some is a false success.
+                      [](WidgetManager*) { return visibleWindowOf("TuvoSearchWidget") != nullptr; },
+                      {},
+                      [](WidgetManager* hub) {
+                          typeSearch(hub, QStringLiteral("歌"));
+                          return QTest::qWaitFor(
+                              [] { return visibleWindowOf("TuvoSearchWidget") != nullptr; }, 15000);
+                      }});
+    table.insert(QStringLiteral("update"),
+                 Road{{QStringLiteral("/system/tuvo-version")},
+                      table[QStringLiteral("login")].setUp,
+                      // The check runs right after a login.
+                      table[QStringLiteral("login")].act,
+                      12000,
+                      // The demo offers no newer version: an update question would be made up.
+                      [](WidgetManager*) { return observer->seen().contains(QStringLiteral("升级")); },
+                      {QStringLiteral(".conf"), QStringLiteral(".ini"), QStringLiteral("protect/"),
+                       QStringLiteral("catch.dat"), QStringLiteral("download/image/")},
+                      [](WidgetManager* hub) {
+                          hub->checkUpdateApp();
+                          QTest::qWait(2000);
+                          return loggedIn(hub) && !observer->seen().contains(QStringLiteral("升级"));
                       }});
     table.insert(QStringLiteral("logout"),
                  Road{{QStringLiteral("/index/logout")},
@@ -435,7 +495,7 @@ void drive(WidgetManager* hub, Watchdog* watchdog)
         return;
     }
     const Road& road = table[roadName];
-    auto* observer = new Observer(hub);
+    observer = new Observer(hub);
     if (!road.setUp(hub)) {
         std::printf("setup failed\n");
         std::fflush(stdout);
@@ -450,7 +510,9 @@ void drive(WidgetManager* hub, Watchdog* watchdog)
     road.act(hub);
     QTest::qWait(road.watchMs);
     if (roadName == QLatin1String("page")) {
-        observer->note(QStringLiteral("page \"%1\"").arg(pageState().simplified()));
+        observer->note(hub->mainWidget()->webView()->isVisible()
+                           ? QStringLiteral("page \"%1\"").arg(pageState().simplified())
+                           : QStringLiteral("loading animation"));
     }
     const bool falseSuccess = road.falseSuccess(hub);
     post(QStringLiteral("/__fault/clear"), {});
@@ -506,16 +568,6 @@ qint64 treeMemory(QStringList* helpers)
         }
     }
     return total;
-}
-
-QWidget* visibleWindowOf(const char* className)
-{
-    for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (window->isVisible() && window->inherits(className)) {
-            return window;
-        }
-    }
-    return nullptr;
 }
 
 // One soak cycle: log in, play, open the play list, measure, log out; then the normal quit.
