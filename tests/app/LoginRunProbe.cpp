@@ -197,13 +197,13 @@ void followUpdate(WidgetManager* hub)
 }
 
 // An installer that an earlier run left where the download of that address goes.
-void preload(const QString& spec)
+void preload(const QString& entry)
 {
-    const int colon = spec.indexOf(QLatin1Char(':'));
+    const int colon = entry.indexOf(QLatin1Char(':'));
     const QString target =
-        NetWorkDownloadReplyHolder::cacheFilePath(spec.mid(colon + 1), installerFolderPath());
+        NetWorkDownloadReplyHolder::cacheFilePath(entry.mid(colon + 1), installerFolderPath());
     QFile::remove(target);
-    say(QFile::copy(spec.left(colon), target) ? "preloaded" : "not preloaded");
+    say(QFile::copy(entry.left(colon), target) ? "preloaded" : "not preloaded");
 }
 
 // Answers close prompts from a list, by clicks, and counts them.

@@ -76,11 +76,11 @@ QStringList namesOf(QListWidget* list)
     return names;
 }
 
-QList<DemoPlayLists::Entry> entries(const QString& spec)
+QList<DemoPlayLists::Entry> entries(const QString& text)
 {
     // "id:name:length,..." with the demo's tricky names by key
     QList<DemoPlayLists::Entry> list;
-    const QStringList items = spec.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QStringList items = text.split(QLatin1Char(','), Qt::SkipEmptyParts);
     for (const QString& item : items) {
         const QStringList parts = item.split(QLatin1Char(':'));
         QString name = parts.value(1);
