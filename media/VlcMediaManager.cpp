@@ -139,7 +139,9 @@ void VlcMediaManager::mediaPauseToggle()
     if (!_player) {
         return;
     }
-    if (libvlc_media_player_get_state(_player.get()) == libvlc_Paused) {
+    // libVLC reports a pause only some time after it was asked for: a resume asked meanwhile is
+    // told by our own state, or it would pause a second time.
+    if (_status == MUESIC_PLAY_PAUSED || libvlc_media_player_get_state(_player.get()) == libvlc_Paused) {
         libvlc_media_player_set_pause(_player.get(), 0);
         _timer.start();
         setStatus(MUESIC_PLAY_PLAYING);
