@@ -124,6 +124,8 @@ void TuvoMainWidget::showAfterLogin()
     ui->labelloading->show();
     webReady = false;
     firstLoad = true;
+    // Retries of an earlier session wait for this one's start page.
+    _webLoadingTimer->stop();
     _leftBar->setBtnState(WEB_PAGE_INDEX);
     // The second counts from the login, not from the end of the window's first show, which takes
     // tens of milliseconds. Precise: a coarse timer may fire 5 % early or late.
@@ -138,6 +140,9 @@ void TuvoMainWidget::slot_oneTimeOut()
     startLoad = true;
     if (_webView) {
         _webView->loadWebPage(QString::fromLatin1(kStartPage), true);
+        // A start page that never answers, or fails past the view's own reloads, is asked for
+        // again like the home page; otherwise the animation would stay for good.
+        _webLoadingTimer->start();
     }
     _titleBar->loadHeadPic(LazySingleton<userInfoMgr>::instance()->getUserInfo().photo);
 }
@@ -162,8 +167,15 @@ void TuvoMainWidget::slot_loadUrlFinish(bool _loadFlag)
 
 void TuvoMainWidget::slot_webLoading()
 {
-    if (webReady && _webView) {
+    // Lent to a login window after a log-out: its pages are no longer ours to load.
+    if (!_webView || !isAncestorOf(_webView)) {
+        _webLoadingTimer->stop();
+        return;
+    }
+    if (webReady) {
         _webView->updateWebPage(WEB_PAGE_INDEX, false);
+    } else if (startLoad && firstLoad) {
+        _webView->loadWebPage(QString::fromLatin1(kStartPage), true);
     }
 }
 

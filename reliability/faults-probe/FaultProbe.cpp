@@ -1,7 +1,7 @@
 // The program's own entry against the local service at TUVO_PROBE_BASE (started with --faults),
 // driven the way TUVO_PROBE_MODE says: "soak" runs one soak cycle, "quit-during-work" quits while
-// a download, cut or upload runs; by default it goes through one road (TUVO_FAULT_ROAD) while the
-// service plays one fault (TUVO_FAULT_KIND) on the road's paths, and prints one line
+// a download, cut, upload or installer check runs; by default it goes through one road (TUVO_FAULT_ROAD)
+// while the service plays one fault (TUVO_FAULT_KIND) on the road's paths, and prints one line
 //   row <tab> ROAD <tab> KIND <tab> what showed <tab> false success <tab> files changed that
 //   should not have <tab> recovered once the fault ended <tab> hang
 // then quits the normal way; a watchdog prints "hang MS" when the window stops answering.
@@ -12,9 +12,11 @@
 #include "core/AppConfig.h"
 #include "media/TuvoMediaManager.h"
 #include "media/VlcMediaManager.h"
+#include "platform/system/InstallerVerifier.h"
 #include "ui/MesgBoxWidhget.h"
 #include "ui/TuvoLoginWidget.h"
 #include "ui/TuvoMainWidget.h"
+#include "ui/TuvoUpdateAppMgr.h"
 #include "ui/TuvoWidgetBottom.h"
 #include "ui/TuvoWidgetLeft.h"
 #include "ui/TuvoWidgetTitle.h"
@@ -598,11 +600,46 @@ void soak(WidgetManager* hub, Watchdog* watchdog)
     hub->slot_appQuit();
 }
 
-// Starts a long piece of work (TUVO_WORK: download, cut or upload; the service trickles or never
-// answers), then quits while it runs. Prints "quitting" just before the quit.
+// Stands in for an installer check that takes long (a large installer): the real tool, a minute
+// late, in one process so that killing it leaves nothing behind.
+QString slowSignatureTool()
+{
+    const QString path = QDir::home().filePath(QStringLiteral("slow-osslsigncode"));
+    QFile tool(path);
+    if (!tool.open(QIODevice::WriteOnly) ||
+        tool.write("#!/usr/bin/env python3\n"
+                   "import os, sys, time\n"
+                   "time.sleep(60)\n"
+                   "os.execvp('osslsigncode', ['osslsigncode'] + sys.argv[1:])\n") < 0) {
+        return QString();
+    }
+    tool.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    return path;
+}
+
+bool verifying(WidgetManager* hub)
+{
+    InstallerVerifier* verifier =
+        hub->updateWindow() ? hub->updateWindow()->findChild<InstallerVerifier*>() : nullptr;
+    return verifier && verifier->isRunning();
+}
+
+// Starts a long piece of work (TUVO_WORK: download, cut, upload or verify; the service trickles or
+// never answers, the installer check takes a minute), then quits while it runs. Prints "quitting"
+// just before the quit.
 void quitDuringWork(WidgetManager* hub, Watchdog* watchdog)
 {
     const QString work = qEnvironmentVariable("TUVO_WORK");
+    if (work == QLatin1String("verify")) {
+        const QString ca = QDir::home().filePath(QStringLiteral("pin-ca.pem"));
+        QFile caFile(ca);
+        caFile.open(QIODevice::WriteOnly);
+        caFile.write("a publisher CA the slow check never gets to use\n");
+        caFile.close();
+        AppConfig::setValue(AppConfig::InstallerCaFile, ca);
+        AppConfig::setValue(AppConfig::InstallerLeafSha256, QString(64, QLatin1Char('a')));
+        InstallerVerifier::setToolForTesting(slowSignatureTool());
+    }
     hub->bellModule()->setFolderChooser([](QWidget*) { return downloads().path(); });
     MesgBoxWidhget::setNextAnswer(1);
     if (!logIn(hub)) {
@@ -616,6 +653,11 @@ void quitDuringWork(WidgetManager* hub, Watchdog* watchdog)
     } else if (work == QLatin1String("upload")) {
         setFault({QStringLiteral("/upload")}, QStringLiteral("never"));
         emit hub->webMessageParser()->signal_BellDownloadLogDo(501);
+    } else if (work == QLatin1String("verify")) {
+        // The update question after the login was answered yes; the installer downloads at once.
+        if (!QTest::qWaitFor([hub] { return verifying(hub); }, 20000)) {
+            std::printf("setup failed\n");
+        }
     }
     QTest::qWait(3000);
     std::printf("quitting\n");

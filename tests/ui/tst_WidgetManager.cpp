@@ -103,6 +103,9 @@ private slots:
     void registrationFaceLogsIn();
     void openLoginButtonsLogIn_data();
     void openLoginButtonsLogIn();
+    void startPageThatFailsIsAskedAgain_data();
+    void startPageThatFailsIsAskedAgain();
+    void logOutEndsTheStartPageRetries();
     void closedLoginWindowHandsTheViewBack();
     void cleanupTestCase();
 
@@ -110,6 +113,8 @@ private:
     QSharedPointer<Browser> browser() const { return SimpleHandler::instance()->mainBrowser(); }
     void loginByKeyboard();
     void waitForFirstPage();
+    void loginWithFailingStartPage(bool never);
+    void loginByButton();
 
     LocalService _service;
     UrlCatcher _urls;
@@ -148,6 +153,17 @@ void TestWidgetManager::loginByKeyboard()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     QTest::keyClicks(QApplication::focusWidget(), account.password);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+}
+
+// Whatever the window remembered from an earlier login: both fields set, then the button.
+void TestWidgetManager::loginByButton()
+{
+    TuvoLoginWidget* login = hub()->loginWidget();
+    QVERIFY(login);
+    const LocalServiceDemo::Account account;
+    login->findChild<QLineEdit*>(QStringLiteral("lineEditAccount"))->setText(account.username);
+    login->findChild<QLineEdit*>(QStringLiteral("lineEditPassword"))->setText(account.password);
+    QTest::mouseClick(login->findChild<QPushButton*>(QStringLiteral("pushButtonLogin")), Qt::LeftButton);
 }
 
 void TestWidgetManager::waitForFirstPage()
@@ -703,6 +719,62 @@ void TestWidgetManager::openLoginButtonsLogIn()
     QCOMPARE(logins.first().field(QStringLiteral("platform")), platform);
     QCOMPARE(logins.first().field(QStringLiteral("access_token")), QStringLiteral("AT&x=1+2/%") + platform);
     QCOMPARE(_service.requestsTo(QStringLiteral("/index/login")).size(), 0);
+}
+
+void TestWidgetManager::startPageThatFailsIsAskedAgain_data()
+{
+    QTest::addColumn<bool>("never");
+    QTest::newRow("never answers") << true;
+    QTest::newRow("connection dropped, past the view's reloads") << false;
+}
+
+// Logs in anew while the start page hangs or drops every connection, and waits until the main
+// window has asked for it again after the view's own reloads were spent.
+void TestWidgetManager::loginWithFailingStartPage(bool never)
+{
+    const QString start = QString::fromLatin1(kStartPage);
+    TuvoMainWidget* main = hub()->mainWidget();
+    emit main->signal_resetApplication();
+    QVERIFY(QTest::qWaitForWindowActive(hub()->loginWidget()));
+    _service.script(start, never ? LocalResponse::neverAnswer() : LocalResponse::dropConnection());
+    _service.clearRequests();
+    loginByButton();
+    QTRY_VERIFY_WITH_TIMEOUT(main->isVisible(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!_service.requestsTo(start).isEmpty(), 5000);
+    // The view's own reloads end within a second or two; only the retry asks again after that.
+    QTest::qWait(2500);
+    const int asked = _service.requestsTo(start).size();
+    QTRY_VERIFY_WITH_TIMEOUT(_service.requestsTo(start).size() > asked, 6000);
+    QVERIFY(!main->webView()->isVisible());
+    QVERIFY(main->findChild<QLabel*>(QStringLiteral("labelloading"))->isVisible());
+}
+
+// The site shows once the service answers again; before, the animation stayed for good.
+void TestWidgetManager::startPageThatFailsIsAskedAgain()
+{
+    QFETCH(bool, never);
+    loginWithFailingStartPage(never);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    _service.clearScripts();
+    waitForFirstPage();
+}
+
+void TestWidgetManager::logOutEndsTheStartPageRetries()
+{
+    loginWithFailingStartPage(true);
+    if (QTest::currentTestFailed()) {
+        return;
+    }
+    emit hub()->mainWidget()->signal_resetApplication();
+    QVERIFY(QTest::qWaitForWindowActive(hub()->loginWidget()));
+    _service.clearRequests();
+    QTest::qWait(6000);
+    QCOMPARE(_service.requestsTo(QString::fromLatin1(kStartPage)).size(), 0);
+    _service.clearScripts();
+    loginByButton();
+    waitForFirstPage();
 }
 
 void TestWidgetManager::closedLoginWindowHandsTheViewBack()
