@@ -1,0 +1,60 @@
+"""What the fault, soak and quit runs share: the two programs built, a fresh home for each start of
+the client, a local service of its own, and an X display."""
+import contextlib
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+DEFAULT_BUILD = os.path.join(ROOT, "build")
+
+
+def build_programs(build):
+    subprocess.run(["cmake", "--build", build, "--target", "tuvoLocalService", "tuvoFaultProbe"],
+                   check=True, stdout=subprocess.DEVNULL)
+
+
+def probe_program(build):
+    return os.path.join(build, "bin", "tuvoFaultProbe")
+
+
+def alive(pid):
+    try:
+        with open("/proc/%s/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
+
+
+@contextlib.contextmanager
+def probe_session(build, prefix, service_args=None, **probe_env):
+    """Yields (env, home): the probe's environment, pointing at a fresh home and at a local service
+    started with --faults, both gone afterwards. service_args(home) may add service options."""
+    home = tempfile.mkdtemp(prefix=prefix)
+    os.mkdir(os.path.join(home, "run"), 0o700)
+    env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=os.path.join(home, "run"),
+               XDG_CONFIG_HOME=os.path.join(home, "config"), XDG_DATA_HOME=os.path.join(home, "data"),
+               XDG_CACHE_HOME=os.path.join(home, "cache"), **probe_env)
+    command = [os.path.join(build, "bin", "tuvoLocalService"), "--port", "0", "--quiet", "--faults"]
+    try:
+        if service_args:
+            command += service_args(home)
+        service = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, env=env)
+        try:
+            env["TUVO_PROBE_BASE"] = service.stdout.readline().split()[-1]
+            yield env, home
+        finally:
+            service.terminate()
+            service.wait()
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+
+
+def run_on_display(main):
+    """Runs main() and exits with its result; without a display, again under a private Xvfb."""
+    if not os.environ.get("DISPLAY"):
+        wrapper = os.path.join(ROOT, "scripts", "with-display")
+        os.execv(wrapper, [wrapper, sys.executable] + sys.argv)
+    sys.exit(main())
