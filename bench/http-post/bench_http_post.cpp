@@ -1,6 +1,7 @@
 // 2,000 form POSTs to the local service through the client's HTTP layer, against the same POSTs
 // (same address, headers and body) sent with a bare QNetworkAccessManager, alternating rounds in
 // one run. Six requests are in flight at a time, as many as the manager runs per host.
+#include "BenchFigures.h"
 #include "core/AppConfig.h"
 #include "core/LazySingleton.h"
 #include "net/EntityNetworkReplyHolder.h"
@@ -14,7 +15,6 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QTimer>
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -57,19 +57,6 @@ qint64 runRound(const std::function<void(std::function<void(bool)>)>& send, int 
     QTimer::singleShot(0, &loop, fill);
     loop.exec();
     return timer.nsecsElapsed();
-}
-
-struct Figures
-{
-    double median;
-    double min;
-    double max;
-};
-
-Figures figures(std::vector<double> ms)
-{
-    std::sort(ms.begin(), ms.end());
-    return {ms[ms.size() / 2], ms.front(), ms.back()};
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 // on disk, against a bare QPixmap load + scale + setPixmap of the same file; each followed by a
 // paint, alternating in one run. The first binding for a new size, which makes the crop, is shown
 // beside them.
+#include "BenchFigures.h"
 #include "ui/WidgetImage.h"
 
 #include <QApplication>
@@ -10,7 +11,6 @@
 #include <QLabel>
 #include <QPixmapCache>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -18,19 +18,6 @@
 namespace {
 const int kRounds = 41;
 const double kLimit = 1.3;
-
-struct Figures
-{
-    double median;
-    double min;
-    double max;
-};
-
-Figures figures(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return {values[values.size() / 2], values.front(), values.back()};
-}
 
 QImage picture()
 {

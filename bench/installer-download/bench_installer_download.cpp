@@ -2,6 +2,7 @@
 // the shared manager, a temporary file renamed into the installer folder), against a bare
 // QNetworkAccessManager GET written to a file, alternating rounds in one run. The signature check
 // of the downloaded installer is timed on its own and is no part of the ratio.
+#include "BenchFigures.h"
 #include "core/AppConfig.h"
 #include "core/AppPaths.h"
 #include "net/HttpMgr.h"
@@ -16,7 +17,6 @@
 #include <QNetworkReply>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -24,19 +24,6 @@
 namespace {
 const int kRounds = 5;
 const int kPadMib = 64;
-
-struct Figures
-{
-    double median;
-    double min;
-    double max;
-};
-
-Figures figures(std::vector<double> ms)
-{
-    std::sort(ms.begin(), ms.end());
-    return {ms[ms.size() / 2], ms.front(), ms.back()};
-}
 
 QByteArray readAll(const QString& path)
 {

@@ -4,6 +4,7 @@
 #include "BrowserTestSupport.h"
 #include "LoopbackHttpServer.h"
 #include "core/AppConfig.h"
+#include "media/TuvoMediaManager.h"
 #include "ui/TuvoMainWidget.h"
 #include "web/TuvoParseWebMedia.h"
 #include "web/TuvoWebView.h"
@@ -83,10 +84,17 @@ int run()
     double lastSignal = 0;
     int received = 0;
     QList<double> times;
+    // The clock hears the signal before the media manager's slot that the hub connected, which
+    // then runs as in the program.
+    TuvoMediaManager* media = LazySingleton<TuvoMediaManager>::instance();
+    QObject::disconnect(parser, &TuvoParseWebMedia::signal_soundPlayDo, media,
+                        &TuvoMediaManager::slot_soundPlayDo);
     QObject::connect(parser, &TuvoParseWebMedia::signal_soundPlayDo, [&](int, bool) {
         lastSignal = wallMs();
         ++received;
     });
+    QObject::connect(parser, &TuvoParseWebMedia::signal_soundPlayDo, media,
+                     &TuvoMediaManager::slot_soundPlayDo);
     QObject::connect(parser, &TuvoParseWebMedia::signal_soundPauseDo, [&](int) {
         lastSignal = wallMs();
         times.append(lastSignal);
@@ -146,20 +154,5 @@ int run()
 
 int main(int argc, char** argv)
 {
-    if (BrowserProcess::isHelperProcess(argc, argv)) {
-        return initWebCEF(argc, argv);
-    }
-    isolateTestProcess();
-    initWebCEF(argc, argv);
-    int code = 0;
-    {
-        QApplication app(argc, argv);
-        LazySingleton<WidgetManager>::instance();
-        code = run();
-        closeEveryBrowser();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        BrowserProcess::shutdown();
-        singletonTeardown::destroyAll();
-    }
-    return code;
+    return runWithHub(argc, argv, run);
 }

@@ -40,12 +40,11 @@ int run()
     AppConfig::setValue(AppConfig::WebBase, service.baseUrl());
     AppConfig::setValue(AppConfig::ApiBase, service.baseUrl());
 
-    TuvoMediaManager* media = LazySingleton<TuvoMediaManager>::instance();
-    media->init();
+    // The hub sets the media manager up and connects the parser's play message to it, as in the
+    // program.
     LazySingleton<WidgetManager>::instance()->init();
+    TuvoMediaManager* media = LazySingleton<TuvoMediaManager>::instance();
     TuvoParseWebMedia* parser = LazySingleton<WidgetManager>::instance()->webMessageParser();
-    QObject::connect(parser, &TuvoParseWebMedia::signal_soundPlayDo, media,
-                     &TuvoMediaManager::slot_soundPlayDo);
 
     TuvoWebView view;
     view.resize(800, 600);
@@ -103,20 +102,5 @@ int run()
 
 int main(int argc, char** argv)
 {
-    if (BrowserProcess::isHelperProcess(argc, argv)) {
-        return initWebCEF(argc, argv);
-    }
-    isolateTestProcess();
-    initWebCEF(argc, argv);
-    int code = 0;
-    {
-        QApplication app(argc, argv);
-        LazySingleton<WidgetManager>::instance();
-        code = run();
-        closeEveryBrowser();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        BrowserProcess::shutdown();
-        singletonTeardown::destroyAll();
-    }
-    return code;
+    return runWithHub(argc, argv, run);
 }

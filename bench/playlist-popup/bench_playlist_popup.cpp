@@ -1,6 +1,7 @@
 // Opening the play-list pop-up on a 2,000-entry current play list until it is shown, against a
 // bare QListWidget holding the same 2,000 row widgets, built in the same run; alternating, each
 // timed from construction until the window is exposed and its first paint is done.
+#include "BenchFigures.h"
 #include "core/AppPaths.h"
 #include "core/Helpers.h"
 #include "core/LazySingleton.h"
@@ -16,7 +17,6 @@
 #include <QFile>
 #include <QListWidget>
 #include <QTest>
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -26,19 +26,6 @@ namespace {
 const int kEntries = 2000;
 const int kRounds = 9;
 const double kLimit = 1.3;
-
-struct Figures
-{
-    double median;
-    double min;
-    double max;
-};
-
-Figures figures(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return {values[values.size() / 2], values.front(), values.back()};
-}
 
 // The play list the pop-up shows, written as its cache file before the media manager reads it.
 bool writePlayList()

@@ -1,5 +1,6 @@
 // Adding one entry to a 10,000-entry play list, which rewrites "catch.dat" whole, against a bare
 // QJsonDocument + QSaveFile write of the same list, alternating in one run.
+#include "BenchFigures.h"
 #include "core/AppPaths.h"
 #include "media/TuvoCurrPlayListManager.h"
 
@@ -11,7 +12,6 @@
 #include <QJsonObject>
 #include <QSaveFile>
 #include <QVector>
-#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -40,19 +40,6 @@ void bareSave(const QString& path, const QVector<PlayListItem>& items)
     file.open(QIODevice::WriteOnly);
     file.write(QJsonDocument(QJsonObject{{QStringLiteral("arr"), array}}).toJson(QJsonDocument::Indented));
     file.commit();
-}
-
-struct Figures
-{
-    double median;
-    double min;
-    double max;
-};
-
-Figures figures(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return {values[values.size() / 2], values.front(), values.back()};
 }
 } // namespace
 

@@ -21,6 +21,7 @@
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 #include <QtTest>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -161,31 +162,37 @@ private:
     QByteArray _path;
 };
 
+// The program's own life around body(): the binary serves as its own browser helper; the hub
+// exists on the main thread before any query can reach it, and everything is torn down in the
+// program's order afterwards. Returns body's result.
+inline int runWithHub(int& argc, char** argv, const std::function<int()>& body)
+{
+    if (BrowserProcess::isHelperProcess(argc, argv)) {
+        return initWebCEF(argc, argv);
+    }
+    isolateTestProcess();
+    initWebCEF(argc, argv);
+    int code = 0;
+    {
+        QApplication app(argc, argv);
+        LazySingleton<WidgetManager>::instance();
+        code = body();
+        closeEveryBrowser();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        BrowserProcess::shutdown();
+        singletonTeardown::destroyAll();
+    }
+    return code;
+}
+
 } // namespace browsertest
 
-// The test binary serves as its own browser helper; the hub exists on the main thread before any
-// query can reach it.
 #define TUVO_BROWSER_TEST_MAIN(TestClass)                                                                    \
     int main(int argc, char** argv)                                                                          \
     {                                                                                                        \
-        if (BrowserProcess::isHelperProcess(argc, argv)) {                                                   \
-            return initWebCEF(argc, argv);                                                                   \
-        }                                                                                                    \
-        isolateTestProcess();                                                                                \
-        initWebCEF(argc, argv);                                                                              \
-        int code = 0;                                                                                        \
-        {                                                                                                    \
-            QApplication app(argc, argv);                                                                    \
-            LazySingleton<WidgetManager>::instance();                                                        \
-            {                                                                                                \
-                TestClass test;                                                                              \
-                QTEST_SET_MAIN_SOURCE_PATH                                                                   \
-                code = QTest::qExec(&test, argc, argv);                                                      \
-            }                                                                                                \
-            browsertest::closeEveryBrowser();                                                                \
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);                             \
-            BrowserProcess::shutdown();                                                                      \
-            singletonTeardown::destroyAll();                                                                 \
-        }                                                                                                    \
-        return code;                                                                                         \
+        return browsertest::runWithHub(argc, argv, [&argc, argv] {                                           \
+            TestClass test;                                                                                  \
+            QTEST_SET_MAIN_SOURCE_PATH                                                                       \
+            return QTest::qExec(&test, argc, argv);                                                          \
+        });                                                                                                  \
     }
