@@ -2,9 +2,9 @@
 // cover, opens the volume pop-up and photographs the screen. With TUVO_SCREENSHOT set to a file
 // name the picture is kept there (bars-screenshot.sh does this) for a person to look at.
 #include "DemoPictures.h"
-#include "DemoSounds.h"
 #include "LocalService.h"
 #include "MediaTestSupport.h"
+#include "ScreenshotScene.h"
 #include "TestMain.h"
 #include "core/AppConfig.h"
 #include "media/TuvoMediaManager.h"
@@ -14,7 +14,6 @@
 #include "ui/TuvoWidgetLeft.h"
 #include "ui/TuvoWidgetTitle.h"
 
-#include <QGridLayout>
 #include <QPushButton>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -31,37 +30,17 @@ private slots:
         LocalService service;
         QVERIFY(service.start());
         AppConfig::setValue(AppConfig::ApiBase, service.baseUrl());
-        DemoPictures::install(&service);
-        auto* sounds = new DemoSounds(&service);
-        const QString sound = sounds->addGeneratedMp3(QStringLiteral("shot.mp3"), 30);
-        QVERIFY(!sound.isEmpty());
-        sounds->addSound(
-            {1, QStringLiteral("演示歌曲 1"), 30, sound, 1, service.baseUrl() + DemoPictures::coverPath(1)});
+        QVERIFY(screenshotscene::serveCoveredSound(&service));
 
         TuvoMediaManager media;
         media.init();
         media.addItemToPlayList(
             PlayListItem{QStringLiteral("1"), QStringLiteral("演示歌曲 1"), 1, QStringLiteral("00:30")}, 0);
         QWidget window;
-        window.setStyleSheet(QStringLiteral("QWidget#page{background:#f4f4f4;}"));
-        auto* grid = new QGridLayout(&window);
-        grid->setSpacing(0);
-        grid->setContentsMargins(0, 0, 0, 0);
-        auto* title = new TuvoWidgetTitle(&window);
-        auto* left = new TuvoWidgetLeft(&window);
-        left->setFixedWidth(left->width()); // the main window keeps the column at its design width
-        auto* page = new QWidget(&window);
-        page->setObjectName(QStringLiteral("page"));
-        page->setAttribute(Qt::WA_StyledBackground);
-        auto* bottom = new TuvoWidgetBottom(&media, &window);
-        grid->addWidget(title, 0, 0, 1, 2);
-        grid->addWidget(left, 1, 0);
-        grid->addWidget(page, 1, 1);
-        grid->addWidget(bottom, 2, 0, 1, 2);
-        window.setWindowFlags(Qt::FramelessWindowHint);
-        window.resize(1000, 650);
-        window.move(100, 100);
-        window.show();
+        const screenshotscene::Bars bars = screenshotscene::layOutBars(&window, &media, QPoint(100, 100));
+        TuvoWidgetTitle* title = bars.title;
+        TuvoWidgetLeft* left = bars.left;
+        TuvoWidgetBottom* bottom = bars.bottom;
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         left->setBtnState(WEB_PAGE_BELL);
         title->loadHeadPic(service.baseUrl() + DemoPictures::avatarPath());

@@ -8,6 +8,7 @@
 #include "DemoSounds.h"
 #include "LocalService.h"
 #include "MediaTestSupport.h"
+#include "ScreenshotScene.h"
 #include "TestMain.h"
 #include "core/AppConfig.h"
 #include "core/LazySingleton.h"
@@ -24,7 +25,6 @@
 #include "ui/UserWidget.h"
 
 #include <QDir>
-#include <QGridLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -90,25 +90,9 @@ private slots:
         media->init();
         QWidget window;
         _window = &window;
-        window.setStyleSheet(QStringLiteral("QWidget#page{background:#f4f4f4;}"));
-        auto* grid = new QGridLayout(&window);
-        grid->setSpacing(0);
-        grid->setContentsMargins(0, 0, 0, 0);
-        auto* title = new TuvoWidgetTitle(&window);
-        auto* left = new TuvoWidgetLeft(&window);
-        left->setFixedWidth(left->width());
-        auto* page = new QWidget(&window);
-        page->setObjectName(QStringLiteral("page"));
-        page->setAttribute(Qt::WA_StyledBackground);
-        auto* bottom = new TuvoWidgetBottom(media, &window);
-        grid->addWidget(title, 0, 0, 1, 2);
-        grid->addWidget(left, 1, 0);
-        grid->addWidget(page, 1, 1);
-        grid->addWidget(bottom, 2, 0, 1, 2);
-        window.setWindowFlags(Qt::FramelessWindowHint);
-        window.resize(1000, 650);
-        window.move(120, 120);
-        window.show();
+        const screenshotscene::Bars bars = screenshotscene::layOutBars(&window, media, QPoint(120, 120));
+        TuvoWidgetTitle* title = bars.title;
+        TuvoWidgetBottom* bottom = bars.bottom;
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         title->loadHeadPic(service.baseUrl() + DemoPictures::avatarPath());
         media->slot_soundPlayListDo(QJsonArray{1, 4, 5, 6, 7, 2, 3});

@@ -2,9 +2,9 @@
 // the close prompt and the update window with a download under way. With TUVO_SCREENSHOT_DIR set
 // to a folder the pictures are kept there (tray-screenshot.sh does this) for a person to look at.
 #include "DemoPictures.h"
-#include "DemoSounds.h"
 #include "LocalService.h"
 #include "MediaTestSupport.h"
+#include "ScreenshotScene.h"
 #include "TestMain.h"
 #include "core/AppConfig.h"
 #include "core/LazySingleton.h"
@@ -69,12 +69,7 @@ private slots:
         LocalService service;
         QVERIFY(service.start());
         AppConfig::setValue(AppConfig::ApiBase, service.baseUrl());
-        DemoPictures::install(&service);
-        auto* sounds = new DemoSounds(&service);
-        const QString sound = sounds->addGeneratedMp3(QStringLiteral("shot.mp3"), 30);
-        QVERIFY(!sound.isEmpty());
-        sounds->addSound(
-            {1, QStringLiteral("演示歌曲 1"), 30, sound, 1, service.baseUrl() + DemoPictures::coverPath(1)});
+        QVERIFY(screenshotscene::serveCoveredSound(&service));
         TuvoMediaManager* media = LazySingleton<TuvoMediaManager>::instance();
         media->init();
         media->addItemToPlayList(
