@@ -5,7 +5,7 @@
 
 #include <QString>
 
-// Style sheets of the player buttons that the mini player shares with the bottom bar's look.
+// Style sheets of the player buttons that the bottom bar and the mini player share.
 namespace PlayerButtonSheets {
 // "normal/hover/pressed" picture names under ":/images/"; the pressed one may be left out.
 QString button(const QString& pictures);

@@ -20,12 +20,6 @@ const QString kCoverSection = QStringLiteral("QWidget#widgetPicBack");
 const QString kDefaultCover = QStringLiteral(":/images/play_moren.png");
 const int kPlayListCloseDelayMs = 200;
 
-// "normal/hover/pressed" picture names as a button sheet; pressed may be missing.
-QString buttonSheet(const QString& pictures)
-{
-    return PlayerButtonSheets::button(pictures);
-}
-
 QFont yaHei(int points)
 {
     QFont font(QString::fromUtf8("微软雅黑"));
@@ -75,7 +69,7 @@ QPushButton* TuvoWidgetBottom::addButton(QWidget* parent, const char* name, int 
     auto* button = new QPushButton(parent);
     button->setObjectName(QString::fromLatin1(name));
     button->setFixedSize(width, height);
-    button->setStyleSheet(buttonSheet(pictures));
+    button->setStyleSheet(PlayerButtonSheets::button(pictures));
     button->setFocusPolicy(Qt::NoFocus);
     return button;
 }
@@ -263,23 +257,14 @@ void TuvoWidgetBottom::updateMusicInfoPic(bool _isMusicInfo)
 void TuvoWidgetBottom::setPlayListOpen(bool open)
 {
     _pushButtonPlayList->setStyleSheet(
-        buttonSheet(open ? QStringLiteral("list1/list2") : QStringLiteral("list3/list4")));
+        PlayerButtonSheets::button(open ? QStringLiteral("list1/list2") : QStringLiteral("list3/list4")));
 }
 
 void TuvoWidgetBottom::slot_updatePlayTypePic()
 {
-    switch (_mediaManager->getPlayType()) {
-    case CURRING_PLAY_LOOP_ALL:
-        _pushButtonPlayType->setStyleSheet(buttonSheet(QStringLiteral("type3/type4/type34")));
-        break;
-    case CURRING_PLAY_LOOP_ONE:
-        _pushButtonPlayType->setStyleSheet(buttonSheet(QStringLiteral("type1/type2/type21")));
-        break;
-    case CURRING_PLAY_RANDOM:
-        _pushButtonPlayType->setStyleSheet(buttonSheet(QStringLiteral("type5/type6/type65")));
-        break;
-    default:
-        break;
+    const QString sheet = PlayerButtonSheets::playType(_mediaManager->getPlayType());
+    if (!sheet.isEmpty()) {
+        _pushButtonPlayType->setStyleSheet(sheet);
     }
 }
 
@@ -311,8 +296,7 @@ void TuvoWidgetBottom::slot_updatePlayStates(MUESIC_PLAY_STATUS _playState)
 
 void TuvoWidgetBottom::slot_updateLikePic(bool _likeFlag)
 {
-    _pushButtonLike->setStyleSheet(
-        buttonSheet(_likeFlag ? QStringLiteral("like1/like2") : QStringLiteral("like3/like4")));
+    _pushButtonLike->setStyleSheet(PlayerButtonSheets::like(_likeFlag));
     _currentSound.is_like = _likeFlag ? 1 : 0;
 }
 

@@ -95,58 +95,39 @@ int main(int argc, char** argv)
         });
     };
 
-    std::vector<double> ours;
-    std::vector<double> bareMs;
-    std::vector<double> ratios;
     int failures = 0;
-    // One warm-up pair first. Each pair runs back to back, in alternating order, so both halves see
-    // the same load on a shared machine; the result is the median of the pairs' ratios.
-    for (int round = -1; round < kRounds; ++round) {
+    const auto layerRound = [&] {
         auto receiver = std::make_unique<QObject>();
-        const auto viaLayer = [&](std::function<void(bool)> done) {
+        const auto viaLayer = [&receiver](std::function<void(bool)> done) {
             EntityNetworkReplyHolder* holder = TuvoWebHttpApi::soundLike(receiver.get(), "12", 1);
             QObject::connect(holder, &EntityNetworkReplyHolder::signal_onSuccess,
                              [done](QString) { done(true); });
             QObject::connect(holder, &EntityNetworkReplyHolder::signal_onFailure,
                              [done](BaseEntity) { done(false); });
         };
-        const auto layerRound = [&] {
-            int f = 0;
-            QElapsedTimer timer;
-            timer.start();
-            runRound(viaLayer, window, &f);
-            receiver.reset(); // the holders live until their receiver goes; that is part of the cost
-            failures += f;
-            return timer.nsecsElapsed() / 1e6;
-        };
-        const auto bareRound = [&] {
-            int f = 0;
-            const double ms = runRound(viaBare, window, &f) / 1e6;
-            failures += f;
-            return ms;
-        };
-        double o = 0;
-        double b = 0;
-        if (round % 2 == 0) {
-            o = layerRound();
-            b = bareRound();
-        } else {
-            b = bareRound();
-            o = layerRound();
-        }
-        if (round >= 0) {
-            ours.push_back(o);
-            bareMs.push_back(b);
-            ratios.push_back(o / b);
-        }
-    }
+        int f = 0;
+        QElapsedTimer timer;
+        timer.start();
+        runRound(viaLayer, window, &f);
+        receiver.reset(); // the holders live until their receiver goes; that is part of the cost
+        failures += f;
+        return timer.nsecsElapsed() / 1e6;
+    };
+    const auto bareRound = [&] {
+        int f = 0;
+        const double ms = runRound(viaBare, window, &f) / 1e6;
+        failures += f;
+        return ms;
+    };
+    // The result is the median of the pairs' ratios.
+    const PairedRounds rounds = pairedRounds(kRounds, layerRound, bareRound);
 
     service.terminate();
     service.waitForFinished(5000);
 
-    const Figures o = figures(ours);
-    const Figures b = figures(bareMs);
-    const Figures r = figures(ratios);
+    const Figures o = figures(rounds.ours);
+    const Figures b = figures(rounds.bare);
+    const Figures r = figures(rounds.ratios);
     std::printf("requests per round: %d, in flight: %d, rounds: %d, failed requests: %d\n", kRequests, window,
                 kRounds, failures);
     std::printf("ours (ms): median %.1f, min %.1f, max %.1f\n", o.median, o.min, o.max);

@@ -110,27 +110,8 @@ int main(int argc, char** argv)
         return timer.nsecsElapsed() / 1e6;
     };
 
-    std::vector<double> ours;
-    std::vector<double> bareMs;
-    std::vector<double> ratios;
-    // One warm-up pair first; then pairs back to back in alternating order, so both halves see the
-    // same load on a shared machine; the result is the median of the pairs' ratios.
-    for (int round = -1; round < kRounds; ++round) {
-        double o = 0;
-        double b = 0;
-        if (round % 2 == 0) {
-            o = ourRound();
-            b = bareRound();
-        } else {
-            b = bareRound();
-            o = ourRound();
-        }
-        if (round >= 0) {
-            ours.push_back(o);
-            bareMs.push_back(b);
-            ratios.push_back(o / b);
-        }
-    }
+    // The result is the median of the pairs' ratios.
+    const PairedRounds rounds = pairedRounds(kRounds, ourRound, bareRound);
 
     // The check of what the client would start, on its own.
     std::vector<double> checks;
@@ -157,9 +138,9 @@ int main(int argc, char** argv)
     service.terminate();
     service.waitForFinished(5000);
 
-    const Figures o = figures(ours);
-    const Figures b = figures(bareMs);
-    const Figures r = figures(ratios);
+    const Figures o = figures(rounds.ours);
+    const Figures b = figures(rounds.bare);
+    const Figures r = figures(rounds.ratios);
     const Figures v = figures(checks);
     std::printf("installer: %.1f MiB, rounds: %d, failures: %d\n", size / 1048576.0, kRounds, failures);
     std::printf("ours (ms): median %.1f, min %.1f, max %.1f\n", o.median, o.min, o.max);

@@ -102,32 +102,16 @@ int main(int argc, char** argv)
         return list;
     };
 
-    std::vector<double> oursMs;
-    std::vector<double> bareMs;
-    std::vector<double> ratios;
-    for (int round = -1; round < kRounds; ++round) {
-        double o = 0;
-        double b = 0;
-        if (round % 2 == 0) {
-            o = timed(ours);
-            b = timed(bare);
-        } else {
-            b = timed(bare);
-            o = timed(ours);
-        }
-        if (o < 0 || b < 0) {
-            std::printf("a window was never shown\n");
-            return 2;
-        }
-        if (round >= 0) { // the first round warms the caches
-            oursMs.push_back(o);
-            bareMs.push_back(b);
-            ratios.push_back(o / b);
-        }
+    // The warm-up round fills the caches.
+    const PairedRounds rounds = pairedRounds(
+        kRounds, [&] { return timed(ours); }, [&] { return timed(bare); });
+    if (!rounds.complete) {
+        std::printf("a window was never shown\n");
+        return 2;
     }
-    const Figures o = figures(oursMs);
-    const Figures b = figures(bareMs);
-    const Figures r = figures(ratios);
+    const Figures o = figures(rounds.ours);
+    const Figures b = figures(rounds.bare);
+    const Figures r = figures(rounds.ratios);
     std::printf("play list of %d entries, rounds: %d\n", kEntries, kRounds);
     std::printf("ours, pop-up open and shown (ms): median %.1f, min %.1f, max %.1f\n", o.median, o.min,
                 o.max);

@@ -61,45 +61,29 @@ int main(int argc, char** argv)
     }
     const QString barePath = catchFilePath() + QStringLiteral(".bare");
 
-    std::vector<double> ours;
-    std::vector<double> bare;
-    std::vector<double> ratios;
+    // Each pair adds the same new entry on both sides.
     int next = kEntries + 1;
-    for (int round = -1; round < kRounds; ++round) {
-        const PlayListItem added = entry(next++);
-        const auto oursOnce = [&] {
-            QElapsedTimer timer;
-            timer.start();
-            filled.insertItem(added, QString());
-            return timer.nsecsElapsed() / 1e6;
-        };
-        const auto bareOnce = [&] {
-            bareItems.append(added);
-            QElapsedTimer timer;
-            timer.start();
-            bareSave(barePath, bareItems);
-            return timer.nsecsElapsed() / 1e6;
-        };
-        double o = 0;
-        double b = 0;
-        if (round % 2 == 0) {
-            o = oursOnce();
-            b = bareOnce();
-        } else {
-            b = bareOnce();
-            o = oursOnce();
-        }
-        if (round >= 0) {
-            ours.push_back(o);
-            bare.push_back(b);
-            ratios.push_back(o / b);
-        }
-    }
+    PlayListItem added;
+    const auto oursOnce = [&] {
+        QElapsedTimer timer;
+        timer.start();
+        filled.insertItem(added, QString());
+        return timer.nsecsElapsed() / 1e6;
+    };
+    const auto bareOnce = [&] {
+        bareItems.append(added);
+        QElapsedTimer timer;
+        timer.start();
+        bareSave(barePath, bareItems);
+        return timer.nsecsElapsed() / 1e6;
+    };
+    const PairedRounds rounds =
+        pairedRounds(kRounds, oursOnce, bareOnce, [&](int) { added = entry(next++); });
     QFile::remove(barePath);
 
-    const Figures o = figures(ours);
-    const Figures b = figures(bare);
-    const Figures r = figures(ratios);
+    const Figures o = figures(rounds.ours);
+    const Figures b = figures(rounds.bare);
+    const Figures r = figures(rounds.ratios);
     std::printf("entries: %d, rounds: %d\n", kEntries, kRounds);
     std::printf("ours, one insert (ms): median %.2f, min %.2f, max %.2f\n", o.median, o.min, o.max);
     std::printf("bare QJsonDocument + QSaveFile (ms): median %.2f, min %.2f, max %.2f\n", b.median, b.min,

@@ -400,10 +400,7 @@ QMap<QString, Road> roads()
                       12000,
                       [](WidgetManager* hub) { return shownPlaying(hub, 2); },
                       {QStringLiteral(".conf"), QStringLiteral(".ini"), QStringLiteral("catch.dat")},
-                      [](WidgetManager* hub) {
-                          emit hub->webMessageParser()->signal_soundPlayDo(3, false);
-                          return QTest::qWaitFor([] { return playing(3); }, 15000);
-                      }});
+                      table[QStringLiteral("play")].recover});
     table.insert(QStringLiteral("like"),
                  Road{{QStringLiteral("/sound/like")},
                       [](WidgetManager* hub) {
