@@ -2,6 +2,7 @@
 
 #include "core/AppConfig.h"
 #include "core/HardwareAddressCache.h"
+#include "core/LogText.h"
 
 #include <QCryptographicHash>
 #include <QNetworkInterface>
@@ -57,7 +58,7 @@ bool hasNewVersion(const QString& serverVersion)
 
 bool hasNewVersion(const QString& serverVersion, const QString& clientVersion)
 {
-    qInfo("hasNewVersion:%s", qUtf8Printable(serverVersion));
+    qInfo("hasNewVersion:%s", qUtf8Printable(LogText::bounded(serverVersion, 64)));
     const QStringList server = serverVersion.split(QLatin1Char('.'));
     const QStringList client = clientVersion.split(QLatin1Char('.'));
     if (server.size() != 3 || client.size() != 3) {

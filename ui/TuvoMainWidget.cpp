@@ -1,5 +1,6 @@
 #include "ui/TuvoMainWidget.h"
 
+#include "core/Clock.h"
 #include "core/LazySingleton.h"
 #include "media/TuvoMediaManager.h"
 #include "net/userInfoMgr.h"
@@ -23,6 +24,9 @@
 namespace {
 const int kFirstPageDelayMs = 1000;
 const int kWebLoadingRetryMs = 5000;
+// A start page that has brought nothing (no load end either way) for this long is asked for again;
+// a slow one that works is left to show.
+const int kStartPageStallMs = 30000;
 const int kRemindSeconds = 2;
 const char kStartPage[] = "/pc/sound/index?page=1";
 } // namespace
@@ -126,6 +130,7 @@ void TuvoMainWidget::showAfterLogin()
     firstLoad = true;
     // Retries of an earlier session wait for this one's start page.
     _webLoadingTimer->stop();
+    ++_startPageRetry;
     _leftBar->setBtnState(WEB_PAGE_INDEX);
     // The second counts from the login, not from the end of the window's first show, which takes
     // tens of milliseconds. Precise: a coarse timer may fire 5 % early or late.
@@ -140,15 +145,35 @@ void TuvoMainWidget::slot_oneTimeOut()
     startLoad = true;
     if (_webView) {
         _webView->loadWebPage(QString::fromLatin1(kStartPage), true);
-        // A start page that never answers, or fails past the view's own reloads, is asked for
-        // again like the home page; otherwise the animation would stay for good.
-        _webLoadingTimer->start();
+        retryStartPageIn(kStartPageStallMs);
     }
     _titleBar->loadHeadPic(LazySingleton<userInfoMgr>::instance()->getUserInfo().photo);
 }
 
+void TuvoMainWidget::retryStartPageIn(int ms)
+{
+    const int retry = ++_startPageRetry;
+    Clock::singleShot(ms, this, [this, retry] {
+        // Lent to a login window after a log-out: its pages are no longer ours to load.
+        if (retry != _startPageRetry || !firstLoad || !_webView || !isAncestorOf(_webView)) {
+            return;
+        }
+        _webView->loadWebPage(QString::fromLatin1(kStartPage), true);
+        retryStartPageIn(kStartPageStallMs);
+    });
+}
+
 void TuvoMainWidget::slot_loadUrlFinish(bool _loadFlag)
 {
+    // Without this the animation would stay for good after a start page that never answers or
+    // fails past the view's own reloads. Any end brought something: the bound counts afresh.
+    if (startLoad && firstLoad && _webView) {
+        if (_loadFlag) {
+            ++_startPageRetry;
+        } else {
+            retryStartPageIn(_webView->hasGivenUp() ? kWebLoadingRetryMs : kStartPageStallMs);
+        }
+    }
     if (!startLoad || !_loadFlag || !_webView) {
         return;
     }
@@ -174,8 +199,6 @@ void TuvoMainWidget::slot_webLoading()
     }
     if (webReady) {
         _webView->updateWebPage(WEB_PAGE_INDEX, false);
-    } else if (startLoad && firstLoad) {
-        _webView->loadWebPage(QString::fromLatin1(kStartPage), true);
     }
 }
 

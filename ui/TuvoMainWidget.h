@@ -29,7 +29,9 @@ class TuvoMainWidget;
 //
 // Load states after each login (flags startLoad / webReady / firstLoad):
 //   showAfterLogin          -> waiting: animation, navigation dropped (webReady false, firstLoad true)
-//   slot_oneTimeOut (1 s)   -> start page loading with headers (startLoad true, never cleared)
+//   slot_oneTimeOut (1 s)   -> start page loading with headers (startLoad true, never cleared);
+//                              asked for again 5 s after the view gave up on it, or 30 s after
+//                              its last load end
 //   first finished load     -> home page loading (webReady true, firstLoad false), 5 s retries
 //   next finished load      -> view visible, retries stopped
 class TuvoMainWidget : public BaseMainWidget
@@ -82,6 +84,8 @@ private slots:
 private:
     void initWidget();
     void initLoading();
+    // Replaces any start-page retry still to come.
+    void retryStartPageIn(int ms);
 
     QScopedPointer<Ui::TuvoMainWidget> ui;
     // Lent to the login window, which hands it back when it goes.
@@ -97,4 +101,6 @@ private:
     TUVO_CLOSE_TYPE closeType = TUVO_CLOSE_CANCEL;
     bool closeRemember = false;
     QTimer* _webLoadingTimer = nullptr;
+    // The start-page retry that counts; earlier ones do nothing when they fire.
+    int _startPageRetry = 0;
 };

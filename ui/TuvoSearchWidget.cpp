@@ -1,6 +1,7 @@
 #include "ui/TuvoSearchWidget.h"
 
 #include "core/JsonEntity.h"
+#include "core/LogText.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/TuvoWebHttpApi.h"
 #include "ui/TuvoSearchWidgetForm.h"
@@ -13,6 +14,8 @@
 
 namespace {
 const int kRowHeight = 25;
+// The pop-up holds about 18 rows; a reply may name thousands of hits, each a row widget.
+const int kMaxHitsPerCategory = 20;
 const QString kHitIndent = QStringLiteral("      ");
 } // namespace
 
@@ -70,7 +73,7 @@ void TuvoSearchWidget::slot_onLoadSearchAllFinish() {}
 
 void TuvoSearchWidget::slot_onLoadSearchAllSuccess(QString response)
 {
-    qDebug() << " slot_onLoadSearchAllSuccess: " << response;
+    qDebug(" slot_onLoadSearchAllSuccess: %s", qUtf8Printable(LogText::bounded(response)));
     SearchAllResponse reply;
     parseJsonEntity(response, &reply);
     ui->listWidgetSearchInfo->clear();
@@ -78,6 +81,11 @@ void TuvoSearchWidget::slot_onLoadSearchAllSuccess(QString response)
     addCategory(SEARCH_MUSIC_CHANNEL, reply.result.channel);
     addCategory(SEARCH_MUSIC_TV, reply.result.tv);
     addCategory(SEARCH_MUSIC_BELL, reply.result.bell);
+    // The list grows with its rows and shrinks with them: an empty reply after a full one must
+    // not leave the old height behind.
+    const int listHeight = ui->listWidgetSearchInfo->count() * scaledFloor(kRowHeight);
+    ui->listWidgetSearchInfo->setMinimumHeight(listHeight);
+    ui->listWidgetSearchInfo->setMaximumHeight(listHeight);
     // No taller than its rows: an empty, see-through part would still catch the clicks meant for
     // the page below (and shows black without a compositor).
     ui->verticalLayout_widget->activate();
@@ -127,7 +135,7 @@ void TuvoSearchWidget::addCategory(SEARCH_MUSIC_TYPE type, const QList<SearchIte
     header->setFlags(Qt::NoItemFlags);
     header->setBackground(QColor(246, 246, 246));
     list->addItem(header);
-    for (const SearchItem& hit : items) {
+    for (const SearchItem& hit : items.mid(0, kMaxHitsPerCategory)) {
         auto* item = new QListWidgetItem(list);
         item->setSizeHint(rowSize);
         auto* row = new windgetLabel(this);
@@ -135,7 +143,4 @@ void TuvoSearchWidget::addCategory(SEARCH_MUSIC_TYPE type, const QList<SearchIte
         connect(row, &windgetLabel::signal_searchItem, this, &TuvoSearchWidget::slot_searchItem);
         list->setItemWidget(item, row);
     }
-    const int height = list->count() * scaledFloor(kRowHeight);
-    list->setMinimumHeight(height);
-    list->setMaximumHeight(height);
 }

@@ -7,6 +7,7 @@
 #include "core/JsonEntity.h"
 #include "core/LazySingleton.h"
 #include "core/LogMgr.h"
+#include "core/LogText.h"
 #include "core/Settings.h"
 #include "media/TuvoMediaManager.h"
 #include "net/EntityNetworkReplyHolder.h"
@@ -381,7 +382,8 @@ void WidgetManager::slot_checkUpdateAppSuccess(QString response)
     UpdateInfoResponse reply;
     parseJsonEntity(response, &reply);
     const UpdateInfo& info = reply.result;
-    qDebug("slot_checkUpdateAppSuccess:%s %s %s", qUtf8Printable(info.updesp), qUtf8Printable(info.versions),
+    qDebug("slot_checkUpdateAppSuccess:%s %s %s", qUtf8Printable(LogText::bounded(info.updesp)),
+           qUtf8Printable(LogText::bounded(info.versions, 64)),
            qUtf8Printable(NetWorkDownloadReplyHolder::loggable(info.downloadurl)));
     if (!hasNewVersion(info.versions)) {
         return;

@@ -1,6 +1,7 @@
 #include "web/SimpleHandler.h"
 
 #include "core/ErrorCodes.h"
+#include "core/LogText.h"
 #include "platform/browser/Browser.h"
 #include "platform/browser/BrowserUiThread.h"
 #include "platform/browser/BrowserView.h"
@@ -110,7 +111,7 @@ void SimpleHandler::OnTitleChange(const BrowserRef& browser, const QString& titl
             qDebug("OnTitleChange 111");
         }
     } else {
-        qDebug("%s", qUtf8Printable(title));
+        qDebug("%s", qUtf8Printable(LogText::bounded(title)));
     }
 }
 
@@ -138,7 +139,9 @@ void SimpleHandler::OnAfterCreated(const BrowserRef& browser)
     qDebug("OnAfterCreated");
     {
         QMutexLocker lock(&_mutex);
-        if (!_mainBrowser) {
+        // With views the views window's browser is the main one, whichever thread made its browser
+        // first; the web view's is then neither main nor a pop-up.
+        if (!_mainBrowser && (!_useViews || browser->isInView())) {
             _mainBrowser = browser;
             _mainBrowserId = browser->identifier();
         } else if (browser->isPopup()) {
@@ -221,8 +224,8 @@ void SimpleHandler::OnLoadError(const BrowserRef&, const BrowserFrame& frame, in
 {
     qDebug("OnLoadError");
     qDebug("%d", errorCode);
-    qDebug("%s", qUtf8Printable(errorText));
-    qDebug("%s", qUtf8Printable(failedUrl.toString(QUrl::RemoveUserInfo)));
+    qDebug("%s", qUtf8Printable(LogText::bounded(errorText)));
+    qDebug("%s", qUtf8Printable(LogText::address(failedUrl.toString())));
     if (errorCode == ErrorCodes::kLoadAborted) {
         return;
     }

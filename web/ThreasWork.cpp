@@ -18,6 +18,15 @@ void ThreasWork::appendMessage(const QString& name, const QJsonObject& param)
 {
     QPair<QString, QJsonObject> message(name, param);
     QMutexLocker lock(&_mutex);
+    if (_queue.size() >= kMaxWaiting) {
+        if (!_dropping) {
+            _dropping = true;
+            qWarning("web message queue full (%d waiting): new messages dropped until it drains",
+                     kMaxWaiting);
+        }
+        return;
+    }
+    _dropping = false;
     _queue.append(message);
 }
 

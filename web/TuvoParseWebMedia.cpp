@@ -1,11 +1,15 @@
 #include "web/TuvoParseWebMedia.h"
 
+#include "core/LogText.h"
 #include "web/ThreasWork.h"
 #include "web/WebQueryText.h"
 
 #include <cmath>
 
 namespace {
+// The longest known name has 20 characters; a page may send any.
+constexpr int kLoggedNameChars = 64;
+
 enum MessageId
 {
     WebviewUiClose,
@@ -109,7 +113,7 @@ void TuvoParseWebMedia::wakeWorker()
 
 void TuvoParseWebMedia::ParseWebMsg(QString _name, QJsonObject _param)
 {
-    qDebug("ParseWebMsg _name:%s", qUtf8Printable(_name));
+    qDebug("ParseWebMsg _name:%s", qUtf8Printable(LogText::bounded(_name, kLoggedNameChars)));
     const auto found = _messageIds.constFind(_name);
     if (found == _messageIds.constEnd()) {
         return;

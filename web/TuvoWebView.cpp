@@ -214,11 +214,9 @@ void TuvoWebView::loadRememberedUrl()
 
 bool TuvoWebView::mayReloadAfterFailure()
 {
-    if (_failedReloads >= kMaxFailedReloads) {
-        return false;
-    }
+    // Counted past the bound too, so that a refusal shows as given up.
     ++_failedReloads;
-    return true;
+    return _failedReloads <= kMaxFailedReloads;
 }
 
 void TuvoWebView::reloadAfterFailure(bool withHeaders)

@@ -40,6 +40,8 @@ public:
     static constexpr int kMaxFailedReloads = 3;
     // The pause before each of them, so that the error page of the failed load settles first.
     static constexpr int kReloadPauseMs = 300;
+    // The last load failed past the reloads: nothing more comes of it unless asked again.
+    bool hasGivenUp() const { return _failedReloads > kMaxFailedReloads; }
 
 signals:
     void loadFinish(bool);

@@ -11,8 +11,9 @@ namespace {
 QAtomicInt nextIdentifier{0};
 } // namespace
 
-Browser::Browser(const QSharedPointer<BrowserClient>& client, bool isPopup)
-    : _identifier(nextIdentifier.fetchAndAddOrdered(1) + 1), _isPopup(isPopup), _client(client)
+Browser::Browser(const QSharedPointer<BrowserClient>& client, bool isPopup, bool inView)
+    : _identifier(nextIdentifier.fetchAndAddOrdered(1) + 1), _isPopup(isPopup), _inView(inView),
+      _client(client)
 {}
 
 Browser::~Browser() = default;
@@ -20,8 +21,14 @@ Browser::~Browser() = default;
 QSharedPointer<Browser> Browser::create(const QSharedPointer<BrowserClient>& client, const QUrl& url,
                                         QWidget* parent, bool isPopup)
 {
+    return make(client, url, parent, isPopup, false);
+}
+
+QSharedPointer<Browser> Browser::make(const QSharedPointer<BrowserClient>& client, const QUrl& url,
+                                      QWidget* parent, bool isPopup, bool inView)
+{
     Q_ASSERT(BrowserUiThread::isMainThread());
-    QSharedPointer<Browser> browser(new Browser(client, isPopup));
+    QSharedPointer<Browser> browser(new Browser(client, isPopup, inView));
     browser->_widget = new BrowserWidget(browser, parent);
     {
         QMutexLocker lock(&browser->_mutex);

@@ -27,6 +27,8 @@ public:
 
     int identifier() const { return _identifier; }
     bool isPopup() const { return _isPopup; }
+    // The browser of a browser view, known before the client hears of it.
+    bool isInView() const { return _inView; }
     bool isSame(const QSharedPointer<Browser>& other) const { return other && other.data() == this; }
     bool isClosed() const { return _closed.loadAcquire() != 0; }
     QSharedPointer<BrowserClient> client() const { return _client; }
@@ -68,11 +70,15 @@ public:
 
 private:
     friend class BrowserWidget;
-    Browser(const QSharedPointer<BrowserClient>& client, bool isPopup);
+    friend class BrowserView;
+    Browser(const QSharedPointer<BrowserClient>& client, bool isPopup, bool inView);
+    static QSharedPointer<Browser> make(const QSharedPointer<BrowserClient>& client, const QUrl& url,
+                                        QWidget* parent, bool isPopup, bool inView);
     void withWidget(std::function<void(BrowserWidget*)> command);
 
     const int _identifier;
     const bool _isPopup;
+    const bool _inView;
     const QSharedPointer<BrowserClient> _client;
     QPointer<BrowserWidget> _widget; // main thread
     QAtomicInt _closed{0};

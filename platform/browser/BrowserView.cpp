@@ -19,7 +19,7 @@ QSharedPointer<BrowserView> BrowserView::createBrowserView(const QSharedPointer<
 {
     QSharedPointer<BrowserView> view(new BrowserView);
     BrowserUiThread::postToMain([view, client, url] {
-        const QSharedPointer<Browser> browser = Browser::create(client, url);
+        const QSharedPointer<Browser> browser = Browser::make(client, url, nullptr, false, true);
         {
             QMutexLocker lock(&view->_mutex);
             view->_browser = browser;

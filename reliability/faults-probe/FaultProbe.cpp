@@ -1,21 +1,29 @@
 // The program's own entry against the local service at TUVO_PROBE_BASE (started with --faults),
 // driven the way TUVO_PROBE_MODE says: "soak" runs one soak cycle, "quit-during-work" quits while
-// a download, cut, upload or installer check runs; by default it goes through one road (TUVO_FAULT_ROAD)
+// a download, cut, upload or installer check runs, "hostile" plays one hostile answer
+// (TUVO_HOSTILE_ROW) and prints
+//   hostile <tab> ROW <tab> what showed <tab> longest stall ms <tab> peak memory growth KiB <tab> detail
+// by default it goes through one road (TUVO_FAULT_ROAD)
 // while the service plays one fault (TUVO_FAULT_KIND) on the road's paths, and prints one line
 //   row <tab> ROAD <tab> KIND <tab> what showed <tab> false success <tab> files changed that
 //   should not have <tab> recovered once the fault ended <tab> hang
 // then quits the normal way; a watchdog prints "hang MS" when the window stops answering.
 #include "BrowserTestSupport.h"
+#include "DemoPictures.h"
+#include "HostileAnswers.h"
 #include "LocalServiceDemo.h"
 #include "app/TuvoMain.h"
 #include "bell/TuvoBellModule.h"
 #include "core/AppConfig.h"
+#include "core/AppPaths.h"
+#include "media/TuvoCurrPlayListManager.h"
 #include "media/TuvoMediaManager.h"
 #include "media/VlcMediaManager.h"
 #include "platform/system/InstallerVerifier.h"
 #include "ui/MesgBoxWidhget.h"
 #include "ui/TuvoLoginWidget.h"
 #include "ui/TuvoMainWidget.h"
+#include "ui/TuvoSearchWidget.h"
 #include "ui/TuvoUpdateAppMgr.h"
 #include "ui/TuvoWidgetBottom.h"
 #include "ui/TuvoWidgetLeft.h"
@@ -27,10 +35,12 @@
 
 #include <QCryptographicHash>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPushButton>
@@ -58,20 +68,26 @@ qint64 nowMs()
         .count();
 }
 
-// Beats on the GUI thread; a thread of its own says when the beats stop.
+// Beats on the GUI thread; a thread of its own says when the beats stop, and keeps the longest
+// silence since the last resetLongest().
 class Watchdog
 {
 public:
     explicit Watchdog(QObject* context)
     {
         auto* beat = new QTimer(context); // deleted with the hub, after disarm
-        QObject::connect(beat, &QTimer::timeout, [this] { _last = nowMs(); });
-        beat->start(100);
+        QObject::connect(beat, &QTimer::timeout, [this] {
+            const qint64 now = nowMs();
+            _longest = std::max<qint64>(_longest, now - _last);
+            _last = now;
+        });
+        beat->start(50);
         _last = nowMs();
         _thread = std::thread([this] {
             while (!_stop) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(250));
                 const qint64 silent = nowMs() - _last;
+                _longest = std::max<qint64>(_longest, silent);
                 if (silent > kHangMs && !_reported) {
                     _reported = true;
                     std::printf("hang %lld\n", static_cast<long long>(silent));
@@ -88,9 +104,17 @@ public:
     // Before the quit: the beats end with the windows.
     void disarm() { _stop = true; }
     bool hung() const { return _reported; }
+    void resetLongest()
+    {
+        _last = nowMs();
+        _longest = 0;
+    }
+    // Less the beat's own interval: the time the window did not answer beyond it.
+    qint64 longestStallMs() const { return std::max<qint64>(0, _longest - 50); }
 
 private:
     std::atomic<qint64> _last{0};
+    std::atomic<qint64> _longest{0};
     std::atomic<bool> _stop{false};
     std::atomic<bool> _reported{false};
     std::thread _thread;
@@ -662,6 +686,230 @@ void quitDuringWork(WidgetManager* hub, Watchdog* watchdog)
     watchdog->disarm();
     hub->slot_appQuit();
 }
+
+// Resident memory of this process, in KiB: now (VmRSS) or at its peak since the last reset (VmHWM).
+qint64 memoryKiB(const char* field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith(field)) {
+                return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
+            }
+        }
+    }
+    return 0;
+}
+
+// From here on VmHWM counts afresh.
+void resetPeakMemory()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly)) {
+        clear.write("5");
+    }
+}
+
+// Files in the picture cache and the download temporaries left in it.
+QString imageFolderState()
+{
+    qint64 largest = 0;
+    int temporaries = 0;
+    const QFileInfoList files = QDir(imageFolderPath()).entryInfoList(QDir::Files | QDir::Hidden);
+    for (const QFileInfo& file : files) {
+        largest = std::max(largest, file.size());
+        temporaries += file.fileName().contains(QLatin1String(".tuvo{")) ? 1 : 0;
+    }
+    return QStringLiteral("%1 files, largest %2 KiB, %3 temporaries")
+        .arg(files.size())
+        .arg(largest / 1024)
+        .arg(temporaries);
+}
+
+// One hostile answer: scripted on its paths (after setUp), the user's action, and what a user
+// must still see afterwards: what the client shows for a normal answer.
+struct HostileRow
+{
+    QStringList paths;
+    QString kind;
+    std::function<bool(WidgetManager*)> setUp;
+    std::function<void(WidgetManager*)> act;
+    int watchMs;
+    std::function<bool(WidgetManager*)> shown;
+    std::function<QString(WidgetManager*)> detail;
+};
+
+bool loginShown(WidgetManager* hub)
+{
+    return QTest::qWaitFor([hub] { return hub->loginWidget() && hub->loginWidget()->isVisible(); }, 30000);
+}
+
+// The time the last flood's play request needed to leave, in ms (-1: it never did).
+qint64& floodDelayMs()
+{
+    static qint64 delay = -1;
+    return delay;
+}
+
+QMap<QString, HostileRow> hostileRows()
+{
+    QMap<QString, HostileRow> table;
+    table.insert(
+        QStringLiteral("search"),
+        HostileRow{{QStringLiteral("/pc/search/all")},
+                   QStringLiteral("huge-search"),
+                   logIn,
+                   [](WidgetManager* hub) { typeSearch(hub, QStringLiteral("演示")); },
+                   8000,
+                   [](WidgetManager* hub) {
+                       TuvoSearchWidget* popup = hub->mainWidget()->searchWidget();
+                       return popup && popup->isVisible() && popup->resultList()->count() > 1 &&
+                              popup->resultList()->item(0)->text() == QStringLiteral("  途沃");
+                   },
+                   [](WidgetManager* hub) {
+                       TuvoSearchWidget* popup = hub->mainWidget()->searchWidget();
+                       return QStringLiteral("%1 rows shown").arg(popup ? popup->resultList()->count() : 0);
+                   }});
+    // The user's picture comes with the login, the cover with the sound; the second login finds
+    // the picture in the cache.
+    const auto loginPlayAgain = [](WidgetManager* hub) {
+        typeLogin(hub->loginWidget());
+        if (!QTest::qWaitFor([hub] { return loggedIn(hub); }, 30000)) {
+            return;
+        }
+        emit hub->webMessageParser()->signal_soundPlayDo(2, false);
+        if (!QTest::qWaitFor([] { return playing(2); }, 15000)) {
+            return;
+        }
+        emit hub->mainWidget()->signal_resetApplication();
+        if (!loginShown(hub)) {
+            return;
+        }
+        typeLogin(hub->loginWidget());
+        if (QTest::qWaitFor([hub] { return loggedIn(hub); }, 30000)) {
+            emit hub->webMessageParser()->signal_soundPlayDo(2, false);
+        }
+    };
+    table.insert(QStringLiteral("picture"),
+                 HostileRow{{DemoPictures::avatarPath(), DemoPictures::coverPath(2)},
+                            QStringLiteral("huge-picture"),
+                            loginShown,
+                            loginPlayAgain,
+                            5000,
+                            [](WidgetManager* hub) { return loggedIn(hub) && playing(2); },
+                            [](WidgetManager*) { return imageFolderState(); }});
+    for (const QString& kind :
+         {QStringLiteral("huge-download"), QStringLiteral("huge-download-undeclared")}) {
+        table.insert(kind == QLatin1String("huge-download") ? QStringLiteral("download")
+                                                            : QStringLiteral("download-undeclared"),
+                     HostileRow{{DemoPictures::avatarPath(), DemoPictures::coverPath(2)},
+                                kind,
+                                loginShown,
+                                loginPlayAgain,
+                                5000,
+                                [](WidgetManager* hub) {
+                                    return loggedIn(hub) && playing(2) &&
+                                           imageFolderState().endsWith(QLatin1String(" 0 temporaries")) &&
+                                           !imageFolderState().contains(
+                                               QRegularExpression(QStringLiteral("largest [0-9]{5,} KiB")));
+                                },
+                                [](WidgetManager*) { return imageFolderState(); }});
+    }
+    table.insert(QStringLiteral("list"),
+                 HostileRow{{QStringLiteral("/sound/info-ids")},
+                            QStringLiteral("huge-list"),
+                            logIn,
+                            [](WidgetManager* hub) {
+                                QJsonArray ids;
+                                for (int id = 1; id <= HostileAnswers::kListSounds; ++id) {
+                                    ids.append(id);
+                                }
+                                emit hub->webMessageParser()->signal_soundPlayListDo(ids);
+                            },
+                            15000,
+                            [](WidgetManager*) {
+                                return media()->getPlayListManager()->count() ==
+                                           HostileAnswers::kListSounds &&
+                                       media()->player() && media()->player()->libVlcPlaying();
+                            },
+                            [](WidgetManager*) {
+                                return QStringLiteral("%1 in the list, catch.dat %2 KiB")
+                                    .arg(media()->getPlayListManager()->count())
+                                    .arg(QFileInfo(catchFilePath()).size() / 1024);
+                            }});
+    // The page floods the bridge, then asks for a sound.
+    table.insert(
+        QStringLiteral("flood"),
+        HostileRow{{},
+                   QString(),
+                   logIn,
+                   [](WidgetManager*) {
+                       const QSharedPointer<Browser> browser = SimpleHandler::instance()->mainBrowser();
+                       const QString js = QStringLiteral(
+                           "(function () {"
+                           "  var none = function () {};"
+                           "  for (var i = 0; i < 50000; ++i)"
+                           "    window.cefQuery({request: '{\"name\":\"page.noise\",\"param\":{}}', "
+                           "onFailure: none});"
+                           "  window.cefQuery({request: '{\"name\":\"sound.play.do\",\"param\":{\"id\":2}}',"
+                           "                   onFailure: none});"
+                           "  return 1;"
+                           "})()");
+                       browsertest::evalJs(browser, js, 30000);
+                       QElapsedTimer sent;
+                       sent.start();
+                       if (QTest::qWaitFor([] { return media()->getCurrentSoundId() == QLatin1String("2"); },
+                                           60000)) {
+                           floodDelayMs() = sent.elapsed();
+                       }
+                   },
+                   8000,
+                   [](WidgetManager*) { return playing(2); },
+                   [](WidgetManager*) {
+                       return QStringLiteral("play request %1 ms after the flood").arg(floodDelayMs());
+                   }});
+    return table;
+}
+
+void hostile(WidgetManager* hub, Watchdog* watchdog)
+{
+    const QString name = qEnvironmentVariable("TUVO_HOSTILE_ROW");
+    const QMap<QString, HostileRow> table = hostileRows();
+    if (!table.contains(name)) {
+        std::printf("no row %s\n", qPrintable(name));
+        hub->slot_appQuit();
+        return;
+    }
+    const HostileRow& row = table[name];
+    observer = new Observer(hub);
+    if (!row.setUp(hub)) {
+        std::printf("setup failed\n");
+        std::fflush(stdout);
+        watchdog->disarm();
+        hub->slot_appQuit();
+        return;
+    }
+    QTest::qWait(500);
+    observer->clear();
+    if (!row.kind.isEmpty()) {
+        setFault(row.paths, row.kind);
+    }
+    const qint64 before = memoryKiB("VmRSS:");
+    resetPeakMemory();
+    watchdog->resetLongest();
+    row.act(hub);
+    QTest::qWait(row.watchMs);
+    const qint64 stall = watchdog->longestStallMs();
+    const qint64 growth = std::max<qint64>(0, memoryKiB("VmHWM:") - before);
+    const bool shown = row.shown(hub);
+    std::printf("hostile\t%s\t%s\t%lld\t%lld\t%s\t%s\n", qPrintable(name), qPrintable(observer->seen()),
+                static_cast<long long>(stall), static_cast<long long>(growth), shown ? "yes" : "no",
+                qPrintable(row.detail(hub)));
+    std::fflush(stdout);
+    post(QStringLiteral("/__fault/clear"), {});
+    watchdog->disarm();
+    hub->slot_appQuit();
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -680,6 +928,8 @@ int main(int argc, char** argv)
                 soak(hub, watchdog.get());
             } else if (mode == QLatin1String("quit-during-work")) {
                 quitDuringWork(hub, watchdog.get());
+            } else if (mode == QLatin1String("hostile")) {
+                hostile(hub, watchdog.get());
             } else {
                 drive(hub, watchdog.get());
             }

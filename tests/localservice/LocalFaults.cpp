@@ -1,5 +1,6 @@
 #include "LocalFaults.h"
 
+#include "HostileAnswers.h"
 #include "LocalService.h"
 
 #include <QJsonObject>
@@ -61,8 +62,9 @@ void LocalFaults::installControl(LocalService* service)
     service->route("POST", QStringLiteral("/__fault"), [service](const LocalRequest& r) {
         LocalResponse fault;
         const QString path = r.field(QStringLiteral("path"));
+        const QString kind = r.field(QStringLiteral("kind"));
         if (!path.startsWith(QLatin1Char('/')) ||
-            !response(r.field(QStringLiteral("kind")), *service, &fault)) {
+            (!response(kind, *service, &fault) && !HostileAnswers::response(kind, *service, &fault))) {
             return LocalResponse::json(0, QStringLiteral("unknown fault"));
         }
         service->script(path, fault);

@@ -126,6 +126,50 @@ private slots:
         QCOMPARE(popup->resultList()->maximumHeight(), 125);
     }
 
+    // 40,000 hits (a reply under the size bound): each category shows its first twenty, the pop-up
+    // stays as tall as those rows. One widget a hit made the paint recursion overflow the stack.
+    void hugeReplyShowsTheFirstHitsOfEachCategory()
+    {
+        QByteArray sounds;
+        for (int i = 1; i <= 40000; ++i) {
+            sounds += (i > 1 ? "," : "") + QByteArray("{\"id\":") + QByteArray::number(i) + ",\"name\":\"s" +
+                      QByteArray::number(i) + "\"}";
+        }
+        _answers.insert(QStringLiteral("k"),
+                        hits("{\"sound\":[" + sounds + "],\"tv\":[{\"id\":7,\"name\":\"v\"}]}"));
+        std::unique_ptr<TuvoSearchWidget> popup(searched(QStringLiteral("k")));
+        QVERIFY(popup);
+        QStringList rows{QStringLiteral("header:  途沃")};
+        for (int i = 1; i <= 20; ++i) {
+            rows << QStringLiteral("      s%1").arg(i);
+        }
+        rows << QStringLiteral("header:  视频") << QStringLiteral("      v");
+        QCOMPARE(rowsOf(popup->resultList()), rows);
+        QCOMPARE(popup->resultList()->maximumHeight(), rows.size() * popup->scaledFloor(25));
+        QCOMPARE(popup->findChildren<windgetLabel*>().size(), 21);
+        QVERIFY(popup->height() < 2 * rows.size() * popup->scaledFloor(25));
+        popup->grab(); // paints
+    }
+
+    // An empty reply after a full one: the list and the pop-up shrink to the explanation, leaving no
+    // empty see-through block over the page.
+    void emptyReplyAfterAFullOneShrinks()
+    {
+        _answers.insert(QStringLiteral("k"), hits("{\"sound\":[{\"id\":1,\"name\":\"a\"},{\"id\":2,"
+                                                  "\"name\":\"b\"}],\"bell\":[{\"id\":3,\"name\":\"c\"}]}"));
+        _answers.insert(QStringLiteral("none"), hits("{\"sound\":[]}"));
+        std::unique_ptr<TuvoSearchWidget> popup(searched(QStringLiteral("k")));
+        QVERIFY(popup);
+        const int fullHeight = popup->height();
+        QCOMPARE(popup->resultList()->maximumHeight(), 125);
+        popup->setSearchText(QStringLiteral("none"));
+        QTRY_COMPARE(popup->resultList()->count(), 0);
+        QCOMPARE(popup->resultList()->minimumHeight(), 0);
+        QCOMPARE(popup->resultList()->maximumHeight(), 0);
+        QCOMPARE(popup->resultList()->height(), 0);
+        QCOMPARE(fullHeight - popup->height(), 125);
+    }
+
     // A press with any button chooses a hit; its id and category go out.
     void pressChooses_data()
     {

@@ -7,6 +7,7 @@
 #include "LocalServiceDemo.h"
 #include "MessageBoxAnswers.h"
 #include "core/AppConfig.h"
+#include "core/Clock.h"
 #include "media/TuvoMediaManager.h"
 #include "media/VlcMediaManager.h"
 #include "net/userInfoMgr.h"
@@ -105,6 +106,7 @@ private slots:
     void openLoginButtonsLogIn();
     void startPageThatFailsIsAskedAgain_data();
     void startPageThatFailsIsAskedAgain();
+    void slowStartPageShowsWithoutRetries();
     void logOutEndsTheStartPageRetries();
     void closedLoginWindowHandsTheViewBack();
     void cleanupTestCase();
@@ -729,7 +731,8 @@ void TestWidgetManager::startPageThatFailsIsAskedAgain_data()
 }
 
 // Logs in anew while the start page hangs or drops every connection, and waits until the main
-// window has asked for it again after the view's own reloads were spent.
+// window has asked for it again: 30 s (fake time) after a start page that brings nothing, 5 s
+// after the view's own reloads of a failing one were spent.
 void TestWidgetManager::loginWithFailingStartPage(bool never)
 {
     const QString start = QString::fromLatin1(kStartPage);
@@ -738,13 +741,23 @@ void TestWidgetManager::loginWithFailingStartPage(bool never)
     QVERIFY(QTest::qWaitForWindowActive(hub()->loginWidget()));
     _service.script(start, never ? LocalResponse::neverAnswer() : LocalResponse::dropConnection());
     _service.clearRequests();
+    Clock::setFake(never);
     loginByButton();
     QTRY_VERIFY_WITH_TIMEOUT(main->isVisible(), 15000);
     QTRY_VERIFY_WITH_TIMEOUT(!_service.requestsTo(start).isEmpty(), 5000);
-    // The view's own reloads end within a second or two; only the retry asks again after that.
-    QTest::qWait(2500);
-    const int asked = _service.requestsTo(start).size();
-    QTRY_VERIFY_WITH_TIMEOUT(_service.requestsTo(start).size() > asked, 6000);
+    if (never) {
+        QTest::qWait(1000);
+        Clock::advance(30000 - 1);
+        QTest::qWait(1000);
+        QCOMPARE(_service.requestsTo(start).size(), 1);
+        Clock::advance(1);
+        QTRY_COMPARE_WITH_TIMEOUT(_service.requestsTo(start).size(), 2, 5000);
+    } else {
+        // The view's own reloads end within a second or two; only the retry asks again after that.
+        QTest::qWait(2500);
+        const int asked = _service.requestsTo(start).size();
+        QTRY_VERIFY_WITH_TIMEOUT(_service.requestsTo(start).size() > asked, 6000);
+    }
     QVERIFY(!main->webView()->isVisible());
     QVERIFY(main->findChild<QLabel*>(QStringLiteral("labelloading"))->isVisible());
 }
@@ -755,22 +768,50 @@ void TestWidgetManager::startPageThatFailsIsAskedAgain()
     QFETCH(bool, never);
     loginWithFailingStartPage(never);
     if (QTest::currentTestFailed()) {
+        Clock::setFake(false);
         return;
     }
     _service.clearScripts();
+    if (never) {
+        // The request asked last still hangs: the next retry is answered.
+        Clock::advance(30000);
+        Clock::setFake(false);
+    }
     waitForFirstPage();
+}
+
+// Plain and header loads of the start page take 3 s each: slow, but it works and shows, asked for
+// twice only. A retry every 5 s used to restart it before its second load could end.
+void TestWidgetManager::slowStartPageShowsWithoutRetries()
+{
+    const QString start = QString::fromLatin1(kStartPage);
+    TuvoMainWidget* main = hub()->mainWidget();
+    emit main->signal_resetApplication();
+    QVERIFY(QTest::qWaitForWindowActive(hub()->loginWidget()));
+    _service.script(
+        start, LocalResponse::late(
+                   LocalResponse::raw(200, "<!doctype html><title>start</title>start", "text/html"), 3000));
+    _service.clearRequests();
+    loginByButton();
+    waitForFirstPage();
+    _service.clearScripts();
+    QCOMPARE(_service.requestsTo(start).size(), 2);
+    QVERIFY(_service.requestsTo(start).last().header("x-ssotoken").startsWith("sso-"));
 }
 
 void TestWidgetManager::logOutEndsTheStartPageRetries()
 {
     loginWithFailingStartPage(true);
     if (QTest::currentTestFailed()) {
+        Clock::setFake(false);
         return;
     }
     emit hub()->mainWidget()->signal_resetApplication();
     QVERIFY(QTest::qWaitForWindowActive(hub()->loginWidget()));
     _service.clearRequests();
-    QTest::qWait(6000);
+    Clock::advance(3 * 30000);
+    QTest::qWait(1000);
+    Clock::setFake(false);
     QCOMPARE(_service.requestsTo(QString::fromLatin1(kStartPage)).size(), 0);
     _service.clearScripts();
     loginByButton();

@@ -1,13 +1,18 @@
 // The program's own entry with a browser: once the start page has loaded, two pop-ups open, the
 // helper processes are listed and the client quits through the tray menu's path. Without
-// "--use-views" it only reports, a while after the client exists, how many browsers are open.
+// "--use-views" it only reports, a while after the client exists, how many browsers are open. With
+// views it also says which browser is the main one and which page changes the bridge heard; the
+// web base is TUVO_PROBE_WEB_BASE when set.
 #include "ProcessTree.h"
 #include "app/TuvoMain.h"
+#include "core/AppConfig.h"
 #include "platform/browser/Browser.h"
 #include "ui/WidgetManager.h"
 #include "web/SimpleHandler.h"
+#include "web/TuvoParseWebMedia.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QUrl>
 #include <QWidget>
@@ -15,19 +20,30 @@
 #include <unistd.h>
 
 namespace {
+bool heard = false;
+
+QElapsedTimer& sinceLoaded()
+{
+    static QElapsedTimer timer;
+    return timer;
+}
+
 void step(WidgetManager* hub, int stage)
 {
     SimpleHandler* client = SimpleHandler::instance();
     const QSharedPointer<Browser> main = client ? client->mainBrowser() : QSharedPointer<Browser>();
     if (stage == 0 && main && !main->mainFrame().url().isEmpty() && client->property("loaded").toBool()) {
         const QUrl url = main->mainFrame().url();
+        sinceLoaded().start();
+        std::printf("main browser in view %d %s\n", main->isInView() ? 1 : 0, qPrintable(url.path()));
+        std::fflush(stdout);
         for (int i = 0; i < 2; ++i) {
             const QSharedPointer<Browser> popup =
                 Browser::create(SimpleHandler::instanceRef(), url, nullptr, true);
             popup->widget()->show();
         }
         stage = 1;
-    } else if (stage == 1 && client->popupCount() == 2) {
+    } else if (stage == 1 && client->popupCount() == 2 && (heard || sinceLoaded().elapsed() > 20000)) {
         for (const processtree::Process& helper : processtree::descendantsOf(getpid())) {
             std::printf("helper %lld %s %s\n", helper.pid, qPrintable(helper.executable),
                         qPrintable(helper.arguments.join(QLatin1Char(' '))));
@@ -43,7 +59,16 @@ void step(WidgetManager* hub, int stage)
 
 int main(int argc, char** argv)
 {
+    if (qEnvironmentVariableIsSet("TUVO_PROBE_WEB_BASE")) {
+        AppConfig::setValue(AppConfig::WebBase, qEnvironmentVariable("TUVO_PROBE_WEB_BASE"));
+    }
     const int code = tuvoMain(argc, argv, [](WidgetManager* hub) {
+        QObject::connect(hub->webMessageParser(), &TuvoParseWebMedia::signal_webPageChange, hub,
+                         [](WEB_PAGE_TYPE page) {
+                             heard = true;
+                             std::printf("heard page %d\n", int(page));
+                             std::fflush(stdout);
+                         });
         QTimer::singleShot(50, hub, [hub] {
             // The client exists once the context is up; its load signal comes queued.
             QTimer* wait = new QTimer(hub);

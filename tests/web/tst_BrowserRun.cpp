@@ -15,7 +15,11 @@ const QString kProbe = QStringLiteral(TUVO_BROWSER_PROBE_PATH);
 
 const QByteArray kViewsPage = R"HTML(<!doctype html>
 <html><head><title>Views Page</title></head><body>views
-<script>window.addEventListener('load', function () { fetch('/loaded'); });</script>
+<script>window.addEventListener('load', function () {
+  fetch('/loaded');
+  window.cefQuery({request: JSON.stringify({name: 'status.page.change', param: {name: 'ChannelIndex'}}),
+                   onFailure: function () {}});
+});</script>
 </body></html>)HTML";
 
 bool allGone(const QList<qint64>& pids)
@@ -102,12 +106,18 @@ private slots:
         QCOMPARE(_server.requestCount("/views.html"), requests);
     }
 
+    // The views window's browser is the main one, so the bridge hears its page (at the web base's
+    // origin); the main window's view, made on the same start, is neither main nor a pop-up.
     void quitClosesEveryBrowserAndHelper()
     {
         // The server answers from this event loop, so the child is waited for here.
-        QProcess* child = startChild(
-            kProbe, {QStringLiteral("--use-views"),
-                     QStringLiteral("--url=") + _server.url(QStringLiteral("/views.html")).toString()});
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TUVO_PROBE_WEB_BASE"), _server.baseUrl().toString());
+        QProcess* child =
+            startChild(kProbe,
+                       {QStringLiteral("--use-views"),
+                        QStringLiteral("--url=") + _server.url(QStringLiteral("/views.html")).toString()},
+                       environment);
         const std::unique_ptr<QProcess, void (*)(QProcess*)> guard(child, stopChild);
         QVERIFY(child->waitForStarted(10000));
         QTRY_VERIFY_WITH_TIMEOUT(child->state() == QProcess::NotRunning, 90000);
@@ -120,6 +130,8 @@ private slots:
         const QString out = QString::fromUtf8(run.standardOutput);
         QVERIFY2(run.exitedNormally(), (run.standardError.right(6000) + run.standardOutput).constData());
         QCOMPARE(run.exitCode, 0);
+        QVERIFY2(out.contains(QLatin1String("main browser in view 1 /views.html\n")), qPrintable(out));
+        QVERIFY2(out.contains(QLatin1String("heard page 1\n")), qPrintable(out));
         QVERIFY2(out.contains(QLatin1String("open browsers before quit 4\n")), qPrintable(out));
         QVERIFY2(out.contains(QLatin1String("open browsers at exit 0\n")), qPrintable(out));
         QVERIFY(out.endsWith(QLatin1String("tuvoMain returned 0\n")));

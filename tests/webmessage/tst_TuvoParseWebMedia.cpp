@@ -1,3 +1,4 @@
+#include "LogCapture.h"
 #include "TestMain.h"
 #include "web/ThreasWork.h"
 #include "web/TuvoParseWebMedia.h"
@@ -353,6 +354,47 @@ private slots:
         parser.wakeWorker();
         QTRY_COMPARE_WITH_TIMEOUT(pause.count(), 2, 5000);
         QCOMPARE(pause.at(1).first().toInt(), 2);
+    }
+
+    // A page that floods the bridge: past the bound new messages are dropped with one log line a
+    // burst, what was taken goes out in order, and a message after the flood is not held back.
+    void floodIsBoundedWithOneLogLineABurst()
+    {
+        LogCapture log;
+        const QString full = QStringLiteral("web message queue full");
+        ThreasWork worker;
+        QList<int> seen;
+        QObject receiver;
+        connect(&worker, &ThreasWork::sendThreadData, &receiver,
+                [&seen](const QString&, const QJsonObject& param) { seen << param.value("id").toInt(); });
+        auto flood = [&worker](int from, int count) {
+            for (int i = from; i < from + count; ++i) {
+                QJsonObject param;
+                param.insert(QStringLiteral("id"), i);
+                worker.appendMessage(QStringLiteral("sound.play.pause"), param);
+            }
+        };
+        // Not started yet: nothing drains while the page floods.
+        flood(1, 3 * ThreasWork::kMaxWaiting);
+        QCOMPARE(LogCapture::count(full), 1);
+        worker.start();
+        QTest::qWait(20);
+        worker.wakeOne();
+        QTRY_COMPARE_WITH_TIMEOUT(seen.size(), ThreasWork::kMaxWaiting, 20000);
+        for (int i = 0; i < seen.size(); ++i) {
+            QCOMPARE(seen.at(i), i + 1);
+        }
+
+        flood(100000, 1);
+        worker.wakeOne();
+        QTRY_COMPARE_WITH_TIMEOUT(seen.size(), ThreasWork::kMaxWaiting + 1, 5000);
+        QCOMPARE(seen.last(), 100000);
+        QCOMPARE(LogCapture::count(full), 1);
+
+        // The next flood is a burst of its own.
+        flood(200000, ThreasWork::kMaxWaiting + 10);
+        QCOMPARE(LogCapture::count(full), 2);
+        worker.stop();
     }
 
     void stopsPromptlyFromEveryState_data()

@@ -1,0 +1,71 @@
+#include "TestMain.h"
+#include "core/LogText.h"
+
+class TestLogText : public QObject
+{
+    Q_OBJECT
+private slots:
+    void bounded_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("maxChars");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("short stays") << QStringLiteral("sound.play.do") << 64
+                                     << QStringLiteral("sound.play.do");
+        // A newline would start a forged log line of the page's choosing.
+        QTest::newRow("newline") << QStringLiteral("a\n[20260101 - critical - :0 - 1  - forged") << 64
+                                 << QStringLiteral("a?[20260101 - critical - :0 - 1  - forged");
+        QTest::newRow("carriage return, tab, NUL")
+            << QString::fromUtf8("a\rb\tc", 5) + QChar(0) + QStringLiteral("d") << 64
+            << QStringLiteral("a?b?c?d");
+        QTest::newRow("unicode line separator")
+            << QStringLiteral("a") + QChar(0x2028) + QStringLiteral("b") << 64 << QStringLiteral("a?b");
+        QTest::newRow("chinese kept") << QStringLiteral("演示歌曲") << 64 << QStringLiteral("演示歌曲");
+        QTest::newRow("cut with its length")
+            << QString(5000, QLatin1Char('x')) << 10 << QStringLiteral("xxxxxxxxxx... (5000 chars)");
+        // Half a surrogate pair is not a character.
+        QTest::newRow("cut before a surrogate pair")
+            << QStringLiteral("abc") + QString::fromUcs4(U"\U0001F3B5\U0001F3B5") << 4
+            << QStringLiteral("abc... (7 chars)");
+    }
+
+    void bounded()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, maxChars);
+        QFETCH(QString, logged);
+        QCOMPARE(LogText::bounded(text, maxChars), logged);
+    }
+
+    void address_data()
+    {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("query and fragment go") << QStringLiteral("http://cdn.example/a/s.mp3?e=1&token=abc#t")
+                                               << QStringLiteral("http://cdn.example/a/s.mp3");
+        QTest::newRow("user info and port go") << QStringLiteral("https://u:p@cdn.example:8443/b.m4a")
+                                               << QStringLiteral("https://cdn.example/b.m4a");
+        QTest::newRow("file address by scheme")
+            << QStringLiteral("file:///home/u/secret.mp3") << QStringLiteral("file:...");
+        QTest::newRow("data address by scheme")
+            << QStringLiteral("data:audio/mp3;base64,AAAA") << QStringLiteral("data:...");
+    }
+
+    void address()
+    {
+        QFETCH(QString, url);
+        QFETCH(QString, logged);
+        QCOMPARE(LogText::address(url), logged);
+    }
+
+    void longAddressIsBounded()
+    {
+        const QString logged =
+            LogText::address(QStringLiteral("http://h/") + QString(10000, QLatin1Char('p')));
+        QVERIFY(logged.size() < LogText::kPrefixChars + 40);
+        QVERIFY(logged.endsWith(QStringLiteral("(10009 chars)")));
+    }
+};
+
+TUVO_TEST_MAIN_CORE(TestLogText)
+#include "tst_LogText.moc"

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+class LocalService;
+struct LocalResponse;
+
+// Answers of a hostile or broken service that are well formed but of any size: a search with tens
+// of thousands of hits, a picture of 20000 x 20000 pixels, a play list of 20,000 sounds, and
+// downloads of 3,000 MiB with and without a declared length. Scripted on a path like the faults.
+class HostileAnswers
+{
+public:
+    static QStringList kinds();
+    // False for an unknown kind.
+    static bool response(const QString& kind, const LocalService& service, LocalResponse* out);
+
+    // A PNG of one colour, made row by row so that a huge one costs little memory here.
+    static QByteArray solidPng(int width, int height, bool alpha);
+
+    static constexpr int kSearchHits = 40000;
+    static constexpr int kListSounds = 20000;
+    static constexpr int kPictureSide = 20000;
+    static constexpr qint64 kDownloadBytes = 3000LL * 1024 * 1024;
+};
