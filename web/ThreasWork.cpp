@@ -26,7 +26,6 @@ void ThreasWork::appendMessage(const QString& name, const QJsonObject& param)
         }
         return;
     }
-    _dropping = false;
     _queue.append(message);
 }
 
@@ -66,6 +65,8 @@ void ThreasWork::run()
             }
             _mutex.lock();
         }
+        // Drained: the next drop starts a burst of its own.
+        _dropping = false;
         if (_running) {
             _condition.wait(&_mutex);
         }

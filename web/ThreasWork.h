@@ -36,7 +36,7 @@ private:
     QMutex _mutex;
     QList<QPair<QString, QJsonObject>> _queue;
     QWaitCondition _condition;
-    // Under _mutex: the queue is full and has dropped since it last took a message.
+    // Under _mutex: the queue has dropped messages since it was last drained.
     bool _dropping = false;
     std::atomic<bool> _running{true};
 };

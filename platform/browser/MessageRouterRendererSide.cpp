@@ -16,13 +16,15 @@ QString jsString(const QString& text)
 
 // The query functions. Queries go over the web channel of the main frame; a frame without it (a
 // sub-frame) gets the cancelled answer. Answers carry the document's own token, so one meant for a
-// replaced document is dropped.
+// replaced document is dropped. A page with maxPending queries unanswered gets the cancelled
+// answer for more at once: a flood then costs the browser process nothing, and what the page
+// sends once it has passed is not held up behind it.
 const char kRouterScript[] = R"JS(
-  var queryName = %1, cancelName = %2, canceledText = %3, channelName = %4;
+  var queryName = %1, cancelName = %2, canceledText = %3, channelName = %4, maxPending = %5;
   var bytes = new Uint8Array(16);
   window.crypto.getRandomValues(bytes);
   var token = Array.prototype.map.call(bytes, function (b) { return (b + 256).toString(16).slice(1); }).join('');
-  var nextId = 1, pending = {}, router = null, waiting = [];
+  var nextId = 1, pending = {}, pendingCount = 0, router = null, waiting = [];
   function send(id, request, persistent) {
     router.query(token, id, request, persistent, function (now) {
       if (now) answer(id, now.success, now.code, now.message);
@@ -33,7 +35,7 @@ const char kRouterScript[] = R"JS(
   function answer(id, ok, code, message) {
     var q = pending[id];
     if (!q) return;
-    if (!ok || !q.persistent) delete pending[id];
+    if (!ok || !q.persistent) { delete pending[id]; --pendingCount; }
     try {
       if (ok) { if (typeof q.onSuccess === 'function') q.onSuccess(message); }
       else if (typeof q.onFailure === 'function') q.onFailure(code, message);
@@ -45,7 +47,8 @@ const char kRouterScript[] = R"JS(
       throw new TypeError('Invalid arguments; expecting a single object with a string "request"');
     var id = nextId++;
     pending[id] = { persistent: !!q.persistent, onSuccess: q.onSuccess, onFailure: q.onFailure };
-    if (!transport) {
+    ++pendingCount;
+    if (!transport || pendingCount > maxPending) {
       setTimeout(function () { answer(id, false, -1, canceledText); }, 0);
     } else if (router) {
       send(id, q.request, !!q.persistent);
@@ -58,6 +61,7 @@ const char kRouterScript[] = R"JS(
   Object.defineProperty(window, cancelName, { configurable: false, writable: false, value: function (id) {
     if (!pending[id]) return;
     delete pending[id];
+    --pendingCount;
     if (router) router.cancel(token, id);
     else waiting = waiting.filter(function (w) { return w[0] !== id; });
   }});
@@ -98,6 +102,7 @@ QString MessageRouterRendererSide::scriptSource() const
     return QStringLiteral("(function () {\n'use strict';\nvar module = undefined;\n") + channelSource +
            QString::fromLatin1(kRouterScript)
                .arg(jsString(_config.js_query_function), jsString(_config.js_cancel_function),
-                    jsString(canceledMessage()), jsString(channelObjectName())) +
+                    jsString(canceledMessage()), jsString(channelObjectName()))
+               .arg(kMaxPendingQueries) +
            QStringLiteral("\n})();\n");
 }

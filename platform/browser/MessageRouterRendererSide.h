@@ -16,6 +16,8 @@ public:
     static QString channelObjectName();
     // Text of the answer to a query that no handler took.
     static QString canceledMessage();
+    // Unanswered queries of one page; past them a query is answered as cancelled without being sent.
+    static constexpr int kMaxPendingQueries = 1000;
 
     QString scriptSource() const;
     MessageRouterConfig config() const { return _config; }

@@ -837,37 +837,44 @@ QMap<QString, HostileRow> hostileRows()
                                     .arg(media()->getPlayListManager()->count())
                                     .arg(QFileInfo(catchFilePath()).size() / 1024);
                             }});
-    // The page floods the bridge, then asks for a sound.
+    // The page floods the bridge, 50,000 messages in a second; a second later it asks for a sound,
+    // which must not wait behind the flood.
     table.insert(
         QStringLiteral("flood"),
-        HostileRow{{},
-                   QString(),
-                   logIn,
-                   [](WidgetManager*) {
-                       const QSharedPointer<Browser> browser = SimpleHandler::instance()->mainBrowser();
-                       const QString js = QStringLiteral(
-                           "(function () {"
-                           "  var none = function () {};"
-                           "  for (var i = 0; i < 50000; ++i)"
-                           "    window.cefQuery({request: '{\"name\":\"page.noise\",\"param\":{}}', "
-                           "onFailure: none});"
-                           "  window.cefQuery({request: '{\"name\":\"sound.play.do\",\"param\":{\"id\":2}}',"
-                           "                   onFailure: none});"
-                           "  return 1;"
-                           "})()");
-                       browsertest::evalJs(browser, js, 30000);
-                       QElapsedTimer sent;
-                       sent.start();
-                       if (QTest::qWaitFor([] { return media()->getCurrentSoundId() == QLatin1String("2"); },
-                                           60000)) {
-                           floodDelayMs() = sent.elapsed();
-                       }
-                   },
-                   8000,
-                   [](WidgetManager*) { return playing(2); },
-                   [](WidgetManager*) {
-                       return QStringLiteral("play request %1 ms after the flood").arg(floodDelayMs());
-                   }});
+        HostileRow{
+            {},
+            QString(),
+            logIn,
+            [](WidgetManager*) {
+                const QSharedPointer<Browser> browser = SimpleHandler::instance()->mainBrowser();
+                browsertest::evalJs(
+                    browser, QStringLiteral(
+                                 "window.floodDone = false; var batches = 0;"
+                                 "var flood = setInterval(function () {"
+                                 "  for (var i = 0; i < 1000; ++i) window.cefQuery({request: "
+                                 "    '{\"name\":\"page.noise\",\"param\":{}}', onFailure: function () {}});"
+                                 "  if (++batches === 50) { clearInterval(flood); floodDone = true; }"
+                                 "}, 20); true"));
+                if (!browsertest::waitForJs(browser, QStringLiteral("floodDone"), 30000)) {
+                    return;
+                }
+                QTest::qWait(1000);
+                browsertest::evalJs(
+                    browser, QStringLiteral("window.cefQuery({request: '{\"name\":\"sound.play.do\","
+                                            "\"param\":{\"id\":2}}', onFailure: function () {}}); true"));
+                QElapsedTimer sent;
+                sent.start();
+                if (QTest::qWaitFor([] { return media()->getCurrentSoundId() == QLatin1String("2"); },
+                                    60000)) {
+                    floodDelayMs() = sent.elapsed();
+                }
+            },
+            8000,
+            // Held back by a second at most, with room for a loaded machine.
+            [](WidgetManager*) { return playing(2) && floodDelayMs() >= 0 && floodDelayMs() < 5000; },
+            [](WidgetManager*) {
+                return QStringLiteral("play request %1 ms after it was sent").arg(floodDelayMs());
+            }});
     return table;
 }
 

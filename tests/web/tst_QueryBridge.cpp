@@ -3,6 +3,7 @@
 #include "BrowserTestSupport.h"
 #include "LoopbackHttpServer.h"
 #include "core/AppConfig.h"
+#include "platform/browser/MessageRouterRendererSide.h"
 #include "web/WebQueryText.h"
 
 #include <QJsonDocument>
@@ -210,6 +211,34 @@ private slots:
                                      "window.cefQueryCancel(results.toCancel.id); true"));
         verifyCancelled(query(QStringLiteral("{\"name\":\"after.cancel\"}")));
         QVERIFY(!evalJs(_main, QStringLiteral("results.toCancel.done")).toBool());
+    }
+
+    // A page that sends far more queries than are answered: each still ends as cancelled, the ones
+    // past the bound without reaching the browser process, and the page is heard again afterwards.
+    void floodIsAnsweredWithoutCrossing()
+    {
+        const int flood = 4 * MessageRouterRendererSide::kMaxPendingQueries;
+        evalJs(
+            _main,
+            QStringLiteral(
+                "window.flood = { answered: 0, cancelled: 0 };"
+                "for (var i = 0; i < %1; ++i) window.cefQuery({"
+                "  request: JSON.stringify({ name: 'flood.message', param: { n: i } }),"
+                "  onFailure: function (code, message) { ++flood.answered;"
+                "    if (code === -1 && message === 'The query has been canceled') ++flood.cancelled; } });"
+                "true")
+                .arg(flood));
+        QVERIFY(waitForJs(_main, QStringLiteral("flood.answered === %1").arg(flood), 60000));
+        QCOMPARE(evalJs(_main, QStringLiteral("flood.cancelled")).toInt(), flood);
+        QList<QPair<QString, QJsonObject>> posted = hub()->takePostedWebMessages();
+        QCOMPARE(posted.size(), MessageRouterRendererSide::kMaxPendingQueries);
+        for (int i = 0; i < posted.size(); ++i) {
+            QCOMPARE(posted.at(i).second.value(QStringLiteral("n")).toInt(), i);
+        }
+        verifyCancelled(query(QStringLiteral("{\"name\":\"after.flood\"}")));
+        posted = hub()->takePostedWebMessages();
+        QCOMPARE(posted.size(), 1);
+        QCOMPARE(posted.first().first, QStringLiteral("after.flood"));
     }
 
     void logLeavesPasswordsOut_data()
