@@ -46,17 +46,24 @@ NetworkImageReplyHolder* NetworkImageReplyHolder::downloadImage(QObject* parent,
         return new NetworkImageReplyHolder(parent, ::downloadImage(parent, url), params);
     }
     claimWidget(widget);
-    if (url.startsWith(QLatin1String(":/"))) {
-        qInfo("it's a resource picture");
-        setWidgetImage(widget, styleSheetSection, url, background);
-    } else {
-        // A file or relative address from outside is never opened.
-        qCritical("picture address refused");
-        if (!failureImagePath.isEmpty() && QFile::exists(failureImagePath)) {
-            setWidgetImage(widget, styleSheetSection, failureImagePath, background);
-        }
+    // The address comes from outside: a resource (":/..."), file or relative address is never read.
+    qCritical("picture address refused");
+    if (!failureImagePath.isEmpty() && QFile::exists(failureImagePath)) {
+        setWidgetImage(widget, styleSheetSection, failureImagePath, background);
     }
     return nullptr;
+}
+
+void NetworkImageReplyHolder::bindResourceImage(QWidget* widget, const QString& styleSheetSection,
+                                                const QString& resourcePath, bool background)
+{
+    qInfo("NetworkImageReplyHolder bindResourceImage:%s", qUtf8Printable(resourcePath));
+    if (!resourcePath.startsWith(QLatin1String(":/"))) {
+        qCritical("not one of the program's pictures");
+        return;
+    }
+    claimWidget(widget);
+    setWidgetImage(widget, styleSheetSection, resourcePath, background);
 }
 
 quint64 NetworkImageReplyHolder::claimWidget(QWidget* widget)

@@ -46,6 +46,7 @@ QString quotedUrl(const QString& path)
 {
     return QStringLiteral("url(\"%1\")").arg(path);
 }
+
 } // namespace
 
 class TestWidgetImage : public QObject
@@ -242,6 +243,9 @@ private slots:
         QTest::newRow("relative") << "images/x.png";
         QTest::newRow("absolute path") << QDir::tempPath() + "/x.png";
         QTest::newRow("empty") << QString();
+        // The program's own pictures are bound only by its own code.
+        QTest::newRow("resource") << ":/images/logo.png";
+        QTest::newRow("qrc resource") << "qrc:/images/logo.png";
     }
 
     void foreignAddressesReadNothing()
@@ -263,9 +267,36 @@ private slots:
                                                        QStringLiteral(":/images/play_moren.png"),
                                                        QString()) == nullptr);
         QVERIFY(widget.styleSheet().contains(QStringLiteral(":/images/play_moren.png")));
+        QVERIFY(!widget.styleSheet().contains(QStringLiteral("logo.png")));
         QCOMPARE(filesIn(dir.path()), QStringList(QStringLiteral("x.png")));
         QCOMPARE(filesIn(imageFolderPath()), imagesBefore);
         QCOMPARE(_service.requests().size(), 0);
+    }
+
+    // Our own code binds the program's pictures; a download still on its way no longer replaces
+    // them. Nothing but a resource is bound that way.
+    void ownResourceIsBound()
+    {
+        QWidget widget;
+        sized(&widget, 40, 40);
+        NetworkImageReplyHolder* slow = NetworkImageReplyHolder::downloadImage(
+            this, picUrl(QStringLiteral("slow.png")) + QStringLiteral("?own"), &widget, kSection, false,
+            QString(), QString());
+        QVERIFY(slow != nullptr);
+        QSignalSpy slowDone(slow, &NetworkImageReplyHolder::signal_onFinish);
+        NetworkImageReplyHolder::bindResourceImage(&widget, kSection,
+                                                   QStringLiteral(":/images/play_moren.png"), false);
+        const QString bound =
+            QStringLiteral("QWidget#pic\n{\nborder-image:url(\":/images/play_moren.png\");\n}\n");
+        QCOMPARE(widget.styleSheet(), bound);
+        QVERIFY(slowDone.wait(10000));
+        QCOMPARE(widget.styleSheet(), bound);
+
+        const QString file = _dir.filePath(QStringLiteral("own.png"));
+        QVERIFY(stripes(40, 40).save(file, "PNG"));
+        NetworkImageReplyHolder::bindResourceImage(&widget, kSection, file, false);
+        QCOMPARE(widget.styleSheet(), bound);
+        QVERIFY(!QFile::exists(croppedImageFilePath(file, 40, 40)));
     }
 
     void failureShowsTheFailurePicture()
