@@ -99,7 +99,11 @@ void NetworkImageReplyHolder::slot_onSuccess(QString filePath)
 {
     qInfo("signal_onSuccess filePath:%s", qUtf8Printable(filePath));
     if (isNewestFor(_params.widget)) {
-        setWidgetImage(_params.widget, _params.styleSheetSection, filePath, _params.background);
+        if (!setWidgetImage(_params.widget, _params.styleSheetSection, filePath, _params.background) &&
+            !isDecodableImage(filePath)) {
+            // Arrived but cannot be shown (broken, or too large to decode): as if it had failed.
+            showOwnImage(_params.failureImagePath);
+        }
     } else {
         qInfo("a newer picture was asked for; this one is dropped");
     }

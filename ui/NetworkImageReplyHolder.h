@@ -20,7 +20,8 @@ public:
                             const ImageDownloadParams& params);
 
     // url comes from outside: only http(s) is fetched; anything else (a resource path ":/...", a
-    // file, a relative path) reads nothing and shows the failure picture. Null unless a download
+    // file, a relative path) reads nothing and shows the failure picture. A downloaded picture
+    // that does not decode or is too large shows the failure picture too. Null unless a download
     // was started.
     static NetworkImageReplyHolder* downloadImage(QObject* parent, QString url, QWidget* widget,
                                                   QString styleSheetSection, bool background,
