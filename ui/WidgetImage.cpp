@@ -1,8 +1,10 @@
 #include "ui/WidgetImage.h"
 
+#include "net/DownloadLimits.h"
 #include "net/ImageDownload.h"
 #include "ui/StyleSheetHelper.h"
 
+#include <QFileInfo>
 #include <QImageReader>
 #include <QSaveFile>
 #include <QWidget>
@@ -46,6 +48,12 @@ QString cssUrl(const QString& path)
 // The picture's size from its header, if it may be decoded at all.
 bool decodableSize(QImageReader* reader, QSize* size)
 {
+    // A file no picture download may bring (one cached before downloads had a bound) is not read.
+    const qint64 bytes = QFileInfo(reader->fileName()).size();
+    if (bytes > DownloadLimits::kImageBytes) {
+        qCritical("picture file too large to read: %lld bytes", bytes);
+        return false;
+    }
     *size = reader->size();
     if (!size->isValid() || size->isEmpty()) {
         qCritical("picture has no readable size:%s", qUtf8Printable(reader->errorString()));

@@ -5,6 +5,7 @@
 #include "LocalService.h"
 #include "TestMain.h"
 #include "core/AppPaths.h"
+#include "net/DownloadLimits.h"
 #include "net/ImageDownload.h"
 #include "net/NetWorkDownloadReplyHolder.h"
 #include "ui/NetworkImageReplyHolder.h"
@@ -389,6 +390,20 @@ private slots:
         }
         QVERIFY(readCenterCrop(small, 0, 50).isNull());
         QVERIFY(readScaledImage(small, QSize(0, 26)).isNull());
+
+        // A small picture in a file larger than any picture download (cached before downloads had
+        // a bound) is not read through.
+        const QString padded = dir.filePath(QStringLiteral("padded.png"));
+        QFile file(padded);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(DemoPictures::png(40, 40, Qt::red, Qt::blue));
+        QVERIFY(file.resize(DownloadLimits::kImageBytes + 1));
+        file.close();
+        QVERIFY(!isDecodableImage(padded));
+        QVERIFY(readCenterCrop(padded, 20, 20).isNull());
+        QVERIFY(readScaledImage(padded, QSize(20, 20)).isNull());
+        QVERIFY(QFile::resize(padded, DownloadLimits::kImageBytes));
+        QVERIFY(isDecodableImage(padded));
     }
 
     void failureShowsTheFailurePicture()
