@@ -282,7 +282,7 @@ void TuvoBellModule::chooseDownloadPath(const QString& url, const QString& name)
     qDebug("chooseDownloadPath _bellFilePath:%s", qUtf8Printable(path));
     // Once a folder is chosen the file goes there, whatever flow is under way. The download
     // replaces an existing file only when it succeeded.
-    NetWorkDownloadReplyHolder* download = downloadInstaller(this, url, path);
+    NetWorkDownloadReplyHolder* download = downloadInstaller(this, url, path, DownloadLimits::kRingtoneBytes);
     connect(download, &NetWorkDownloadReplyHolder::signal_onFailure, this, [this](int errorCode) {
         qWarning("chooseDownloadPath download failed: %d", errorCode);
         showDownloadFailed();

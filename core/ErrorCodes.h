@@ -18,7 +18,8 @@ constexpr int kSchemeRefused = -301;
 // Download holder: nothing arrived for the stall time (minus QNetworkReply::TimeoutError).
 constexpr int kTransferStalled = -4;
 
-// Request holder: the answer is larger than any service reply may be.
+// Request holder: the answer is larger than any service reply may be. Download holder: the file is
+// larger than the bound of its kind.
 constexpr int kReplyTooLarge = -998;
 
 // Browser: a load abandoned for another one (Chromium's ERR_ABORTED); it gets no error page.

@@ -98,17 +98,18 @@ NetWorkReplyHolder* HttpMgr::post(QString url, QString body, int timeoutMillisec
     return new NetWorkReplyHolder(reply, url, timeoutMilliseconds);
 }
 
-NetWorkDownloadReplyHolder* HttpMgr::download(QObject* parent, QString url, QString path, bool useDirCache)
+NetWorkDownloadReplyHolder* HttpMgr::download(QObject* parent, QString url, QString path, bool useDirCache,
+                                              qint64 maxBytes)
 {
     qInfo("download urlString:%s, path:%s", qUtf8Printable(NetWorkDownloadReplyHolder::loggable(url)),
           qUtf8Printable(path));
     if (!NetWorkDownloadReplyHolder::isFetchable(QUrl(url, QUrl::TolerantMode))) {
         // Not even the cache is looked at; the holder reports the refusal from its event queue.
-        return new NetWorkDownloadReplyHolder(parent, url, path, useDirCache, nullptr);
+        return new NetWorkDownloadReplyHolder(parent, url, path, useDirCache, nullptr, maxBytes);
     }
     if (useDirCache && isFileAlreadyDownloaded(url, path)) {
         qInfo("isFileAlreadyDownloaded true");
-        return new NetWorkDownloadReplyHolder(parent, url, path, true, nullptr);
+        return new NetWorkDownloadReplyHolder(parent, url, path, true, nullptr, maxBytes);
     }
     QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
     // Redirects are followed, but never from https down to http.
@@ -118,17 +119,17 @@ NetWorkDownloadReplyHolder* HttpMgr::download(QObject* parent, QString url, QStr
         qCritical("reply is null");
         return nullptr;
     }
-    return new NetWorkDownloadReplyHolder(parent, url, path, useDirCache, reply);
+    return new NetWorkDownloadReplyHolder(parent, url, path, useDirCache, reply, maxBytes);
 }
 
-NetWorkDownloadReplyHolder* downloadInstaller(QObject* parent, QString url)
+NetWorkDownloadReplyHolder* downloadInstaller(QObject* parent, QString url, qint64 maxBytes)
 {
     qInfo("downloadInstaller url:%s", qUtf8Printable(NetWorkDownloadReplyHolder::loggable(url)));
-    return LazySingleton<HttpMgr>::instance()->download(parent, url, installerFolderPath(), true);
+    return LazySingleton<HttpMgr>::instance()->download(parent, url, installerFolderPath(), true, maxBytes);
 }
 
-NetWorkDownloadReplyHolder* downloadInstaller(QObject* parent, QString url, QString filePath)
+NetWorkDownloadReplyHolder* downloadInstaller(QObject* parent, QString url, QString filePath, qint64 maxBytes)
 {
     qInfo("downloadInstaller url:%s", qUtf8Printable(NetWorkDownloadReplyHolder::loggable(url)));
-    return LazySingleton<HttpMgr>::instance()->download(parent, url, filePath, false);
+    return LazySingleton<HttpMgr>::instance()->download(parent, url, filePath, false, maxBytes);
 }

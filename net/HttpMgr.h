@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/SingletonMgrBase.h"
+#include "net/DownloadLimits.h"
 
 #include <QByteArray>
 #include <QList>
@@ -23,8 +24,10 @@ public:
 
     // A time-out of 0 or less means none. The caller owns the holder.
     NetWorkReplyHolder* post(QString url, QString body, int timeoutMilliseconds);
-    // With useDirCache, path is a folder and the file is named after the address.
-    NetWorkDownloadReplyHolder* download(QObject* parent, QString url, QString path, bool useDirCache);
+    // With useDirCache, path is a folder and the file is named after the address. maxBytes is the
+    // most the download may bring (its kind's bound in DownloadLimits).
+    NetWorkDownloadReplyHolder* download(QObject* parent, QString url, QString path, bool useDirCache,
+                                         qint64 maxBytes);
 
     // The fixed service headers in the order they are sent; the web view sends the same set.
     static QList<QPair<QByteArray, QByteArray>> fixedHeaders();
@@ -40,5 +43,9 @@ private:
     QNetworkAccessManager _manager;
 };
 
-NetWorkDownloadReplyHolder* downloadInstaller(QObject* parent, QString url);
-NetWorkDownloadReplyHolder* downloadInstaller(QObject* parent, QString url, QString filePath);
+// Into the installer folder, cached by address.
+NetWorkDownloadReplyHolder* downloadInstaller(QObject* parent, QString url,
+                                              qint64 maxBytes = DownloadLimits::kInstallerBytes);
+// Straight to filePath (a saved ringtone), which only a complete download replaces.
+NetWorkDownloadReplyHolder* downloadInstaller(QObject* parent, QString url, QString filePath,
+                                              qint64 maxBytes = DownloadLimits::kRingtoneBytes);

@@ -2,6 +2,7 @@
 
 #include "core/AppPaths.h"
 #include "core/LazySingleton.h"
+#include "net/DownloadLimits.h"
 #include "net/HttpMgr.h"
 #include "net/NetWorkDownloadReplyHolder.h"
 
@@ -10,7 +11,8 @@
 NetWorkDownloadReplyHolder* downloadImage(QObject* parent, QString url)
 {
     qInfo("downloadImage url:%s", qUtf8Printable(NetWorkDownloadReplyHolder::loggable(url)));
-    return LazySingleton<HttpMgr>::instance()->download(parent, url, imageFolderPath(), true);
+    return LazySingleton<HttpMgr>::instance()->download(parent, url, imageFolderPath(), true,
+                                                        DownloadLimits::kImageBytes);
 }
 
 QString croppedImageFilePath(const QString& path, int width, int height)

@@ -123,8 +123,10 @@ void NetWorkDownloadReplyHolder::setStallTimeoutForTesting(int milliseconds)
 }
 
 NetWorkDownloadReplyHolder::NetWorkDownloadReplyHolder(QObject* parent, QString url, QString path,
-                                                       bool useDirCache, QNetworkReply* reply)
-    : QObject(parent), _url(std::move(url)), _path(std::move(path)), _reply(reply), _useDirCache(useDirCache)
+                                                       bool useDirCache, QNetworkReply* reply,
+                                                       qint64 maxBytes)
+    : QObject(parent), _url(std::move(url)), _path(std::move(path)), _reply(reply), _useDirCache(useDirCache),
+      _maxBytes(maxBytes)
 {
     qInfo("this:%llx, ctor url:%s, dirPath:%s", addressOf(this), qUtf8Printable(loggable(_url)),
           qUtf8Printable(_path));
@@ -148,6 +150,9 @@ NetWorkDownloadReplyHolder::NetWorkDownloadReplyHolder(QObject* parent, QString 
                 &NetWorkDownloadReplyHolder::slot_downloadProgress);
         // Headers count as something received; anything that arrives starts the stall time afresh.
         connect(_reply, &QNetworkReply::metaDataChanged, &_stallTimer, qOverload<>(&QTimer::start));
+        // A declared length above the bound fails before any of the body is written.
+        connect(_reply, &QNetworkReply::metaDataChanged, this,
+                &NetWorkDownloadReplyHolder::checkDeclaredLength);
         _stallTimer.setSingleShot(true);
         _stallTimer.setInterval(stallTimeoutMs);
         connect(&_stallTimer, &QTimer::timeout, this, &NetWorkDownloadReplyHolder::onStalled);
@@ -273,6 +278,11 @@ void NetWorkDownloadReplyHolder::slot_readyRead()
     }
     _stallTimer.start();
     const QByteArray data = _reply->readAll();
+    _received += data.size();
+    if (_received > _maxBytes) {
+        failTooLarge();
+        return;
+    }
     if (!_file.isOpen()) {
         return;
     }
@@ -331,6 +341,34 @@ void NetWorkDownloadReplyHolder::onStalled()
     fail(ErrorCodes::kTransferStalled);
 }
 
+void NetWorkDownloadReplyHolder::checkDeclaredLength()
+{
+    if (!isLive() || !_reply) {
+        return;
+    }
+    // Redirects are followed: only the answer that carries the file counts.
+    const QVariant status = _reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid() && status.toInt() >= 300 && status.toInt() <= 399) {
+        return;
+    }
+    const QVariant length = _reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() > _maxBytes) {
+        failTooLarge();
+    }
+}
+
+void NetWorkDownloadReplyHolder::failTooLarge()
+{
+    qCritical("this:%llx,download larger than %lld bytes, url:%s", addressOf(this), _maxBytes,
+              qUtf8Printable(loggable(_url)));
+    if (_reply) {
+        _reply->disconnect(this);
+        _reply->abort();
+    }
+    discardFile();
+    fail(ErrorCodes::kReplyTooLarge);
+}
+
 bool NetWorkDownloadReplyHolder::enterEnded()
 {
     const bool started = _state == State::Started;
@@ -377,6 +415,9 @@ void NetWorkDownloadReplyHolder::slot_finished()
         return;
     }
     slot_readyRead();
+    if (!isLive()) {
+        return; // the last of the body passed the bound
+    }
     // Redirects are followed; whatever answer is left must be a 2xx over http(s) to count as the file.
     const QVariant status = _reply ? _reply->attribute(QNetworkRequest::HttpStatusCodeAttribute) : QVariant();
     if (_reply && !isFetchable(_reply->url())) {

@@ -25,7 +25,7 @@ class QUrl;
 // |                           |                                          | finish                        |
 // | reply error / HTTP status | start, finish, failure(-code), error     | start, failure(-code), finish |
 // | request time-out          | start, failure(4), abort                 | -                             |
-// | answer too large          | start, finish, failure(-998), error("")  | -                             |
+// | answer too large          | start, finish, failure(-998), error("")  | start, failure(-998), finish  |
 // | stalled 30 s              | -                                        | start, failure(-4), finish    |
 // | not http(s)               | (start, finish, failure(-301), error)    | start, failure(-301), finish  |
 // | file not in place         | -                                        | start, failure(-999), finish  |
@@ -46,8 +46,10 @@ public:
     // A transfer that receives nothing for this long fails.
     static constexpr int kStallTimeoutMs = 30000;
 
+    // maxBytes: the most the download may bring; a declared length above it fails at once, a body
+    // that passes it is cut off. Its temporary file goes either way; an existing target stays.
     NetWorkDownloadReplyHolder(QObject* parent, QString url, QString path, bool useDirCache,
-                               QNetworkReply* reply);
+                               QNetworkReply* reply, qint64 maxBytes);
     ~NetWorkDownloadReplyHolder() override;
 
     void abort();
@@ -89,7 +91,8 @@ private:
     // |-------------------|-------------------------------------|---------|-------------------------|
     // | Waiting           | start event                         | Started | start                   |
     // | Refused           | start event                         | Ended   | start, failure, finish  |
-    // | Waiting, Started  | reply error, stall, bad end status  | Ended   | (start), failure, finish|
+    // | Waiting, Started  | reply error, stall, bad end status, | Ended   | (start), failure, finish|
+    // |                   | more than the bound (declared/read) |         |                         |
     // | Started           | transfer complete                   | Ended   | success or failure(-999)|
     // |                   |                                     |         | then finish             |
     // | Started           | already-exists event (cache hit)    | Ended   | success, finish         |
@@ -118,6 +121,8 @@ private:
     void succeed();
     void onFinished();
     void onStalled();
+    void checkDeclaredLength();
+    void failTooLarge();
     void releaseReply();
     bool isLive() const { return _state == State::Waiting || _state == State::Started; }
 
@@ -129,6 +134,8 @@ private:
     QString _targetPath;
     QString _finalPath;
     const bool _useDirCache;
+    const qint64 _maxBytes;
+    qint64 _received = 0; // body bytes read so far
     State _state = State::Waiting;
     QTimer _stallTimer;
 };

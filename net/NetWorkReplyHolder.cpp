@@ -199,6 +199,11 @@ void NetWorkReplyHolder::slot_reply_timeout()
         _reply->abort();
         _reply->close();
     }
-    QCoreApplication::postEvent(this, new QEvent(QEvent::Type(EVENT_TYPE_ON_ABORT)));
+    // The failure slot may wait in a nested event loop (a message box): an abort event posted
+    // before it would be delivered inside that loop and release both holders under the slot.
+    QPointer<NetWorkReplyHolder> self(this);
     emit signal_onFailure(ErrorCodes::kRequestTimeout);
+    if (self) {
+        QCoreApplication::postEvent(this, new QEvent(QEvent::Type(EVENT_TYPE_ON_ABORT)));
+    }
 }

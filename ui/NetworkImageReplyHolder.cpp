@@ -46,17 +46,24 @@ NetworkImageReplyHolder* NetworkImageReplyHolder::downloadImage(QObject* parent,
         return new NetworkImageReplyHolder(parent, ::downloadImage(parent, url), params);
     }
     claimWidget(widget);
-    if (url.startsWith(QLatin1String(":/"))) {
-        qInfo("it's a resource picture");
-        setWidgetImage(widget, styleSheetSection, url, background);
-    } else {
-        // A file or relative address from outside is never opened.
-        qCritical("picture address refused");
-        if (!failureImagePath.isEmpty() && QFile::exists(failureImagePath)) {
-            setWidgetImage(widget, styleSheetSection, failureImagePath, background);
-        }
+    // The address comes from outside: a resource (":/..."), file or relative address is never read.
+    qCritical("picture address refused");
+    if (!failureImagePath.isEmpty() && QFile::exists(failureImagePath)) {
+        setWidgetImage(widget, styleSheetSection, failureImagePath, background);
     }
     return nullptr;
+}
+
+void NetworkImageReplyHolder::bindResourceImage(QWidget* widget, const QString& styleSheetSection,
+                                                const QString& resourcePath, bool background)
+{
+    qInfo("NetworkImageReplyHolder bindResourceImage:%s", qUtf8Printable(resourcePath));
+    if (!resourcePath.startsWith(QLatin1String(":/"))) {
+        qCritical("not one of the program's pictures");
+        return;
+    }
+    claimWidget(widget);
+    setWidgetImage(widget, styleSheetSection, resourcePath, background);
 }
 
 quint64 NetworkImageReplyHolder::claimWidget(QWidget* widget)
@@ -92,7 +99,11 @@ void NetworkImageReplyHolder::slot_onSuccess(QString filePath)
 {
     qInfo("signal_onSuccess filePath:%s", qUtf8Printable(filePath));
     if (isNewestFor(_params.widget)) {
-        setWidgetImage(_params.widget, _params.styleSheetSection, filePath, _params.background);
+        if (!setWidgetImage(_params.widget, _params.styleSheetSection, filePath, _params.background) &&
+            !isDecodableImage(filePath)) {
+            // Arrived but cannot be shown (broken, or too large to decode): as if it had failed.
+            showOwnImage(_params.failureImagePath);
+        }
     } else {
         qInfo("a newer picture was asked for; this one is dropped");
     }

@@ -19,12 +19,17 @@ public:
     NetworkImageReplyHolder(QObject* parent, NetWorkDownloadReplyHolder* download,
                             const ImageDownloadParams& params);
 
-    // url comes from outside: only http(s) is fetched; a resource path (":/...") is bound at once;
-    // anything else (a file, a relative path) reads nothing and shows the failure picture. Null
-    // unless a download was started.
+    // url comes from outside: only http(s) is fetched; anything else (a resource path ":/...", a
+    // file, a relative path) reads nothing and shows the failure picture. A downloaded picture
+    // that does not decode or is too large shows the failure picture too. Null unless a download
+    // was started.
     static NetworkImageReplyHolder* downloadImage(QObject* parent, QString url, QWidget* widget,
                                                   QString styleSheetSection, bool background,
                                                   QString failureImagePath, QString startImagePath);
+    // One of the program's own pictures, named by our own code, bound at once as the widget's
+    // newest binding (a download still on its way no longer replaces it).
+    static void bindResourceImage(QWidget* widget, const QString& styleSheetSection,
+                                  const QString& resourcePath, bool background);
 
 signals:
     void signal_onStart();

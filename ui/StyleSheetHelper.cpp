@@ -49,6 +49,8 @@ QVector<StyleSheetSection> StyleSheetHelper::parseSheet(const QString& text)
 {
     QVector<StyleSheetSection> sections;
     StyleSheetSection current;
+    // A whole sheet: what an earlier sheet left open on this editor must not swallow its first lines.
+    _state = 0;
     const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     for (const QString& raw : lines) {
         const QString line = raw.trimmed();

@@ -190,6 +190,5 @@ void TuvoMiniPlayWidget::on_pushButtonPlayType_clicked()
 void TuvoMiniPlayWidget::slot_playListClear()
 {
     ui->labelMusicName->setText(QStringLiteral("Tuvo"));
-    NetworkImageReplyHolder::downloadImage(this, kDefaultCover, ui->widgetPicBack, kCoverSection, false,
-                                           QString(), QString());
+    NetworkImageReplyHolder::bindResourceImage(ui->widgetPicBack, kCoverSection, kDefaultCover, false);
 }

@@ -58,7 +58,7 @@ void TuvoUpdateAppMgr::upgrade(const UpdateInfo& info)
     _info = info;
     _state = State::Downloading;
     // Addresses that are not http(s) are refused by the holder and end on the failure path.
-    _download = downloadInstaller(this, info.downloadurl);
+    _download = downloadInstaller(this, info.downloadurl, DownloadLimits::kInstallerBytes);
     connect(_download, &NetWorkDownloadReplyHolder::signal_onStart, this,
             &TuvoUpdateAppMgr::slot_onStart_download);
     connect(_download, &NetWorkDownloadReplyHolder::signal_onFinish, this,

@@ -324,8 +324,7 @@ void TuvoWidgetBottom::slot_playListClear()
     _labelMusicName->setText(QStringLiteral("Tuvo"));
     _labelTime->setText(QStringLiteral("00:00/00:00"));
     _mediaManager->slot_resetApplication();
-    NetworkImageReplyHolder::downloadImage(this, kDefaultCover, _widgetPicBack, kCoverSection, false,
-                                           QString(), QString());
+    NetworkImageReplyHolder::bindResourceImage(_widgetPicBack, kCoverSection, kDefaultCover, false);
 }
 
 void TuvoWidgetBottom::on_pushButtonPlayType_clicked()

@@ -3,10 +3,12 @@
 #include "net/ImageDownload.h"
 #include "net/NetWorkDownloadReplyHolder.h"
 #include "ui/ClickedLabel.h"
+#include "ui/WidgetImage.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -235,7 +237,15 @@ void TuvoWidgetTitle::slot_searchBtnClicked()
 void TuvoWidgetTitle::slot_loadHeadPicSuccess(QString filePath)
 {
     qDebug() << "slot_loadHeadPicSuccess filePath:" << filePath;
-    _labelHead->setPixmap(QPixmap(filePath));
+    // Decoded at the size it is painted at (the label and its one-pixel rim); a picture that does
+    // not decode or is too large leaves the frame as it was, as a failed download does.
+    // Before the bar is first laid out the label's own size means nothing; its frame fixes it.
+    const QSize label = _labelHead->isVisible() ? _labelHead->size() : _labelHead->minimumSize();
+    const QSize shown = label + QSize(2, 2);
+    const QImage picture = readScaledImage(filePath, shown);
+    if (!picture.isNull()) {
+        _labelHead->setPixmap(QPixmap::fromImage(picture));
+    }
 }
 
 void TuvoWidgetTitle::loadHeadPic(const QString& url)

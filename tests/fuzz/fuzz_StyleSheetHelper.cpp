@@ -1,6 +1,6 @@
 // libFuzzer target: any style sheet edited a property at a time gives a sheet in the editor's own
 // layout without a crash, that holds the property set, and that an edit of the same property again
-// leaves as it is.
+// leaves as it is. One editor used again edits as a new one does.
 #include "FuzzSupport.h"
 #include "ui/StyleSheetHelper.h"
 
@@ -34,7 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString& key = parts.at(2);
     const QString& value = parts.at(3);
 
-    const QString edited = StyleSheetHelper().updateSheetText(sheet, section, key, value);
+    StyleSheetHelper editor;
+    const QString edited = editor.updateSheetText(sheet, section, key, value);
+    // Whatever the first sheet left open, the next one is read from its start.
+    check(editor.updateSheetText(sheet, section, key, value) == edited);
     if (!writable(section, QStringLiteral("{};")) || !writable(key, QStringLiteral("{};:")) ||
         !writable(value, QStringLiteral("{};"))) {
         return 0;
@@ -48,5 +51,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     check(sections.at(found).properties.at(property).second == value);
     // Written in its own layout, the sheet reads back to the same text.
     check(StyleSheetHelper().updateSheetText(edited, section, key, value) == edited);
+    check(editor.updateSheetText(edited, section, key, value) == edited);
     return 0;
 }

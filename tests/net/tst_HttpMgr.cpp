@@ -7,6 +7,7 @@
 #include "core/AppPaths.h"
 #include "core/Helpers.h"
 #include "core/LazySingleton.h"
+#include "net/DownloadLimits.h"
 #include "net/HttpMgr.h"
 #include "net/NetWorkDownloadReplyHolder.h"
 #include "net/TuvoWebHttpApi.h"
@@ -20,6 +21,9 @@
 #include <cstring>
 
 namespace {
+// A bound none of these downloads comes near; the bounds themselves have tests of their own.
+constexpr qint64 kAnySize = DownloadLimits::kInstallerBytes;
+
 // Headers that the network stack adds on its own to every request.
 const QList<QByteArray> kTransportHeaders = {
     "host", "connection", "content-length", "accept-encoding", "accept-language", "cookie"};
@@ -175,7 +179,7 @@ void TestHttpMgr::downloadCarriesNoServiceHeaders()
     QObject receiver;
     SignalLog log;
     log.watch(LazySingleton<HttpMgr>::instance()->download(&receiver, _service.baseUrl() + "/f.bin",
-                                                           dir.path(), true));
+                                                           dir.path(), true, kAnySize));
     QVERIFY(log.waitForLast({"finish"}, 5000, 0));
     QCOMPARE(_service.requests().size(), 1);
     const LocalRequest request = _service.requests().first();
@@ -209,7 +213,7 @@ void TestHttpMgr::cookieFromLoginTravelsWithLaterRequests()
     QVERIFY(log.waitForLast({"finish"}, 5000, 0));
     log.events.clear();
     log.watch(LazySingleton<HttpMgr>::instance()->download(&receiver, _service.baseUrl() + "/img.png",
-                                                           dir.path(), true));
+                                                           dir.path(), true, kAnySize));
     QVERIFY(log.waitForLast({"finish"}, 5000, 0));
 
     const QList<LocalRequest> requests = _service.requests();

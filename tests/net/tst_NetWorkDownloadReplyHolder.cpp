@@ -6,7 +6,9 @@
 #include "core/ErrorCodes.h"
 #include "core/Helpers.h"
 #include "core/LazySingleton.h"
+#include "net/DownloadLimits.h"
 #include "net/HttpMgr.h"
+#include "net/ImageDownload.h"
 #include "net/NetWorkDownloadReplyHolder.h"
 
 #include <QDir>
@@ -21,6 +23,9 @@
 Q_DECLARE_METATYPE(LocalResponse)
 
 namespace {
+// A bound none of these downloads comes near; the bounds themselves have tests of their own.
+constexpr qint64 kAnySize = DownloadLimits::kInstallerBytes;
+
 QByteArray readFile(const QString& path)
 {
     QFile file(path);
@@ -59,6 +64,19 @@ QString staleName(const QString& target)
     return target + ".tuvo" + QUuid::createUuid().toString(QUuid::WithBraces);
 }
 
+QByteArray bytesOf(qint64 size)
+{
+    return QByteArray(int(size), 'b');
+}
+
+// An answer that says it is that long and then sends for as long as the client reads.
+LocalResponse declaring(qint64 length)
+{
+    LocalResponse response = LocalResponse::endlessBody();
+    response.setHeader("Content-Length", QByteArray::number(length));
+    return response;
+}
+
 QByteArray payload()
 {
     QByteArray data;
@@ -91,6 +109,10 @@ private slots:
     void stalledTransferFails();
     void staleTempFilesGoOnTheNextWrite();
     void logHoldsNoQuery();
+    void sizeBound_data();
+    void sizeBound();
+    void eachKindHasItsBound_data();
+    void eachKindHasItsBound();
     void cleanup();
 
 private:
@@ -230,8 +252,8 @@ void TestNetWorkDownloadReplyHolder::outcomes()
 
     QObject receiver;
     SignalLog log;
-    NetWorkDownloadReplyHolder* holder =
-        LazySingleton<HttpMgr>::instance()->download(&receiver, url, cache ? folder : target, cache);
+    NetWorkDownloadReplyHolder* holder = LazySingleton<HttpMgr>::instance()->download(
+        &receiver, url, cache ? folder : target, cache, kAnySize);
     QVERIFY(holder);
     QCOMPARE(holder->parent(), &receiver);
     log.watch(holder);
@@ -258,7 +280,7 @@ void TestNetWorkDownloadReplyHolder::cacheHitMakesNoRequest()
     QVERIFY(isFileAlreadyDownloaded(url, dir.path()));
     QObject receiver;
     SignalLog log;
-    log.watch(LazySingleton<HttpMgr>::instance()->download(&receiver, url, dir.path(), true));
+    log.watch(LazySingleton<HttpMgr>::instance()->download(&receiver, url, dir.path(), true, kAnySize));
     QVERIFY(log.waitForLast({"finish"}));
     QCOMPARE(log.events, (QStringList{"start", "success", "finish"}));
     QCOMPARE(log.successPath, path);
@@ -275,8 +297,8 @@ void TestNetWorkDownloadReplyHolder::twoDownloadsOfOneAddressBothSucceed()
     QObject receiver;
     SignalLog first;
     SignalLog second;
-    first.watch(LazySingleton<HttpMgr>::instance()->download(&receiver, url, dir.path(), true));
-    second.watch(LazySingleton<HttpMgr>::instance()->download(&receiver, url, dir.path(), true));
+    first.watch(LazySingleton<HttpMgr>::instance()->download(&receiver, url, dir.path(), true, kAnySize));
+    second.watch(LazySingleton<HttpMgr>::instance()->download(&receiver, url, dir.path(), true, kAnySize));
     QVERIFY(first.waitForLast({"finish"}) && second.waitForLast({"finish"}));
     QCOMPARE(_service.requests().size(), 2);
     QCOMPARE(first.events.filter("success").size(), 1);
@@ -294,7 +316,7 @@ void TestNetWorkDownloadReplyHolder::abortWhileRunning()
     QObject receiver;
     SignalLog log;
     NetWorkDownloadReplyHolder* holder = LazySingleton<HttpMgr>::instance()->download(
-        &receiver, _service.baseUrl() + "/setup.exe", dir.path(), true);
+        &receiver, _service.baseUrl() + "/setup.exe", dir.path(), true, kAnySize);
     log.watch(holder);
     QVERIFY(_service.waitForRequests(1));
     QCOMPARE(temporaryFiles(dir.path()).size(), 1);
@@ -312,7 +334,7 @@ void TestNetWorkDownloadReplyHolder::parentDestroyedWhileRunning()
     auto* receiver = new QObject;
     SignalLog log;
     QPointer<NetWorkDownloadReplyHolder> holder = LazySingleton<HttpMgr>::instance()->download(
-        receiver, _service.baseUrl() + "/big.bin", dir.path(), true);
+        receiver, _service.baseUrl() + "/big.bin", dir.path(), true, kAnySize);
     log.watch(holder);
     QVERIFY(_service.waitForRequests(1));
     QTest::qWait(50);
@@ -392,8 +414,8 @@ void TestNetWorkDownloadReplyHolder::onlyWebAddressesAreFetched()
 
     QObject receiver;
     SignalLog log;
-    QPointer<NetWorkDownloadReplyHolder> holder =
-        LazySingleton<HttpMgr>::instance()->download(&receiver, url, cache ? dir.path() : target, cache);
+    QPointer<NetWorkDownloadReplyHolder> holder = LazySingleton<HttpMgr>::instance()->download(
+        &receiver, url, cache ? dir.path() : target, cache, kAnySize);
     QVERIFY(holder);
     log.watch(holder);
     QVERIFY2(log.waitForLast({"finish"}), qPrintable(log.events.join(',')));
@@ -448,9 +470,9 @@ void TestNetWorkDownloadReplyHolder::stalledTransferFails()
     QElapsedTimer clock;
     clock.start();
     log.watch(LazySingleton<HttpMgr>::instance()->download(&receiver, _service.baseUrl() + "/slow.bin",
-                                                           cache ? dir.path() : target, cache));
+                                                           cache ? dir.path() : target, cache, kAnySize));
     lateLog.watch(LazySingleton<HttpMgr>::instance()->download(&receiver, _service.baseUrl() + "/late.bin",
-                                                               dir.filePath("late.txt"), false));
+                                                               dir.filePath("late.txt"), false, kAnySize));
     QVERIFY2(log.waitForLast({"finish"}, 5000, 0), qPrintable(log.events.join(',')));
     QVERIFY(clock.elapsed() >= stallMs - 20);
     log.events.removeAll("progress");
@@ -482,13 +504,13 @@ void TestNetWorkDownloadReplyHolder::staleTempFilesGoOnTheNextWrite()
     QObject receiver;
     SignalLog first;
     first.watch(LazySingleton<HttpMgr>::instance()->download(&receiver, _service.baseUrl() + "/a.png",
-                                                             dir.path(), true));
+                                                             dir.path(), true, kAnySize));
     QVERIFY(!QFile::exists(staleCache) && !QFile::exists(staleDirect));
     QCOMPARE(temporaryFiles(dir.path()).size(), 1 + others.size()); // the running download's own
     // A second write to the folder leaves the running download's file alone.
     SignalLog second;
     second.watch(LazySingleton<HttpMgr>::instance()->download(&receiver, _service.baseUrl() + "/b.m4r",
-                                                              dir.filePath("b.m4r"), false));
+                                                              dir.filePath("b.m4r"), false, kAnySize));
     QVERIFY(first.waitForLast({"finish"}) && second.waitForLast({"finish"}));
     first.events.removeAll("progress");
     second.events.removeAll("progress");
@@ -521,7 +543,8 @@ void TestNetWorkDownloadReplyHolder::logHoldsNoQuery()
         for (int round = 0; round < 2; ++round) { // the second round of the first address is a cache hit
             for (const QString& url : urls) {
                 SignalLog log;
-                log.watch(LazySingleton<HttpMgr>::instance()->download(&receiver, url, dir.path(), true));
+                log.watch(
+                    LazySingleton<HttpMgr>::instance()->download(&receiver, url, dir.path(), true, kAnySize));
                 QVERIFY(log.waitForLast({"finish"}, 5000, 0));
                 SignalLog direct;
                 direct.watch(downloadInstaller(&receiver, url, dir.filePath("direct.bin")));
@@ -537,6 +560,134 @@ void TestNetWorkDownloadReplyHolder::logHoldsNoQuery()
         QVERIFY2(!line.contains(QString::fromLatin1(secret)), qPrintable(line));
         QVERIFY2(!line.contains("sig="), qPrintable(line));
     }
+}
+
+void TestNetWorkDownloadReplyHolder::sizeBound_data()
+{
+    QTest::addColumn<bool>("cache");
+    QTest::addColumn<LocalResponse>("response");
+    QTest::addColumn<bool>("fits");
+
+    const qint64 bound = 64 * 1024;
+    LocalResponse oneByteMore = LocalResponse::raw(200, bytesOf(bound + 1));
+    oneByteMore.closeDelimited = true;
+    LocalResponse exactly = LocalResponse::raw(200, bytesOf(bound));
+    LocalResponse exactlyUndeclared = exactly;
+    exactlyUndeclared.closeDelimited = true;
+    for (const bool cache : {true, false}) {
+        const char* mode = cache ? "cache" : "direct";
+        // Fails on the headers: none of the body is written.
+        QTest::addRow("%s: declared one byte above", mode) << cache << declaring(bound + 1) << false;
+        QTest::addRow("%s: declared 3000 MiB", mode)
+            << cache << declaring(3000 * DownloadLimits::kMiB) << false;
+        // No length declared: cut off once the bytes read pass the bound.
+        QTest::addRow("%s: endless body", mode) << cache << LocalResponse::endlessBody() << false;
+        QTest::addRow("%s: one byte more, undeclared", mode) << cache << oneByteMore << false;
+        QTest::addRow("%s: redirect to a declared giant", mode)
+            << cache << LocalResponse::redirect("/giant") << false;
+        QTest::addRow("%s: exactly the bound", mode) << cache << exactly << true;
+        QTest::addRow("%s: exactly the bound, undeclared", mode) << cache << exactlyUndeclared << true;
+    }
+}
+
+// A download brings at most the bound its caller gives: above it, the download fails, its
+// temporary file goes and an existing file stays as it was.
+void TestNetWorkDownloadReplyHolder::sizeBound()
+{
+    QFETCH(bool, cache);
+    QFETCH(LocalResponse, response);
+    QFETCH(bool, fits);
+
+    const qint64 bound = 64 * 1024;
+    _service.script(QStringLiteral("/big.png"), response);
+    _service.script(QStringLiteral("/giant"), declaring(3000 * DownloadLimits::kMiB));
+    const QString url = _service.baseUrl() + QStringLiteral("/big.png");
+    QTemporaryDir dir;
+    const QString target = cache ? NetWorkDownloadReplyHolder::cacheFilePath(url, dir.path())
+                                 : dir.filePath(QStringLiteral("saved.m4r"));
+    if (!cache) {
+        writeFile(target, "old");
+    }
+    QObject receiver;
+    SignalLog log;
+    log.watch(LazySingleton<HttpMgr>::instance()->download(&receiver, url, cache ? dir.path() : target, cache,
+                                                           bound));
+    QVERIFY2(log.waitForLast({"finish"}, 10000, 100), qPrintable(log.events.join(',')));
+    log.events.removeAll("progress");
+    if (fits) {
+        QCOMPARE(log.events, (QStringList{"start", "success", "finish"}));
+        QCOMPARE(readFile(target), bytesOf(bound));
+    } else {
+        QCOMPARE(
+            log.events,
+            (QStringList{"start", QStringLiteral("failure:%1").arg(ErrorCodes::kReplyTooLarge), "finish"}));
+        QCOMPARE(readFile(target), cache ? QByteArray("<missing>") : QByteArray("old"));
+    }
+    QCOMPARE(temporaryFiles(dir.path()), QStringList());
+}
+
+void TestNetWorkDownloadReplyHolder::eachKindHasItsBound_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<qint64>("bound");
+    QTest::addColumn<bool>("declared"); // else an endless body without a length
+    // The figures the README states.
+    QCOMPARE(DownloadLimits::kImageBytes, 8 * 1024 * 1024);
+    QCOMPARE(DownloadLimits::kRingtoneBytes, 32 * 1024 * 1024);
+    QCOMPARE(DownloadLimits::kInstallerBytes, 512 * 1024 * 1024);
+    QTest::newRow("picture, declared") << "image" << DownloadLimits::kImageBytes << true;
+    QTest::newRow("picture, endless") << "image" << DownloadLimits::kImageBytes << false;
+    QTest::newRow("ringtone, declared") << "ringtone" << DownloadLimits::kRingtoneBytes << true;
+    QTest::newRow("installer, declared") << "installer" << DownloadLimits::kInstallerBytes << true;
+}
+
+// The entry points of each download kind pass their kind's bound on.
+void TestNetWorkDownloadReplyHolder::eachKindHasItsBound()
+{
+    QFETCH(QString, kind);
+    QFETCH(qint64, bound);
+    QFETCH(bool, declared);
+
+    const QString path = QStringLiteral("/%1/%2.bin").arg(kind, QUuid::createUuid().toString(QUuid::Id128));
+    _service.script(path, declared ? declaring(bound + 1) : LocalResponse::endlessBody());
+    _service.script(path + QStringLiteral("-fits"), declaring(bound));
+    const QString url = _service.baseUrl() + path;
+    QTemporaryDir dir;
+    const QString ringtone = dir.filePath(QStringLiteral("铃声.m4r"));
+    writeFile(ringtone, "old");
+    const QString folder = kind == QLatin1String("image")       ? imageFolderPath()
+                           : kind == QLatin1String("installer") ? installerFolderPath()
+                                                                : dir.path();
+    auto start = [&](QObject* receiver, const QString& address) {
+        return kind == QLatin1String("image")       ? downloadImage(receiver, address)
+               : kind == QLatin1String("installer") ? downloadInstaller(receiver, address)
+                                                    : downloadInstaller(receiver, address, ringtone);
+    };
+    const QStringList before = temporaryFiles(folder);
+
+    QObject receiver;
+    SignalLog log;
+    log.watch(start(&receiver, url));
+    QVERIFY2(log.waitForLast({"finish"}, 20000, 100), qPrintable(log.events.join(',')));
+    log.events.removeAll("progress");
+    QCOMPARE(log.events,
+             (QStringList{"start", QStringLiteral("failure:%1").arg(ErrorCodes::kReplyTooLarge), "finish"}));
+    QVERIFY(!QFile::exists(NetWorkDownloadReplyHolder::cacheFilePath(url, folder)));
+    QCOMPARE(readFile(ringtone), QByteArray("old"));
+    QCOMPARE(temporaryFiles(folder), before);
+
+    // A declared length of exactly the bound is let through: its first bytes arrive (and the
+    // download is cancelled right there, so that a test writes no 512 MiB).
+    SignalLog fits;
+    QPointer<NetWorkDownloadReplyHolder> holder = start(&receiver, url + QStringLiteral("-fits"));
+    fits.watch(holder);
+    connect(holder.data(), &NetWorkDownloadReplyHolder::signal_downloadProgress, holder.data(),
+            [&holder](double, qlonglong, qlonglong) { holder->abort(); });
+    QVERIFY2(fits.waitForLast({"abort"}, 20000, 0), qPrintable(fits.events.join(',')));
+    QCOMPARE(fits.events, (QStringList{"start", "progress", "abort"}));
+    QTRY_VERIFY(holder.isNull());
+    QCOMPARE(readFile(ringtone), QByteArray("old"));
+    QCOMPARE(temporaryFiles(folder), before);
 }
 
 TUVO_TEST_MAIN_CORE(TestNetWorkDownloadReplyHolder)

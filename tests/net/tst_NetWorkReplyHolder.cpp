@@ -8,12 +8,15 @@
 #include "net/HttpMgr.h"
 #include "net/NetWorkReplyHolder.h"
 
+#include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QTcpServer>
+#include <QTimer>
 #include <cstring>
+#include <functional>
 
 namespace {
 int liveReplies()
@@ -45,6 +48,7 @@ private slots:
     void errorBeforeStartEvent();
     void receiverDestroyedWhileRunning();
     void holdersFreedOnceEnded();
+    void timeOutSlotMayRunALoop();
 
 private:
     QString closedPortUrl();
@@ -233,6 +237,43 @@ void TestNetWorkReplyHolder::holdersFreedOnceEnded()
     QCOMPARE(log.events.filter("success").size(), rounds);
     QCOMPARE(log.events.filter("error:bad").size(), rounds);
     QCOMPARE(log.events.filter("abort").size(), rounds);
+}
+
+// A caller's failure slot may wait in a nested event loop (a message box). After a time-out both
+// holders, the reply and its timer live until that slot has returned; the abort comes after it.
+void TestNetWorkReplyHolder::timeOutSlotMayRunALoop()
+{
+    _service.script(QStringLiteral("/t"), LocalResponse::neverAnswer());
+    QObject receiver;
+    NetWorkReplyHolder* holder =
+        LazySingleton<HttpMgr>::instance()->post(_service.baseUrl() + QStringLiteral("/t"), QString(), 300);
+    QPointer<NetWorkReplyHolder> inner(holder);
+    QPointer<EntityNetworkReplyHolder> entity = new EntityNetworkReplyHolder(&receiver, holder);
+    QStringList events;
+    bool aliveThroughout = true;
+    connect(entity.data(), &EntityNetworkReplyHolder::signal_onFailure, this, [&](BaseEntity) {
+        events << "failure";
+        // Turns over everything that is pending a few times, as a box waiting for its answer does.
+        QEventLoop loop;
+        int rounds = 0;
+        std::function<void()> turn = [&] {
+            aliveThroughout = aliveThroughout && entity && inner;
+            if (++rounds == 10) {
+                loop.quit();
+            } else {
+                QTimer::singleShot(0, &loop, turn);
+            }
+        };
+        QTimer::singleShot(0, &loop, turn);
+        loop.exec();
+        aliveThroughout = aliveThroughout && entity && inner;
+        events << "failure returned";
+    });
+    connect(entity.data(), &EntityNetworkReplyHolder::signal_onAbort, this, [&] { events << "abort"; });
+    QTRY_COMPARE_WITH_TIMEOUT(events, (QStringList{"failure", "failure returned", "abort"}), 8000);
+    QVERIFY(aliveThroughout);
+    QTRY_VERIFY(entity.isNull());
+    QTRY_COMPARE(liveReplies(), 0);
 }
 
 TUVO_TEST_MAIN_CORE(TestNetWorkReplyHolder)

@@ -2,6 +2,7 @@
 #include "TestMain.h"
 #include "ui/StyleSheetHelper.h"
 
+#include <QLabel>
 #include <QWidget>
 
 class TestStyleSheetHelper : public QObject
@@ -87,6 +88,29 @@ private slots:
         QCOMPARE(widget.styleSheet(),
                  QStringLiteral("QWidget#w\n{\ncolor:blue;\nborder-image:url(:/a.png);\n}\n"));
         StyleSheetHelper().setStyle(nullptr, QStringLiteral("QWidget#w"), QStringLiteral("color:red"));
+    }
+
+    // A sheet that ends in an open section leaves the parser inside it; the next sheet the same
+    // editor reads starts outside any section all the same.
+    void eachSheetIsParsedAfresh()
+    {
+        const QString open = QStringLiteral("QLabel#w\n{\ncolor:red;\n}\nQWidget#x\n{\nmargin:1px;");
+        StyleSheetHelper editor;
+        QCOMPARE(editor.parseSheet(open).size(), 1);
+        const QVector<StyleSheetSection> again = editor.parseSheet(open);
+        QCOMPARE(again.size(), 1);
+        QCOMPARE(again.at(0).name, QStringLiteral("QLabel#w"));
+
+        QLabel label;
+        label.setObjectName(QStringLiteral("w"));
+        label.setStyleSheet(open);
+        StyleSheetHelper().setStyle(&label, QStringLiteral("QLabel#w"),
+                                    QStringLiteral("color:blue;background-color:green"));
+        QCOMPARE(label.styleSheet(),
+                 QStringLiteral("QLabel#w\n{\ncolor:blue;\nbackground-color:green;\n}\n"));
+        // Qt takes the sheet: a section without a name would make it drop all of it.
+        label.ensurePolished();
+        QCOMPARE(label.palette().color(QPalette::WindowText), QColor(Qt::blue));
     }
 };
 

@@ -1,8 +1,10 @@
 // The title bar and the left page column: what each click asks the main window for, the
 // highlight, the geometry and the head picture from the local service.
+#include "DemoHugePictures.h"
 #include "DemoPictures.h"
 #include "LocalService.h"
 #include "TestMain.h"
+#include "net/NetWorkDownloadReplyHolder.h"
 #include "ui/ClickedLabel.h"
 #include "ui/TuvoWidgetLeft.h"
 #include "ui/TuvoWidgetTitle.h"
@@ -196,7 +198,26 @@ private slots:
         title.loadHeadPic(QString());
         QVERIFY(head->pixmap(Qt::ReturnByValue).isNull());
         title.loadHeadPic(service.baseUrl() + DemoPictures::avatarPath());
-        QTRY_VERIFY_WITH_TIMEOUT(head->pixmap(Qt::ReturnByValue).size() == QSize(100, 100), 10000);
+        // The 100 x 100 picture decoded at the size it is painted at: the label and its rim.
+        QTRY_VERIFY_WITH_TIMEOUT(!head->pixmap(Qt::ReturnByValue).isNull(), 10000);
+        QCOMPARE(head->pixmap(Qt::ReturnByValue).size(), head->size() + QSize(2, 2));
+        const qint64 shown = head->pixmap(Qt::ReturnByValue).cacheKey();
+        // A picture too large to decode, or an address of the program's own pictures, leaves the
+        // frame as it was, as a failed download does.
+        service.serveFile(QStringLiteral("/media/huge.png"), DemoHugePictures::blackPng(20000, 20000),
+                          "image/png");
+        for (const QString& address :
+             {service.baseUrl() + QStringLiteral("/media/huge.png"), QStringLiteral(":/images/logo.png")}) {
+            title.loadHeadPic(address);
+            // The newest holder (an earlier one may not have gone yet).
+            const QList<NetWorkDownloadReplyHolder*> downloads =
+                title.findChildren<NetWorkDownloadReplyHolder*>();
+            QVERIFY(!downloads.isEmpty());
+            NetWorkDownloadReplyHolder* download = downloads.last();
+            QSignalSpy done(download, &NetWorkDownloadReplyHolder::signal_onFinish);
+            QVERIFY(done.wait(10000));
+            QCOMPARE(head->pixmap(Qt::ReturnByValue).cacheKey(), shown);
+        }
         QSignalSpy menu(&title, &TuvoWidgetTitle::signal_clickUserWidget);
         QTest::mouseClick(head, Qt::LeftButton);
         QCOMPARE(menu.size(), 1);

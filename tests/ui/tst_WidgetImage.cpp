@@ -1,9 +1,11 @@
 // Pictures bound to widgets: the crop, the cached PNG beside the download, the style written, and
 // the downloads from the local service over loopback.
+#include "DemoHugePictures.h"
 #include "DemoPictures.h"
 #include "LocalService.h"
 #include "TestMain.h"
 #include "core/AppPaths.h"
+#include "net/DownloadLimits.h"
 #include "net/ImageDownload.h"
 #include "net/NetWorkDownloadReplyHolder.h"
 #include "ui/NetworkImageReplyHolder.h"
@@ -16,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QWidget>
+#include <sys/resource.h>
 
 namespace {
 const QString kSection = QStringLiteral("QWidget#pic");
@@ -45,6 +48,14 @@ QStringList filesIn(const QString& folder)
 QString quotedUrl(const QString& path)
 {
     return QStringLiteral("url(\"%1\")").arg(path);
+}
+
+// The most memory the process has held so far, in MiB.
+qint64 peakMiB()
+{
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
 }
 } // namespace
 
@@ -242,6 +253,9 @@ private slots:
         QTest::newRow("relative") << "images/x.png";
         QTest::newRow("absolute path") << QDir::tempPath() + "/x.png";
         QTest::newRow("empty") << QString();
+        // The program's own pictures are bound only by its own code.
+        QTest::newRow("resource") << ":/images/logo.png";
+        QTest::newRow("qrc resource") << "qrc:/images/logo.png";
     }
 
     void foreignAddressesReadNothing()
@@ -263,9 +277,133 @@ private slots:
                                                        QStringLiteral(":/images/play_moren.png"),
                                                        QString()) == nullptr);
         QVERIFY(widget.styleSheet().contains(QStringLiteral(":/images/play_moren.png")));
+        QVERIFY(!widget.styleSheet().contains(QStringLiteral("logo.png")));
         QCOMPARE(filesIn(dir.path()), QStringList(QStringLiteral("x.png")));
         QCOMPARE(filesIn(imageFolderPath()), imagesBefore);
         QCOMPARE(_service.requests().size(), 0);
+    }
+
+    // Our own code binds the program's pictures; a download still on its way no longer replaces
+    // them. Nothing but a resource is bound that way.
+    void ownResourceIsBound()
+    {
+        QWidget widget;
+        sized(&widget, 40, 40);
+        NetworkImageReplyHolder* slow = NetworkImageReplyHolder::downloadImage(
+            this, picUrl(QStringLiteral("slow.png")) + QStringLiteral("?own"), &widget, kSection, false,
+            QString(), QString());
+        QVERIFY(slow != nullptr);
+        QSignalSpy slowDone(slow, &NetworkImageReplyHolder::signal_onFinish);
+        NetworkImageReplyHolder::bindResourceImage(&widget, kSection,
+                                                   QStringLiteral(":/images/play_moren.png"), false);
+        const QString bound =
+            QStringLiteral("QWidget#pic\n{\nborder-image:url(\":/images/play_moren.png\");\n}\n");
+        QCOMPARE(widget.styleSheet(), bound);
+        QVERIFY(slowDone.wait(10000));
+        QCOMPARE(widget.styleSheet(), bound);
+
+        const QString file = _dir.filePath(QStringLiteral("own.png"));
+        QVERIFY(stripes(40, 40).save(file, "PNG"));
+        NetworkImageReplyHolder::bindResourceImage(&widget, kSection, file, false);
+        QCOMPARE(widget.styleSheet(), bound);
+        QVERIFY(!QFile::exists(croppedImageFilePath(file, 40, 40)));
+    }
+
+    // The size is read first: a picture above the bound is never decoded and shows the failure
+    // picture, now and whenever its cached file is bound again. One within it is decoded at the
+    // widget's size, whatever its shape.
+    void pictureSizeBound_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("at the bound") << QSize(4096, 4096) << true;
+        QTest::newRow("one row more") << QSize(4096, 4097) << false;
+        QTest::newRow("wide, at the bound") << QSize(16384, 1024) << true;
+        QTest::newRow("wide, one column more") << QSize(16385, 1024) << false;
+        QTest::newRow("one pixel high") << QSize(16384, 1) << true;
+        QTest::newRow("20000 x 20000") << QSize(20000, 20000) << false;
+    }
+
+    void pictureSizeBound()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, shown);
+        QCOMPARE(kMaxImagePixels, qint64(4096) * 4096);
+        const QString path = QStringLiteral("/pic/black-%1x%2.png").arg(size.width()).arg(size.height());
+        _service.serveFile(path, DemoHugePictures::blackPng(size.width(), size.height()), "image/png");
+        const QString url = _service.baseUrl() + path;
+        const QString cached = NetWorkDownloadReplyHolder::cacheFilePath(url, imageFolderPath());
+        const QString failure = QStringLiteral(":/images/play_moren.png");
+        const qint64 peakBefore = peakMiB();
+
+        for (int round = 0; round < 2; ++round) { // the second is the next login's, from the cache
+            _service.clearRequests();
+            QWidget widget;
+            sized(&widget, 40, 30);
+            NetworkImageReplyHolder* holder = NetworkImageReplyHolder::downloadImage(
+                this, url, &widget, kSection, false, failure, QString());
+            QVERIFY(holder != nullptr);
+            QSignalSpy finished(holder, &NetworkImageReplyHolder::signal_onFinish);
+            QVERIFY(finished.wait(20000));
+            QCOMPARE(_service.requests().size(), round == 0 ? 1 : 0);
+            const QString crop = croppedImageFilePath(cached, 40, 30);
+            if (shown) {
+                QVERIFY2(widget.styleSheet().contains(quotedUrl(crop)), qPrintable(widget.styleSheet()));
+                const QImage image(crop);
+                QCOMPARE(image.size(), QSize(40, 30));
+                QCOMPARE(image.pixel(20, 15), qRgb(0, 0, 0));
+            } else {
+                QVERIFY2(widget.styleSheet().contains(quotedUrl(failure)), qPrintable(widget.styleSheet()));
+                QVERIFY(!QFile::exists(crop));
+                QVERIFY(!isDecodableImage(cached));
+                QVERIFY(readCenterCrop(cached, 40, 30).isNull());
+                QVERIFY(readScaledImage(cached, QSize(26, 26)).isNull());
+            }
+        }
+        // One above the bound costs no more than its file: never its pixels (1.5 GiB at 20000 x
+        // 20000). A margin for the rest of the process.
+        if (!shown) {
+            QVERIFY2(peakMiB() - peakBefore < 48,
+                     qPrintable(QStringLiteral("%1 MiB more").arg(peakMiB() - peakBefore)));
+        }
+    }
+
+    // Pictures of our own that are files go through the same bound.
+    void readersKeepToTheBound()
+    {
+        QTemporaryDir dir;
+        const QString small = dir.filePath(QStringLiteral("small.png"));
+        QVERIFY(stripes(300, 100).save(small, "PNG"));
+        QCOMPARE(readScaledImage(small, QSize(26, 26)).size(), QSize(26, 26));
+        const QImage crop = readCenterCrop(small, 50, 50);
+        QCOMPARE(crop.size(), QSize(50, 50));
+        QCOMPARE(crop.pixel(25, 25), qRgb(0, 255, 0));
+        const QString jpeg = dir.filePath(QStringLiteral("small.jpg"));
+        QVERIFY(stripes(300, 100).save(jpeg, "JPG", 100));
+        const QImage jpegCrop = readCenterCrop(jpeg, 50, 50);
+        QCOMPARE(jpegCrop.size(), QSize(50, 50));
+        QVERIFY(qGreen(jpegCrop.pixel(25, 25)) > 200 && qRed(jpegCrop.pixel(25, 25)) < 60);
+        for (const QString& broken : {dir.filePath(QStringLiteral("missing.png")), QString()}) {
+            QVERIFY(!isDecodableImage(broken));
+            QVERIFY(readCenterCrop(broken, 50, 50).isNull());
+            QVERIFY(readScaledImage(broken, QSize(26, 26)).isNull());
+        }
+        QVERIFY(readCenterCrop(small, 0, 50).isNull());
+        QVERIFY(readScaledImage(small, QSize(0, 26)).isNull());
+
+        // A small picture in a file larger than any picture download (cached before downloads had
+        // a bound) is not read through.
+        const QString padded = dir.filePath(QStringLiteral("padded.png"));
+        QFile file(padded);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(DemoPictures::png(40, 40, Qt::red, Qt::blue));
+        QVERIFY(file.resize(DownloadLimits::kImageBytes + 1));
+        file.close();
+        QVERIFY(!isDecodableImage(padded));
+        QVERIFY(readCenterCrop(padded, 20, 20).isNull());
+        QVERIFY(readScaledImage(padded, QSize(20, 20)).isNull());
+        QVERIFY(QFile::resize(padded, DownloadLimits::kImageBytes));
+        QVERIFY(isDecodableImage(padded));
     }
 
     void failureShowsTheFailurePicture()
