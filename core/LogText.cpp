@@ -14,7 +14,7 @@ QString bounded(const QString& text, int maxChars)
     for (QChar& c : shown) {
         if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
             c == QChar::ParagraphSeparator) {
-            c = QLatin1Char('?');
+            c = QChar::ReplacementCharacter;
         }
     }
     if (cut) {

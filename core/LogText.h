@@ -8,7 +8,7 @@ namespace LogText {
 // Characters of outside text kept in one log line.
 constexpr int kPrefixChars = 1000;
 
-// Control characters (a newline would forge a log line) shown as '?'; a text longer than maxChars
+// Control characters (a newline would forge a log line) shown as U+FFFD; a text longer than maxChars
 // cut to that prefix followed by its whole length.
 QString bounded(const QString& text, int maxChars = kPrefixChars);
 

@@ -3,6 +3,7 @@
 #include "core/AppPaths.h"
 #include "core/ErrorCodes.h"
 #include "core/Helpers.h"
+#include "core/LogText.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -94,13 +95,7 @@ bool NetWorkDownloadReplyHolder::isFetchable(const QUrl& url)
 
 QString NetWorkDownloadReplyHolder::loggable(const QString& url)
 {
-    const QUrl parsed(url, QUrl::TolerantMode);
-    if (!isWebScheme(parsed.scheme())) {
-        // The rest of a data: or file: address is content or a local path.
-        return parsed.scheme() + QLatin1String(":...");
-    }
-    return parsed.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePort | QUrl::RemoveQuery | QUrl::RemoveFragment)
-        .toString();
+    return LogText::address(url);
 }
 
 void NetWorkDownloadReplyHolder::removeStaleTempFiles(const QString& folder)

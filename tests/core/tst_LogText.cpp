@@ -14,12 +14,12 @@ private slots:
                                      << QStringLiteral("sound.play.do");
         // A newline would start a forged log line of the page's choosing.
         QTest::newRow("newline") << QStringLiteral("a\n[20260101 - critical - :0 - 1  - forged") << 64
-                                 << QStringLiteral("a?[20260101 - critical - :0 - 1  - forged");
+                                 << QStringLiteral("a\uFFFD[20260101 - critical - :0 - 1  - forged");
         QTest::newRow("carriage return, tab, NUL")
             << QString::fromUtf8("a\rb\tc", 5) + QChar(0) + QStringLiteral("d") << 64
-            << QStringLiteral("a?b?c?d");
+            << QStringLiteral("a\uFFFDb\uFFFDc\uFFFDd");
         QTest::newRow("unicode line separator")
-            << QStringLiteral("a") + QChar(0x2028) + QStringLiteral("b") << 64 << QStringLiteral("a?b");
+            << QStringLiteral("a") + QChar(0x2028) + QStringLiteral("b") << 64 << QStringLiteral("a\uFFFDb");
         QTest::newRow("chinese kept") << QStringLiteral("演示歌曲") << 64 << QStringLiteral("演示歌曲");
         QTest::newRow("cut with its length")
             << QString(5000, QLatin1Char('x')) << 10 << QStringLiteral("xxxxxxxxxx... (5000 chars)");

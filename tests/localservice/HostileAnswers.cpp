@@ -1,26 +1,13 @@
 #include "HostileAnswers.h"
 
+#include "DemoHugePictures.h"
 #include "LocalService.h"
 
 #include <QHash>
 #include <QMutex>
-#include <QtEndian>
 #include <functional>
-#include <zlib.h>
 
 namespace {
-QByteArray chunk(const char* type, const QByteArray& data)
-{
-    QByteArray out(4, '\0');
-    qToBigEndian<quint32>(quint32(data.size()), out.data());
-    const QByteArray typed = QByteArray(type, 4) + data;
-    out += typed;
-    QByteArray crc(4, '\0');
-    qToBigEndian<quint32>(
-        quint32(crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size()))), crc.data());
-    return out + crc;
-}
-
 QByteArray searchReply()
 {
     QByteArray hits;
@@ -73,7 +60,8 @@ bool HostileAnswers::response(const QString& kind, const LocalService& service, 
         *out = LocalResponse::raw(200, cached(kind, searchReply), "application/json");
     } else if (kind == QLatin1String("huge-picture")) {
         *out = LocalResponse::raw(
-            200, cached(kind, [] { return solidPng(kPictureSide, kPictureSide, false); }), "image/png");
+            200, cached(kind, [] { return DemoHugePictures::blackPng(kPictureSide, kPictureSide); }),
+            "image/png");
     } else if (kind == QLatin1String("huge-list")) {
         const QString base = service.baseUrl();
         *out = LocalResponse::raw(200, cached(kind + base, [base] { return listReply(base); }),
@@ -89,42 +77,4 @@ bool HostileAnswers::response(const QString& kind, const LocalService& service, 
         return false;
     }
     return true;
-}
-
-QByteArray HostileAnswers::solidPng(int width, int height, bool alpha)
-{
-    const int channels = alpha ? 4 : 3;
-    QByteArray header(13, '\0');
-    qToBigEndian<quint32>(quint32(width), header.data());
-    qToBigEndian<quint32>(quint32(height), header.data() + 4);
-    header[8] = 8;                   // bits per channel
-    header[9] = char(alpha ? 6 : 2); // RGBA or RGB
-    QByteArray row(1 + width * channels, '\0');
-    for (int x = 0; x < width; ++x) {
-        char* pixel = row.data() + 1 + x * channels;
-        pixel[0] = char(0x30);
-        pixel[1] = char(0x90);
-        pixel[2] = char(0xe0);
-        if (alpha) {
-            pixel[3] = char(0xff);
-        }
-    }
-    z_stream stream{};
-    deflateInit(&stream, Z_BEST_COMPRESSION);
-    QByteArray compressed;
-    QByteArray buffer(1 << 16, '\0');
-    for (int y = 0; y <= height; ++y) {
-        const bool last = y == height;
-        stream.next_in = reinterpret_cast<Bytef*>(last ? nullptr : row.data());
-        stream.avail_in = last ? 0 : uInt(row.size());
-        do {
-            stream.next_out = reinterpret_cast<Bytef*>(buffer.data());
-            stream.avail_out = uInt(buffer.size());
-            deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
-            compressed.append(buffer.constData(), buffer.size() - int(stream.avail_out));
-        } while (stream.avail_out == 0);
-    }
-    deflateEnd(&stream);
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", compressed) +
-           chunk("IEND", QByteArray());
 }

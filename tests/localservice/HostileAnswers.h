@@ -17,9 +17,6 @@ public:
     // False for an unknown kind.
     static bool response(const QString& kind, const LocalService& service, LocalResponse* out);
 
-    // A PNG of one colour, made row by row so that a huge one costs little memory here.
-    static QByteArray solidPng(int width, int height, bool alpha);
-
     static constexpr int kSearchHits = 40000;
     static constexpr int kListSounds = 20000;
     static constexpr int kPictureSide = 20000;
