@@ -790,6 +790,15 @@ QMap<QString, HostileRow> hostileRows()
             emit hub->webMessageParser()->signal_soundPlayDo(2, false);
         }
     };
+    // The same road with the service's normal answers: the figures the hostile rows compare with.
+    table.insert(QStringLiteral("normal"),
+                 HostileRow{{},
+                            QString(),
+                            loginShown,
+                            loginPlayAgain,
+                            5000,
+                            [](WidgetManager* hub) { return loggedIn(hub) && playing(2); },
+                            [](WidgetManager*) { return imageFolderState(); }});
     table.insert(QStringLiteral("picture"),
                  HostileRow{{DemoPictures::avatarPath(), DemoPictures::coverPath(2)},
                             QStringLiteral("huge-picture"),
