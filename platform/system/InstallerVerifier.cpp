@@ -2,6 +2,7 @@
 
 #include "core/AppPaths.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -141,10 +142,16 @@ bool InstallerVerifier::startCopy(const QString& source)
     if (!makePrivateFolder(folder)) {
         return false;
     }
+    // Copies of earlier updates have served (their client is gone); each may be large.
+    const QDir copies(folder);
+    for (const QString& name : copies.entryList(QDir::Files | QDir::Hidden | QDir::System)) {
+        ::unlink(QFile::encodeName(copies.filePath(name)).constData());
+    }
     // The same file name: the tool tells a script by its suffix.
     _copyPath = folder + QLatin1Char('/') + QFileInfo(source).fileName();
     const QByteArray copy = QFile::encodeName(_copyPath);
-    if (::unlink(copy.constData()) != 0 && errno != ENOENT) {
+    struct stat existing;
+    if (::lstat(copy.constData(), &existing) == 0) {
         return false;
     }
     _source = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);

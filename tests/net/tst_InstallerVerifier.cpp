@@ -265,15 +265,17 @@ void TestInstallerVerifier::checksAPrivateCopy()
     QVERIFY(checked.isUnchanged());
 }
 
+// A rejected copy goes, and so do the copies of earlier checks.
 void TestInstallerVerifier::rejectedCopyGoes()
 {
     InstallerVerifier verifier(path("ca.pem"), pin("pin"), nullptr);
+    QVERIFY(!verifiedCopy(&verifier, "good.ps1").isNull());
     QCOMPARE(verifyNow(&verifier, path("appended.ps1")), Result::Rejected);
     QCOMPARE(verifyNow(&verifier, path("tampered.ps1")), Result::Rejected);
     QVERIFY(verifier.checkedInstaller().isNull());
     const QStringList left = QDir(InstallerVerifier::copyFolder())
                                  .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-    QVERIFY2(!left.contains("appended.ps1") && !left.contains("tampered.ps1"), qPrintable(left.join(' ')));
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
     // A copy folder that others may enter is closed again.
     QVERIFY(QFile::setPermissions(InstallerVerifier::copyFolder(), QFileDevice::Permissions(0x7777)));
     QCOMPARE(verifyNow(&verifier, path("good.ps1")), Result::Verified);
