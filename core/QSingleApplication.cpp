@@ -1,5 +1,8 @@
 #include "core/QSingleApplication.h"
 
+#include "core/AppPaths.h"
+#include "core/Settings.h"
+
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -21,6 +24,10 @@ bool someoneAnswers(const QString& path)
 QSingleApplication::QSingleApplication(int& argc, char** argv)
     : QApplication(argc, argv), _serverName(QFileInfo(QCoreApplication::applicationFilePath()).fileName())
 {
+    // Before anything is written: the instance socket's own folder may be one of the client's.
+    keepClientFilesPrivate();
+    keepSettingsPrivate();
+    _socketPath = userRuntimeFilePath(_serverName);
     _initLocalConnection();
 }
 
@@ -47,7 +54,7 @@ void QSingleApplication::closeLocalServer()
 
 QString QSingleApplication::socketPath() const
 {
-    return userRuntimeFilePath(_serverName);
+    return _socketPath;
 }
 
 void QSingleApplication::_initLocalConnection()
@@ -55,6 +62,10 @@ void QSingleApplication::_initLocalConnection()
     _isRunning = false;
     qDebug(" _initLocalConnection _serverName:%s", qUtf8Printable(_serverName));
 
+    if (_socketPath.isEmpty()) {
+        qWarning("no private folder for the instance socket; running as a further instance");
+        return;
+    }
     if (someoneAnswers(socketPath()) || !takeInstanceLock()) {
         reportRunning();
         return;
@@ -96,22 +107,21 @@ void QSingleApplication::_newLocalServer()
     _localServer->setSocketOptions(QLocalServer::UserAccessOption);
     const QString path = socketPath();
     const QString ownPath = path + QStringLiteral(".%1").arg(QCoreApplication::applicationPid());
-    if (!_localServer->listen(ownPath)) {
-        if (_localServer->serverError() != QAbstractSocket::AddressInUseError) {
-            return;
-        }
+    bool listening = _localServer->listen(ownPath);
+    if (!listening && _localServer->serverError() == QAbstractSocket::AddressInUseError) {
         QLocalServer::removeServer(ownPath);
-        if (!_localServer->listen(ownPath)) {
-            return;
-        }
+        listening = _localServer->listen(ownPath);
     }
-    const RuntimeFileIdentity made = runtimeFileIdentity(ownPath);
-    if (!moveRuntimeFileOver(ownPath, path)) {
-        qWarning("instance socket cannot be put in place");
-        _localServer->close();
+    const RuntimeFileIdentity made = listening ? runtimeFileIdentity(ownPath) : RuntimeFileIdentity();
+    if (listening && moveRuntimeFileOver(ownPath, path)) {
+        _socket = made;
         return;
     }
-    _socket = made;
+    // Without a server no later start can reach this one: the lock goes too, so that they run as
+    // further instances instead of taking this one for a running one that never answers.
+    qWarning("instance socket cannot be made; later starts run as further instances");
+    _localServer->close();
+    _instanceLock.reset();
 }
 
 void QSingleApplication::_newLocalConnection()

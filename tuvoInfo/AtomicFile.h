@@ -4,10 +4,13 @@
 
 namespace tuvoinfo {
 
-// A file written under a temporary name (".<name>.<12 hex>.tmp") in the target's folder and renamed
-// over the target only on commit, so a failure never leaves a half-written target. Without commit
-// the temporary file goes. The temporary file is 0600 while it is written (it may hold partial
-// plain text) and locked, so opening a file in a folder removes what a killed writer left there.
+// A file written under a temporary name (".<name>.<12 hex>.tmp") beside the target and renamed over
+// the target only on commit, so a failure never leaves a half-written target. Without commit the
+// temporary file goes. The temporary file is 0600 while it is written (it may hold partial plain
+// text), locked, and marked as this library's (an extended attribute naming the target), so opening
+// a target removes what a killed writer of the same target left there, and nothing else.
+// The target may be missing, a regular file, or a link to a regular file, whose file then receives
+// the content (the link stays); anything else (a FIFO, a device, a dangling link) is refused.
 class AtomicFile
 {
 public:
@@ -22,13 +25,11 @@ public:
     // Flushes to disk and renames over the target.
     bool commit();
 
-    // Removes the temporary files in folder ("" for the current one) that no live writer holds.
-    static void removeStaleTemporaries(const std::string& folder);
-
 private:
     void discard();
 
     std::string m_target;
+    std::string m_file; // the file that is replaced: the target, or the file its link names
     std::string m_temporary;
     int m_fd = -1;
     int m_mode = -1; // what the target gets on commit; -1: a new file's usual mode

@@ -135,6 +135,11 @@ bool FileCipher::run(const char* srcPath, const char* dstPath, const char* passw
     if (src.fd < 0 || !distinctFiles(src.fd, dstPath)) {
         return false;
     }
+    // First, so that a destination that cannot be written changes nothing, not even the key store.
+    AtomicFile dst(dstPath);
+    if (!dst.open()) {
+        return false;
+    }
     CryptoProvider provider;
     if (!provider.isValid()) {
         return false;
@@ -167,8 +172,7 @@ bool FileCipher::run(const char* srcPath, const char* dstPath, const char* passw
     }
 
     Rc4Stream rc4(provider, key.bytes);
-    AtomicFile dst(dstPath);
-    if (!rc4.isValid() || !dst.open() || !writeAll(dst.fd(), head.data(), head.size())) {
+    if (!rc4.isValid() || !writeAll(dst.fd(), head.data(), head.size())) {
         return false;
     }
     std::vector<unsigned char> buffer(ChunkSize);

@@ -4,6 +4,7 @@
 #include "core/ErrorCodes.h"
 #include "net/HttpMgr.h"
 #include "net/NetWorkDownloadReplyHolder.h"
+#include "platform/system/CheckedInstaller.h"
 #include "platform/system/InstallerLauncher.h"
 #include "platform/system/InstallerVerifier.h"
 #include "platform/system/WindowSystem.h"
@@ -100,7 +101,8 @@ void TuvoUpdateAppMgr::onVerified(bool verified, const char* why)
     if (_state != State::Verifying) {
         return;
     }
-    if (verified && InstallerLauncher::startDetached(_installerPath)) {
+    // The private copy that was checked is what starts, never the downloaded file by its name.
+    if (verified && InstallerLauncher::startDetached(_verifier->checkedInstaller())) {
         qWarning("exit the program because of the upgrade");
         _state = State::Started;
         emit signal_UpdateAppSuccess();
@@ -110,6 +112,7 @@ void TuvoUpdateAppMgr::onVerified(bool verified, const char* why)
     qWarning("installer not started: %s", verified ? "start failed" : why);
     // The download cache would hand the same file out again.
     QFile::remove(_installerPath);
+    _verifier->discardCopy();
     slot_onFailure_download(ErrorCodes::kInstallerRejected);
 }
 

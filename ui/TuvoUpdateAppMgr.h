@@ -14,7 +14,8 @@ class TuvoUpdateAppMgr;
 }
 
 // The update window: downloads the installer with a progress bar, has its code signature
-// verified, starts it as a process of its own and tells the hub, which ends the client. Main
+// verified on a private copy, starts that very copy as a process of its own and tells the hub,
+// which ends the client. Main
 // thread only; application-modal; deletes itself when closed. The download holder and the
 // verifier are its Qt children.
 //
@@ -25,7 +26,7 @@ class TuvoUpdateAppMgr;
 // | Downloading | download succeeded                   | Verifying   |
 // | Downloading | download failed                      | Asking      |
 // | Verifying   | verified and started                 | Started (signal, window closed) |
-// | Verifying   | not verified, or did not start       | Asking (the file is removed) |
+// | Verifying   | not verified, or did not start       | Asking (file and copy removed) |
 // | Asking      | retry confirmed                      | Downloading |
 // | Asking      | retry declined                       | Idle        |
 // | any         | close confirmed                      | download aborted, window closed |

@@ -2,7 +2,6 @@
 
 #include "core/AppPaths.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
@@ -19,20 +18,6 @@ const char kPrefix[] = "v1:";
 const int kKeySize = 32;
 const int kNonceSize = 12;
 const int kTagSize = 16;
-
-bool makePrivateFolder(const QString& path)
-{
-    const QByteArray native = QFile::encodeName(path);
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST) {
-        return false;
-    }
-    struct stat info;
-    if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid()) {
-        return false;
-    }
-    return (info.st_mode & 0777) == 0700 || ::chmod(native.constData(), 0700) == 0;
-}
 
 bool writeAll(int fd, const QByteArray& data)
 {

@@ -1,11 +1,12 @@
 #pragma once
 
-#include <QString>
+class CheckedInstaller;
 
 // Starts a verified update installer as a process of its own that outlives the client.
 class InstallerLauncher
 {
 public:
-    // Owner execute bit, no arguments, no shell; false if it could not be started.
-    static bool startDetached(const QString& filePath);
+    // Only the very file that was checked, unchanged; no arguments, no shell, the user's own
+    // file-creation mask. False if it was not started.
+    static bool startDetached(const CheckedInstaller& installer);
 };

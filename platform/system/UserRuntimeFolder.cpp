@@ -1,19 +1,29 @@
 #include "platform/system/UserRuntimeFolder.h"
 
+#include "core/AppPaths.h"
+
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 #include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
 
+QString userRuntimeFolder()
+{
+    // The session's folder only when it is the user's alone: after su it may be another user's, and
+    // without one Qt would fall back to a folder in the shared temporary folder.
+    const QString session = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (QDir::isAbsolutePath(session) && isPrivateFolder(session)) {
+        return QDir::cleanPath(session);
+    }
+    const QString own = joinPath(appDataPath(), QStringLiteral("runtime"));
+    return makePrivateFolder(own) ? own : QString();
+}
+
 QString userRuntimeFilePath(const QString& name)
 {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty()) {
-        folder = QDir::tempPath();
-    }
-    return QDir(folder).filePath(name);
+    const QString folder = userRuntimeFolder();
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(name);
 }
 
 RuntimeFileIdentity runtimeFileIdentity(const QString& path)

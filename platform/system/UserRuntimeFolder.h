@@ -2,7 +2,11 @@
 
 #include <QString>
 
-// Path of a file in the user's private runtime folder (XDG_RUNTIME_DIR, mode 0700).
+// The user's private runtime folder: XDG_RUNTIME_DIR when it is a folder of the user's that no one
+// else may enter, else "runtime" below the application-data folder (made 0700, owner checked); ""
+// when neither is usable. Never a shared folder.
+QString userRuntimeFolder();
+// Path of a file in that folder; "" when there is none.
 QString userRuntimeFilePath(const QString& name);
 
 // Which file a path names (device and inode), to tell one's own file from one that replaced it.

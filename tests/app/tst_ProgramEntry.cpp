@@ -2,10 +2,12 @@
 #include "TestMain.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <memory>
+#include <sys/stat.h>
 
 namespace {
 const QString kProgram = QStringLiteral(TUVO_APP_PATH);
@@ -145,6 +147,56 @@ private slots:
         QVERIFY(!helper.standardError.contains("_initLocalConnection"));
         QVERIFY(!helper.standardError.contains("SimpleApp Created"));
         QCOMPARE(entriesBelow(runtime) + entriesBelow(config) + entriesBelow(data), before);
+    }
+
+    // With the usual umask, what the client keeps (settings, play list, downloads, log) is the
+    // user's alone after a start, also what an earlier run left open to others.
+    void filesArePrivateAfterAStart()
+    {
+        const QString root = isolatedRoot() + QStringLiteral("/private-files");
+        const QString data = root + QStringLiteral("/data");
+        const QString config = root + QStringLiteral("/config");
+        const QString base = data + QLatin1Char('/') + QFileInfo(kProbe).fileName();
+        const QString store = config + QStringLiteral("/tuvoApplication") + QFileInfo(kProbe).absolutePath() +
+                              QStringLiteral("tuvoRemember.conf");
+        const mode_t before = ::umask(022);
+        QVERIFY(QDir().mkpath(base + QStringLiteral("/download/image")));
+        QVERIFY(QDir().mkpath(base + QStringLiteral("/musicCatch")));
+        QVERIFY(QDir().mkpath(QFileInfo(store).absolutePath()));
+        QCOMPARE(::chmod(QFile::encodeName(base + QStringLiteral("/download/image")).constData(), 0777), 0);
+        for (const QString& file : {base + QStringLiteral("/musicCatch/catch.dat"), store}) {
+            QFile written(file);
+            QVERIFY(written.open(QIODevice::WriteOnly));
+            written.write(file == store ? "[General]\nplayerInfo=\n" : "{\"arr\": []}\n");
+        }
+        QProcessEnvironment environment = probeEnvironment(QStringLiteral("quit"));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), data);
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), config);
+        const ChildResult child = runChild(kProbe, {}, 60000, environment);
+        ::umask(before);
+        QVERIFY2(child.exitedNormally(), child.standardError.constData());
+        QCOMPARE(child.exitCode, 0);
+
+        // The log file is made at start.
+        QVERIFY(!QDir(base + QStringLiteral("/log")).entryList(QDir::Files).isEmpty());
+        int checked = 0;
+        for (const QString& top : {base, config + QStringLiteral("/tuvoApplication")}) {
+            QDirIterator it(top, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                            QDirIterator::Subdirectories);
+            QStringList entries{top};
+            while (it.hasNext()) {
+                entries << it.next();
+            }
+            for (const QString& entry : entries) {
+                struct stat info;
+                QCOMPARE(::lstat(QFile::encodeName(entry).constData(), &info), 0);
+                const int expected = S_ISDIR(info.st_mode) ? 0700 : 0600;
+                QVERIFY2(int(info.st_mode & 07777) == expected,
+                         qPrintable(QStringLiteral("%1 %2").arg(entry).arg(info.st_mode & 07777, 0, 8)));
+                ++checked;
+            }
+        }
+        QVERIFY(checked >= 8);
     }
 };
 

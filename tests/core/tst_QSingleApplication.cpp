@@ -3,6 +3,7 @@
 #include "core/QSingleApplication.h"
 #include "platform/system/UserRuntimeFolder.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -13,6 +14,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 // Child: "--child [holdMs]" becomes an instance; the first one stays up for holdMs, or with
@@ -25,6 +27,7 @@ static int childMain(int argc, char** argv)
         std::printf("second\n");
         return 0;
     }
+    std::fprintf(stderr, "socket:%s\n", qUtf8Printable(app.socketPath()));
     std::printf("first\n");
     std::fflush(stdout);
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
@@ -58,9 +61,11 @@ QString copyOfSelf(const QString& name)
 using Child = std::unique_ptr<QProcess, void (*)(QProcess*)>;
 
 // A first instance that stays until its standard input is closed; null when it did not become one.
-Child startHeldInstance(const QString& program)
+Child startHeldInstance(const QString& program,
+                        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     Child child(new QProcess, stopChild);
+    child->setProcessEnvironment(environment);
     child->start(program, {QStringLiteral("--child"), QStringLiteral("stdin")});
     QByteArray out;
     for (int i = 0; i < 400 && !out.contains("\n") && child->state() != QProcess::NotRunning; ++i) {
@@ -89,6 +94,29 @@ QString runtimePath(const QString& name)
 QSingleApplication* application()
 {
     return static_cast<QSingleApplication*>(QCoreApplication::instance());
+}
+
+// The socket path a first instance reported on its standard error.
+QString reportedSocket(const QByteArray& standardError)
+{
+    for (const QByteArray& line : standardError.split('\n')) {
+        if (line.startsWith("socket:")) {
+            return QString::fromUtf8(line.mid(7));
+        }
+    }
+    return QString();
+}
+
+bool makeFolder(const QString& path, mode_t mode)
+{
+    const QByteArray native = QFile::encodeName(path);
+    return QDir().mkpath(path) && ::chmod(native.constData(), mode) == 0;
+}
+
+int modeOf(const QString& path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
 }
 } // namespace
 
@@ -228,6 +256,109 @@ private slots:
         probe.connectToServer(runtimePath(QStringLiteral("replaced")));
         QVERIFY(probe.waitForConnected(5000));
         QVERIFY(other.waitForNewConnection(5000));
+    }
+
+    void noSharedFolderForTheSocket_data()
+    {
+        QTest::addColumn<QString>("runtime");
+        QTest::newRow("runtime folder of another user, as after su") << "other";
+        QTest::newRow("no runtime folder, Qt's fallback taken by another user") << "unset";
+        QTest::newRow("runtime folder open to others") << "open";
+    }
+
+    // Without a private runtime folder the socket goes to a 0700 folder below the client's data
+    // folder: another user listening in the shared temporary folder first stops nothing.
+    void noSharedFolderForTheSocket()
+    {
+        QFETCH(QString, runtime);
+        if (runtime != QLatin1String("open") && ::geteuid() != 0) {
+            QSKIP("needs root to make folders of another user");
+        }
+        const QString name = QStringLiteral("aftersu-") + runtime;
+        const QString program = copyOfSelf(name);
+        const QString root = isolatedRoot() + QStringLiteral("/folders-") + name;
+        const QString shared = root + QStringLiteral("/tmp");
+        QVERIFY(makeFolder(shared, 01777));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("TMPDIR"), shared);
+        const QString sessionFolder = root + QStringLiteral("/session");
+        if (runtime == QLatin1String("unset")) {
+            environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+            const QString taken = shared + QStringLiteral("/runtime-root");
+            QVERIFY(makeFolder(taken, 0700));
+            QCOMPARE(::chown(QFile::encodeName(taken).constData(), 65534, 65534), 0);
+        } else {
+            QVERIFY(makeFolder(sessionFolder, runtime == QLatin1String("open") ? 0777 : 0700));
+            if (runtime == QLatin1String("other")) {
+                QCOMPARE(::chown(QFile::encodeName(sessionFolder).constData(), 65534, 65534), 0);
+            }
+            environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), sessionFolder);
+        }
+        // Another user's listener in the shared temporary folder.
+        QLocalServer squatter;
+        QVERIFY(squatter.listen(shared + QLatin1Char('/') + name));
+
+        const ChildResult child =
+            runChild(program, {QStringLiteral("--child"), QStringLiteral("0")}, 20000, environment);
+        QVERIFY2(child.exitedNormally(), child.standardError.constData());
+        QCOMPARE(child.standardOutput, QByteArray("first\n"));
+        QVERIFY(!child.standardError.contains("already running"));
+        const QString socket = reportedSocket(child.standardError);
+        const QString ownFolder =
+            qEnvironmentVariable("XDG_DATA_HOME") + QLatin1Char('/') + name + QStringLiteral("/runtime");
+        QCOMPARE(QFileInfo(socket).absolutePath(), ownFolder);
+        QCOMPARE(modeOf(ownFolder), 0700);
+        QVERIFY(!squatter.hasPendingConnections());
+        if (runtime == QLatin1String("open")) {
+            QCOMPARE(modeOf(sessionFolder), 0777);
+        }
+    }
+
+    // A fallback folder that is not the user's own is not used: the instance runs without a socket.
+    void fallbackFolderOfAnotherUserIsNotUsed()
+    {
+        if (::geteuid() != 0) {
+            QSKIP("needs root to make folders of another user");
+        }
+        const QString name = QStringLiteral("aftersu-planted");
+        const QString program = copyOfSelf(name);
+        const QString planted =
+            qEnvironmentVariable("XDG_DATA_HOME") + QLatin1Char('/') + name + QStringLiteral("/runtime");
+        QVERIFY(makeFolder(planted, 0777));
+        QCOMPARE(::chown(QFile::encodeName(planted).constData(), 65534, 65534), 0);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        environment.insert(QStringLiteral("TMPDIR"), isolatedRoot());
+        const ChildResult child =
+            runChild(program, {QStringLiteral("--child"), QStringLiteral("0")}, 20000, environment);
+        QVERIFY2(child.exitedNormally(), child.standardError.constData());
+        QCOMPARE(child.standardOutput, QByteArray("first\n"));
+        QCOMPARE(reportedSocket(child.standardError), QString());
+        QVERIFY(QDir(planted).isEmpty());
+        QCOMPARE(modeOf(planted), 0777);
+    }
+
+    // A first instance that cannot listen (here: a socket path too long for the system) does not
+    // keep later starts out: they run as further instances.
+    void firstInstanceThatCannotListenLetsOthersRun()
+    {
+        const QString name = QStringLiteral("unheard");
+        const QString program = copyOfSelf(name);
+        QString deep = isolatedRoot() + QStringLiteral("/long");
+        while (deep.size() < 120) {
+            deep += QStringLiteral("/a-folder-name");
+        }
+        QVERIFY(makeFolder(deep, 0700));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), deep);
+        Child first = startHeldInstance(program, environment);
+        QVERIFY(first);
+        const ChildResult later =
+            runChild(program, {QStringLiteral("--child"), QStringLiteral("0")}, 20000, environment);
+        QVERIFY2(later.exitedNormally(), later.standardError.constData());
+        QCOMPARE(later.standardOutput, QByteArray("first\n"));
+        QVERIFY(!later.standardError.contains("already running"));
+        QVERIFY(endsCleanly(first.get()));
     }
 
     // Last: the server stays closed afterwards.

@@ -6,11 +6,18 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QTranslator>
+#include <sys/stat.h>
 
 namespace {
 QString settingsFile()
 {
     return QSettings(QStringLiteral("tuvoApplication"), settingsApplicationName()).fileName();
+}
+
+int modeOf(const QString& path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
 }
 
 void replaceSettingsFile(const QByteArray& content)
@@ -91,6 +98,47 @@ private slots:
         writeSetting(QStringLiteral("playerInfo"), QStringLiteral("lost"));
         QCOMPARE(readSetting(QStringLiteral("playerInfo"), QStringLiteral("default")).toString(),
                  QStringLiteral("default"));
+    }
+
+    // With the usual umask the store is still the user's alone: folders 0700, the file 0600, also
+    // after it has been replaced by later writes.
+    void storeIsPrivate()
+    {
+        const QString organisation =
+            qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/tuvoApplication");
+        QDir(organisation).removeRecursively();
+        const mode_t before = ::umask(022);
+        writeSetting(QStringLiteral("login/info"), QStringLiteral("{\"username\":\"a\"}"));
+        writeSetting(QStringLiteral("playerInfo"), QStringLiteral("{\"volume\":40}"));
+        ::umask(before);
+        QCOMPARE(modeOf(settingsFile()), 0600);
+        for (QString folder = QFileInfo(settingsFile()).absolutePath(); folder.startsWith(organisation);
+             folder = QFileInfo(folder).absolutePath()) {
+            QVERIFY2(modeOf(folder) == 0700, qPrintable(folder));
+        }
+        QCOMPARE(readSetting(QStringLiteral("login/info"), QString()).toString(),
+                 QStringLiteral("{\"username\":\"a\"}"));
+    }
+
+    // What an earlier run left open to others is closed at start.
+    void openStoreIsTightened()
+    {
+        const QString organisation =
+            qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/tuvoApplication");
+        writeSetting(QStringLiteral("playerInfo"), QStringLiteral("x"));
+        QStringList folders;
+        for (QString folder = QFileInfo(settingsFile()).absolutePath(); folder.startsWith(organisation);
+             folder = QFileInfo(folder).absolutePath()) {
+            folders << folder;
+            QCOMPARE(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
+        }
+        QCOMPARE(::chmod(QFile::encodeName(settingsFile()).constData(), 0644), 0);
+        keepSettingsPrivate();
+        QCOMPARE(modeOf(settingsFile()), 0600);
+        for (const QString& folder : folders) {
+            QVERIFY2(modeOf(folder) == 0700, qPrintable(folder));
+        }
+        QCOMPARE(readSetting(QStringLiteral("playerInfo"), QString()).toString(), QStringLiteral("x"));
     }
 
     void translationLoadsAndChangesNoText()

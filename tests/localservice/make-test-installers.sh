@@ -10,7 +10,11 @@
 #   foreign.ps1   signed by a publisher of another CA (its own pin: foreign.sha256)
 #   expired.ps1   signed by the CA's publisher whose certificate has expired (pin: expired.sha256)
 #   other.ps1     signed by another publisher of the same CA
-# Every installer, when run, appends the time in nanoseconds and its own name to FOLDER/started.
+#   appended.ps1  good.ps1 with a line appended after its signature block
+#   trailing.ps1  signed by the pinned publisher, its script not ending in exit, with a line appended
+#                 after the signature block that would run (it appends "appended" to FOLDER/started)
+# Every installer, when run, appends the time in nanoseconds and its own name to FOLDER/started and
+# writes the file-creation mask it got into FOLDER/umask.NAME.
 # Certificates last DAYS days (default 2). Existing files are made again. With
 # TUVO_INSTALLER_PAD_MIB=N every installer carries N MiB of comment lines (for benchmarks).
 set -euo pipefail
@@ -59,16 +63,19 @@ make_publisher() { # name ca subject [startdate enddate]
   fi
 }
 pin_of() { openssl x509 -in "$1.pem" -outform DER | sha256sum | cut -d' ' -f1; }
-script_named() { # name
-  printf '#!/bin/sh\n# tuvo update installer (test build)\necho "tuvo test installer %s ran"\nprintf "%%s %s\\n" "$(date +%%s%%N)" >> "%s/started"\n# The signature block below has CRLF line ends: the script ends first.\nexit 0\n' \
-    "$1" "$1" "$folder" > "$1.plain.ps1"
+script_named() { # name [noexit]
+  printf '#!/bin/sh\n# tuvo update installer (test build)\necho "tuvo test installer %s ran"\numask > "%s/umask.%s"\nprintf "%%s %s\\n" "$(date +%%s%%N)" >> "%s/started"\n' \
+    "$1" "$folder" "$1" "$1" "$folder" > "$1.plain.ps1"
+  if [ "${2:-}" != noexit ]; then
+    printf '# The signature block below has CRLF line ends: the script ends first.\nexit 0\n' >> "$1.plain.ps1"
+  fi
   if [ "${TUVO_INSTALLER_PAD_MIB:-0}" -gt 0 ]; then
     head -c $((TUVO_INSTALLER_PAD_MIB * 1024 * 1024)) /dev/zero | tr '\0' 'x' | fold -w 1023 | sed 's/^/#/' \
       >> "$1.plain.ps1"
   fi
 }
-sign() { # name publisher
-  script_named "$1"
+sign() { # name publisher [noexit]
+  script_named "$1" "${3:-}"
   rm -f "$folder/$1.ps1"
   quiet osslsigncode sign -certs "$2.pem" -key "$2.key" -n "tuvo update" -in "$1.plain.ps1" -out "$folder/$1.ps1"
 }
@@ -92,6 +99,10 @@ sed 's/ran"/ran, changed"/' "$folder/good.ps1" > "$folder/tampered.ps1"
 sign foreign stranger
 sign expired lapsed
 sign other otherpublisher
+appended_line() { printf 'printf "%%s appended\\n" "$(date +%%s%%N)" >> "%s/started"\n' "$folder"; }
+{ cat "$folder/good.ps1"; appended_line; } > "$folder/appended.ps1"
+sign trailing publisher noexit
+appended_line >> "$folder/trailing.ps1"
 chmod 0644 "$folder"/*.ps1
 rm -f "$folder/started"
 cd "$folder"

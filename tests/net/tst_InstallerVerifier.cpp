@@ -1,14 +1,21 @@
 // The installer signature check with the real osslsigncode, against installers and certificates
-// made at test time: only the pinned publisher's intact signature under the pinned CA passes;
-// everything else, and a missing tool, pin or file, or a tool that hangs, fails closed.
+// made at test time: only the pinned publisher's intact signature under the pinned CA, with nothing
+// after its signature block, passes; everything else, and a missing tool, pin or file, or a tool
+// that hangs, fails closed. What starts is the private copy that was checked, unchanged.
 #include "TestMain.h"
+#include "core/AppPaths.h"
+#include "platform/system/CheckedInstaller.h"
 #include "platform/system/InstallerLauncher.h"
 #include "platform/system/InstallerVerifier.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using Result = InstallerVerifier::Result;
 Q_DECLARE_METATYPE(InstallerVerifier::Result)
@@ -32,13 +39,22 @@ private slots:
     void hangingToolTimesOut();
     void reportsFromTheEventLoopOnce();
     void deletedWhileRunningReportsNothing();
-    void launcherStartsOnlyFiles();
+    void checksAPrivateCopy();
+    void rejectedCopyGoes();
+    void copyFolderOfAnotherUserIsRefused();
+    void swapAfterTheCheckStartsTheCheckedFile();
+    void launcherRefusesAChangedCopy_data();
+    void launcherRefusesAChangedCopy();
+    void launcherStartsOnlyTheCheckedFile();
+    void installerGetsTheUsersMask();
     void cleanup();
 
 private:
     QString path(const QString& name) const { return _folder.filePath(name); }
     QString pin(const QString& name) const { return QString::fromLatin1(readAll(path(name + ".sha256"))); }
     Result verifyNow(InstallerVerifier* verifier, const QString& file);
+    // A verifier with the pinned publisher's pin, and the copy it checked of name.
+    CheckedInstaller verifiedCopy(InstallerVerifier* verifier, const QString& name);
 
     QTemporaryDir _folder;
 };
@@ -102,6 +118,14 @@ void TestInstallerVerifier::verifies_data()
                                           << "ca.pem"
                                           << "expired"
                                           << "" << Result::Rejected;
+    QTest::newRow("appended after the signature") << "appended.ps1"
+                                                  << "ca.pem"
+                                                  << "pin"
+                                                  << "" << Result::Rejected;
+    QTest::newRow("appended to a script without exit") << "trailing.ps1"
+                                                       << "ca.pem"
+                                                       << "pin"
+                                                       << "" << Result::Rejected;
     QTest::newRow("other publisher of the CA") << "other.ps1"
                                                << "ca.pem"
                                                << "pin"
@@ -218,15 +242,150 @@ void TestInstallerVerifier::deletedWhileRunningReportsNothing()
     QCOMPARE(reports, 0);
 }
 
-void TestInstallerVerifier::launcherStartsOnlyFiles()
+CheckedInstaller TestInstallerVerifier::verifiedCopy(InstallerVerifier* verifier, const QString& name)
+{
+    if (verifyNow(verifier, path(name)) != Result::Verified) {
+        return CheckedInstaller();
+    }
+    return verifier->checkedInstaller();
+}
+
+void TestInstallerVerifier::checksAPrivateCopy()
+{
+    InstallerVerifier verifier(path("ca.pem"), pin("pin"), nullptr);
+    const CheckedInstaller checked = verifiedCopy(&verifier, "good.ps1");
+    QVERIFY(!checked.isNull());
+    QCOMPARE(QFileInfo(checked.path()).absolutePath(), InstallerVerifier::copyFolder());
+    QCOMPARE(QFileInfo(checked.path()).fileName(), QStringLiteral("good.ps1"));
+    QCOMPARE(readAll(checked.path()), readAll(path("good.ps1")));
+    QVERIFY(isPrivateFolder(InstallerVerifier::copyFolder()));
+    struct stat info;
+    QCOMPARE(::lstat(QFile::encodeName(checked.path()).constData(), &info), 0);
+    QCOMPARE(int(info.st_mode & 0777), 0700);
+    QVERIFY(checked.isUnchanged());
+}
+
+// A rejected copy goes, and so do the copies of earlier checks.
+void TestInstallerVerifier::rejectedCopyGoes()
+{
+    InstallerVerifier verifier(path("ca.pem"), pin("pin"), nullptr);
+    QVERIFY(!verifiedCopy(&verifier, "good.ps1").isNull());
+    QCOMPARE(verifyNow(&verifier, path("appended.ps1")), Result::Rejected);
+    QCOMPARE(verifyNow(&verifier, path("tampered.ps1")), Result::Rejected);
+    QVERIFY(verifier.checkedInstaller().isNull());
+    const QStringList left = QDir(InstallerVerifier::copyFolder())
+                                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(' ')));
+    // A copy folder that others may enter is closed again.
+    QVERIFY(QFile::setPermissions(InstallerVerifier::copyFolder(), QFileDevice::Permissions(0x7777)));
+    QCOMPARE(verifyNow(&verifier, path("good.ps1")), Result::Verified);
+    QVERIFY(isPrivateFolder(InstallerVerifier::copyFolder()));
+}
+
+void TestInstallerVerifier::copyFolderOfAnotherUserIsRefused()
+{
+    if (::geteuid() != 0) {
+        QSKIP("needs root to give a folder to another user");
+    }
+    const QByteArray folder = QFile::encodeName(InstallerVerifier::copyFolder());
+    QVERIFY(makePrivateFolder(InstallerVerifier::copyFolder()));
+    QCOMPARE(::chown(folder.constData(), 65534, 65534), 0);
+    InstallerVerifier verifier(path("ca.pem"), pin("pin"), nullptr);
+    QCOMPARE(verifyNow(&verifier, path("good.ps1")), Result::NoCopy);
+    QCOMPARE(::chown(folder.constData(), 0, 0), 0);
+    QCOMPARE(verifyNow(&verifier, path("good.ps1")), Result::Verified);
+}
+
+// Another process renames a file over the download right after the check: the file checked starts.
+void TestInstallerVerifier::swapAfterTheCheckStartsTheCheckedFile()
 {
     const QString started = path("started");
     QFile::remove(started);
-    QVERIFY(!InstallerLauncher::startDetached(path("missing.ps1")));
-    QVERIFY(!InstallerLauncher::startDetached(_folder.path()));
-    QVERIFY(InstallerLauncher::startDetached(path("good.ps1")));
-    QVERIFY(QFileInfo(path("good.ps1")).permissions() & QFileDevice::ExeOwner);
+    const QString download = path("download.ps1");
+    QFile::remove(download);
+    QVERIFY(QFile::copy(path("good.ps1"), download));
+    InstallerVerifier verifier(path("ca.pem"), pin("pin"), nullptr);
+    connect(&verifier, &InstallerVerifier::signal_finished, this, [this, download] {
+        QFile::copy(path("unsigned.ps1"), download + ".swap");
+        QFile::setPermissions(download + ".swap", QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        std::rename(QFile::encodeName(download + ".swap").constData(),
+                    QFile::encodeName(download).constData());
+    });
+    QCOMPARE(verifyNow(&verifier, download), Result::Verified);
+    QCOMPARE(readAll(download), readAll(path("unsigned.ps1")));
+    QVERIFY(InstallerLauncher::startDetached(verifier.checkedInstaller()));
     QTRY_VERIFY(readAll(started).endsWith(" good"));
+    QCOMPARE(readAll(started).count('\n'), 0);
+}
+
+void TestInstallerVerifier::launcherRefusesAChangedCopy_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("another file renamed over it") << "rename";
+    QTest::newRow("written in place") << "write";
+    QTest::newRow("mode changed") << "chmod";
+    QTest::newRow("removed") << "remove";
+    QTest::newRow("its folder opened to others") << "folder";
+}
+
+void TestInstallerVerifier::launcherRefusesAChangedCopy()
+{
+    QFETCH(QString, change);
+    const QString started = path("started");
+    QFile::remove(started);
+    InstallerVerifier verifier(path("ca.pem"), pin("pin"), nullptr);
+    const CheckedInstaller checked = verifiedCopy(&verifier, "good.ps1");
+    QVERIFY(!checked.isNull());
+    const QByteArray copy = QFile::encodeName(checked.path());
+    if (change == "rename") {
+        QVERIFY(QFile::copy(path("unsigned.ps1"), checked.path() + ".swap"));
+        QCOMPARE(::chmod(QFile::encodeName(checked.path() + ".swap").constData(), 0700), 0);
+        QCOMPARE(std::rename(QFile::encodeName(checked.path() + ".swap").constData(), copy.constData()), 0);
+    } else if (change == "write") {
+        QFile file(checked.path());
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(10));
+        QCOMPARE(file.write("x"), qint64(1));
+    } else if (change == "chmod") {
+        QCOMPARE(::chmod(copy.constData(), 0755), 0);
+    } else if (change == "remove") {
+        QCOMPARE(::unlink(copy.constData()), 0);
+    } else {
+        QCOMPARE(::chmod(QFile::encodeName(InstallerVerifier::copyFolder()).constData(), 0777), 0);
+    }
+    QVERIFY(!checked.isUnchanged());
+    QVERIFY(!InstallerLauncher::startDetached(checked));
+    QTest::qWait(300);
+    QVERIFY(!QFile::exists(started));
+    QVERIFY(makePrivateFolder(InstallerVerifier::copyFolder()));
+}
+
+void TestInstallerVerifier::launcherStartsOnlyTheCheckedFile()
+{
+    const QString started = path("started");
+    QFile::remove(started);
+    QVERIFY(!InstallerLauncher::startDetached(CheckedInstaller()));
+    InstallerVerifier verifier(path("ca.pem"), pin("pin"), nullptr);
+    const CheckedInstaller checked = verifiedCopy(&verifier, "good.ps1");
+    QVERIFY(InstallerLauncher::startDetached(checked));
+    QTRY_VERIFY(readAll(started).endsWith(" good"));
+}
+
+// The client keeps its own files private; the installer it starts gets the user's mask.
+void TestInstallerVerifier::installerGetsTheUsersMask()
+{
+    const QString masks = path("umask.good");
+    QFile::remove(masks);
+    const mode_t before = ::umask(022);
+    keepClientFilesPrivate();
+    const mode_t inForce = ::umask(077);
+    QCOMPARE(int(inForce), 077);
+    InstallerVerifier verifier(path("ca.pem"), pin("pin"), nullptr);
+    const CheckedInstaller checked = verifiedCopy(&verifier, "good.ps1");
+    QVERIFY(InstallerLauncher::startDetached(checked));
+    QTRY_COMPARE(readAll(masks), QByteArray("0022"));
+    QCOMPARE(int(::umask(077)), 077);
+    ::umask(before);
 }
 
 TUVO_TEST_MAIN_CORE(TestInstallerVerifier)

@@ -7,6 +7,7 @@
 #include <QtTest>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -26,6 +27,17 @@ int modeOf(const QString& path)
     struct stat st;
     return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
+// A writer of target that ends before its commit, as if killed; true when it had written.
+bool killedWriterOf(const std::string& target)
+{
+    const pid_t child = ::fork();
+    if (child == 0) {
+        tuvoinfo::AtomicFile file(target);
+        ::_exit(file.open() && ::write(file.fd(), "partial", 7) == 7 ? 0 : 1);
+    }
+    int status = 0;
+    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 } // namespace
 
 // The library's write-then-rename file: who may read it while it is written, and what a killed
@@ -37,6 +49,7 @@ private slots:
     void temporaryIsPrivateWhileWritten_data();
     void temporaryIsPrivateWhileWritten();
     void leftoversOfAKilledWriterGo();
+    void onlyTheSameTargetsLeftoversGo();
 };
 
 void TestAtomicFile::temporaryIsPrivateWhileWritten_data()
@@ -83,14 +96,7 @@ void TestAtomicFile::leftoversOfAKilledWriterGo()
     QTemporaryDir dir;
     const std::string target = QFile::encodeName(dir.filePath("state.dat")).toStdString();
     // A writer killed before its commit: its temporary file stays, its lock goes with it.
-    const pid_t child = ::fork();
-    if (child == 0) {
-        tuvoinfo::AtomicFile file(target);
-        ::_exit(file.open() && ::write(file.fd(), "partial", 7) == 7 ? 0 : 1);
-    }
-    int status = 0;
-    QCOMPARE(::waitpid(child, &status, 0), child);
-    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    QVERIFY(killedWriterOf(target));
     QCOMPARE(temporaries(dir.path()).size(), 1);
     // Names that only look alike stay.
     const QStringList others{".state.dat.xyz.tmp", "state.dat.0123456789ab.tmp",
@@ -116,6 +122,31 @@ void TestAtomicFile::leftoversOfAKilledWriterGo()
     expected.sort();
     names.sort();
     QCOMPARE(names, expected);
+}
+
+// What a killed writer left is removed by the next writer of the same target only; a file that
+// looks the same but was not made by this library (no mark) stays too.
+void TestAtomicFile::onlyTheSameTargetsLeftoversGo()
+{
+    QTemporaryDir dir;
+    const std::string first = QFile::encodeName(dir.filePath("first.dat")).toStdString();
+    QVERIFY(killedWriterOf(first));
+    const QStringList killed = temporaries(dir.path());
+    QCOMPARE(killed.size(), 1);
+    QVERIFY(writeFile(dir.filePath(".first.dat.0123456789ab.tmp"), "unmarked"));
+
+    tuvoinfo::AtomicFile second(QFile::encodeName(dir.filePath("second.dat")).toStdString());
+    QVERIFY(second.open());
+    QVERIFY(second.commit());
+    QVERIFY(temporaries(dir.path()).contains(killed.first()));
+
+    tuvoinfo::AtomicFile again(first);
+    QVERIFY(again.open());
+    QVERIFY(again.commit());
+    QCOMPARE(temporaries(dir.path()), QStringList{".first.dat.0123456789ab.tmp"});
+    // The mark does not stay on the target.
+    char value[64];
+    QCOMPARE(::getxattr(first.c_str(), "user.tuvoInfo.target", value, sizeof value), ssize_t(-1));
 }
 
 TUVO_TEST_MAIN_CORE(TestAtomicFile)

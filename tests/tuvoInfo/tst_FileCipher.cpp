@@ -15,6 +15,7 @@
 #include <atomic>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -86,6 +87,12 @@ private slots:
     void successReplacesDestination();
     void concurrentFirstUse();
     void nullArguments();
+    void unrelatedTemporaryLookAlikesSurvive();
+    void destinationsThatAreNotFilesAreRefused_data();
+    void destinationsThatAreNotFilesAreRefused();
+    void linkedDestinationWritesItsFile();
+    void plantedKeyIsRefused_data();
+    void plantedKeyIsRefused();
 
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
@@ -531,6 +538,178 @@ void TestFileCipher::nullArguments()
     QVERIFY(!info.DentryMusic(nullptr, d.data(), src));
     QVERIFY(!info.DentryMusic(s.data(), nullptr, nullptr));
     QVERIFY(!QFileInfo::exists(path("n.enc")));
+}
+
+// Files named like the library's temporary files but not made by it stay, also when they name the
+// destination itself.
+void TestFileCipher::unrelatedTemporaryLookAlikesSurvive()
+{
+    const QString folder = path("lookalikes");
+    QVERIFY(QDir().mkpath(folder));
+    const QStringList others{".x.0123456789ab.tmp", ".photo.jpg.abcdefabcdef.tmp",
+                             ".out.enc.0123456789ab.tmp"};
+    for (const QString& name : others) {
+        QVERIFY(writeFile(folder + "/" + name, "the user's own"));
+    }
+    QVERIFY(writeFile(path("l.bin"), patternBytes(700, 2)));
+    QVERIFY(enc(path("l.bin"), folder + "/out.enc", "pw"));
+    QVERIFY(enc(path("l.bin"), folder + "/out.enc", nullptr));
+    QVERIFY(dec(folder + "/out.enc", folder + "/out.enc.dec", nullptr));
+    QStringList expected = others;
+    expected << "out.enc"
+             << "out.enc.dec";
+    expected.sort();
+    QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    names.sort();
+    QCOMPARE(names, expected);
+    for (const QString& name : others) {
+        QCOMPARE(readFile(folder + "/" + name), QByteArray("the user's own"));
+    }
+}
+
+void TestFileCipher::destinationsThatAreNotFilesAreRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("encrypt");
+    for (bool encrypt : {true, false}) {
+        const char* way = encrypt ? "encrypt" : "decrypt";
+        QTest::addRow("%s to a FIFO", way) << QString("fifo") << encrypt;
+        QTest::addRow("%s to a link to a FIFO", way) << QString("link-fifo") << encrypt;
+        QTest::addRow("%s to a device node", way) << QString("device") << encrypt;
+        QTest::addRow("%s to a link to a device", way) << QString("link-device") << encrypt;
+        QTest::addRow("%s to a dangling link", way) << QString("dangling") << encrypt;
+    }
+}
+
+// The destination is refused, nothing changes, and no reader of a FIFO is left waiting.
+void TestFileCipher::destinationsThatAreNotFilesAreRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, encrypt);
+    QTemporaryDir folder(path("nodes-XXXXXX"));
+    QVERIFY(folder.isValid());
+    QVERIFY(writeFile(path("n.bin"), patternBytes(900, 5)));
+    QVERIFY(enc(path("n.bin"), path("n.enc"), "pw"));
+    const QByteArray node = QFile::encodeName(folder.filePath("node"));
+    const QByteArray dst = QFile::encodeName(folder.filePath("dst"));
+    if (kind == "fifo" || kind == "link-fifo") {
+        QCOMPARE(::mkfifo(node.constData(), 0600), 0);
+    } else if (kind == "device") {
+        if (::geteuid() != 0) {
+            QSKIP("needs root to make a device node");
+        }
+        QCOMPARE(::mknod(node.constData(), S_IFCHR | 0600, makedev(1, 3)), 0);
+    }
+    const QByteArray linked = kind == "link-device" ? QByteArray("/dev/null") : node;
+    if (kind.startsWith("link") || kind == "dangling") {
+        QCOMPARE(::symlink(linked.constData(), dst.constData()), 0);
+    } else {
+        QCOMPARE(::rename(node.constData(), dst.constData()), 0);
+    }
+    struct stat before;
+    QCOMPARE(::lstat(dst.constData(), &before), 0);
+
+    QVERIFY(!(encrypt ? enc(path("n.bin"), folder.filePath("dst"), "pw")
+                      : dec(path("n.enc"), folder.filePath("dst"), "pw")));
+    struct stat after;
+    QCOMPARE(::lstat(dst.constData(), &after), 0);
+    QCOMPARE(after.st_ino, before.st_ino);
+    QCOMPARE(after.st_mode, before.st_mode);
+    if (kind == "link-fifo") {
+        QCOMPARE(::stat(dst.constData(), &after), 0);
+        QVERIFY(S_ISFIFO(after.st_mode));
+    }
+    QVERIFY(QDir(folder.path()).entryList({".*.tmp"}, QDir::Hidden | QDir::Files | QDir::System).isEmpty());
+}
+
+// A link as the destination: the file it names receives the content, through a temporary file in
+// that file's folder; the link stays a link.
+void TestFileCipher::linkedDestinationWritesItsFile()
+{
+    QTemporaryDir links(path("links-XXXXXX"));
+    QTemporaryDir files(path("files-XXXXXX"));
+    QVERIFY(links.isValid() && files.isValid());
+    const QString file = files.filePath("real.enc");
+    QVERIFY(writeFile(file, "old content"));
+    QVERIFY(QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
+    const QString link = links.filePath("out.enc");
+    QVERIFY(QFile::link(file, link));
+    // A link to that link.
+    const QString chained = links.filePath("chained.enc");
+    QVERIFY(QFile::link(link, chained));
+    const QByteArray plain = patternBytes(1800, 6);
+    QVERIFY(writeFile(path("s.bin"), plain));
+
+    for (const QString& dst : {link, chained}) {
+        QVERIFY(enc(path("s.bin"), dst, nullptr));
+        QVERIFY(QFileInfo(link).isSymLink() && QFileInfo(chained).isSymLink());
+        QCOMPARE(QFile::symLinkTarget(link), file);
+        QVERIFY(dec(file, path("s.dec"), nullptr));
+        QCOMPARE(readFile(path("s.dec")), plain);
+        struct stat info;
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &info), 0);
+        QCOMPARE(int(info.st_mode & 07777), 0640);
+    }
+    // Decrypting through the link writes the file too.
+    QVERIFY(enc(path("s.bin"), path("s.enc"), "pw"));
+    QVERIFY(dec(path("s.enc"), link, "pw"));
+    QCOMPARE(readFile(file), plain);
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(QDir(links.path()).entryList(QDir::Files | QDir::Hidden | QDir::System).size(), 2);
+    QCOMPARE(QDir(files.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"real.enc"});
+}
+
+void TestFileCipher::plantedKeyIsRefused_data()
+{
+    QTest::addColumn<QString>("planted");
+    QTest::newRow("open folder, key others may write") << "open";
+    QTest::newRow("key of another user") << "key-owner";
+    QTest::newRow("folder of another user") << "folder-owner";
+    QTest::newRow("key a link to another file") << "link";
+}
+
+// A key pair someone else put in the store's place never wraps a file key.
+void TestFileCipher::plantedKeyIsRefused()
+{
+    QFETCH(QString, planted);
+    if (planted.endsWith("owner") && ::geteuid() != 0) {
+        QSKIP("needs root to give files to another user");
+    }
+    useStore("planted-" + planted);
+    const QString folder = QFileInfo(keyFile()).absolutePath();
+    QVERIFY(QDir().mkpath(folder));
+    const QByteArray pem = runOpenssl({"genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048"});
+    QVERIFY(!pem.isEmpty());
+    const QByteArray key = QFile::encodeName(keyFile());
+    const QByteArray folderName = QFile::encodeName(folder);
+    if (planted == "link") {
+        QVERIFY(writeFile(path("elsewhere.pem"), pem));
+        QCOMPARE(::chmod(QFile::encodeName(path("elsewhere.pem")).constData(), 0600), 0);
+        QCOMPARE(::symlink(QFile::encodeName(path("elsewhere.pem")).constData(), key.constData()), 0);
+    } else {
+        QVERIFY(writeFile(keyFile(), pem));
+        QCOMPARE(::chmod(key.constData(), planted == "open" ? 0666 : 0600), 0);
+    }
+    QCOMPARE(::chmod(folderName.constData(), 0777), 0);
+    if (planted == "key-owner") {
+        QCOMPARE(::chown(key.constData(), 65534, 65534), 0);
+    } else if (planted == "folder-owner") {
+        QCOMPARE(::chown(key.constData(), 65534, 65534), 0);
+        QCOMPARE(::chown(folderName.constData(), 65534, 65534), 0);
+    }
+
+    QVERIFY(writeFile(path("p.bin"), patternBytes(500, 9)));
+    QFile::remove(path("p.enc"));
+    QVERIFY(!enc(path("p.bin"), path("p.enc"), nullptr));
+    QVERIFY(!QFileInfo::exists(path("p.enc")));
+    QVERIFY(leftovers().isEmpty());
+    // The planted key is left as it is; only a folder of the user's own is closed.
+    if (planted != "link") {
+        QCOMPARE(readFile(keyFile()), pem);
+    }
+    struct stat info;
+    QCOMPARE(::lstat(folderName.constData(), &info), 0);
+    QCOMPARE(int(info.st_mode & 0777), planted == "folder-owner" ? 0777 : 0700);
 }
 
 // Decrypts argv[2] into argv[3] without a password, within 1 GiB of address space.

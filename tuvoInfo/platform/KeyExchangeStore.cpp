@@ -21,6 +21,22 @@ struct Wiped
     std::string text;
     ~Wiped() { OPENSSL_cleanse(&text[0], text.size()); }
 };
+
+bool isUsersAlone(const struct stat& st)
+{
+    return st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+// Whether the keys folder is the user's own folder (not a link); one that others may enter is
+// tightened to 0700, as a planted open folder could have had its key swapped.
+bool tightenKeyFolder(const std::string& folder)
+{
+    struct stat st;
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) {
+        return false;
+    }
+    return isUsersAlone(st) || ::chmod(folder.c_str(), 0700) == 0;
+}
 } // namespace
 
 KeyExchangeStore::KeyExchangeStore(std::string folder) : m_folder(std::move(folder)) {}
@@ -42,12 +58,16 @@ std::string KeyExchangeStore::keyPath() const
 
 PKeyPtr KeyExchangeStore::load(CryptoProvider& provider) const
 {
-    const int fd = ::open(keyPath().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (!tightenKeyFolder(m_folder)) {
+        return nullptr;
+    }
+    const int fd = ::open(keyPath().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) {
         return nullptr;
     }
+    // Only a key of the user's that no one else can read or have written.
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 ||
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !isUsersAlone(st) || st.st_size <= 0 ||
         static_cast<unsigned long long>(st.st_size) > MaxKeyFile) {
         ::close(fd);
         return nullptr;
@@ -67,8 +87,14 @@ PKeyPtr KeyExchangeStore::loadOrCreate(CryptoProvider& provider) const
     if (PKeyPtr key = load(provider)) {
         return key;
     }
-    if (!makeFolders(m_folder.c_str())) {
+    if (!makeFolders(m_folder.c_str()) || !tightenKeyFolder(m_folder)) {
         return nullptr;
+    }
+    // A key file that is there but failed its checks is refused, not replaced (nor can it be: the
+    // link below never replaces); one linked by a concurrent first use is read.
+    struct stat existing;
+    if (::lstat(keyPath().c_str(), &existing) == 0) {
+        return load(provider);
     }
     PKeyPtr key = provider.generateRsaKey(KeyBits);
     Wiped pem;

@@ -9,7 +9,9 @@ namespace tuvoinfo {
 class RoamingFolder;
 
 // The user's key-exchange pair (the default key container): an RSA key in an unencrypted PKCS#8
-// file of mode 0600 in a 0700 folder below the roaming folder.
+// file of mode 0600 in a 0700 folder below the roaming folder. A key file or folder of another
+// user's, a key file that others may read or write, or a link is refused; the folder is tightened
+// to 0700 when others may enter it.
 class KeyExchangeStore
 {
 public:
