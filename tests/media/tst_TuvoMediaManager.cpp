@@ -306,6 +306,45 @@ private slots:
         QCOMPARE(asked.at(2).field(QStringLiteral("sound_id")), QStringLiteral("3"));
     }
 
+    // The next sound's reply names no sound or another one: it is still the sound that was asked
+    // for, it plays, and the end of it moves on again.
+    void replyNamingAnotherSoundPlaysTheAskedOne_data()
+    {
+        QTest::addColumn<QString>("id"); // "-": the reply has no "id"
+        QTest::newRow("no id") << "-";
+        QTest::newRow("another id") << "3";
+        QTest::newRow("empty id") << "";
+    }
+
+    void replyNamingAnotherSoundPlaysTheAskedOne()
+    {
+        QFETCH(QString, id);
+        TuvoMediaManager* media = fresh({1, 2, 3});
+        QVERIFY(play(1));
+        const DemoSounds::Sound& two = _table[2];
+        QJsonObject sound{{QStringLiteral("name"), two.name},
+                          {QStringLiteral("length"), two.length},
+                          {QStringLiteral("source"), two.source}};
+        if (id != QLatin1String("-")) {
+            sound.insert(QStringLiteral("id"), id);
+        }
+        _service.script(QStringLiteral("/sound/info"), LocalResponse::json(1, QStringLiteral("ok"), sound),
+                        1);
+        QSignalSpy started(media, &TuvoMediaManager::signal_startPlayMusic);
+        QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, 25000);
+        QCOMPARE(idsOf(started), QStringLiteral("2"));
+        QVERIFY(waitPlaying());
+        QCOMPARE(media->getCurrentSoundId(), QStringLiteral("2"));
+        QCOMPARE(media->getPlayListManager()->getIdList().join(QLatin1Char(',')), QStringLiteral("1,2,3"));
+        // Its end moves on to the next sound, and asking for it again is not swallowed.
+        QTRY_COMPARE_WITH_TIMEOUT(started.count(), 2, 25000);
+        QCOMPARE(idsOf(started), QStringLiteral("2,3"));
+        QVERIFY(waitPlaying());
+        started.clear();
+        media->slot_soundPlayDo(2, false);
+        QTRY_COMPARE_WITH_TIMEOUT(idsOf(started), QStringLiteral("2"), 15000);
+    }
+
     // Nothing in the list plays: one pass through it, then playback stops.
     void wholePassWithoutPlayStops()
     {
