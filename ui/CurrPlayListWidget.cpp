@@ -72,9 +72,9 @@ void CurrPlayListWidget::deleteOneItemFromListWnd(QString id, QListWidgetItem* i
         return;
     }
     // Moves on in list order, as the bar's delete does (the play type could pick the deleted sound
-    // again), and only when a sound was playing: a paused or stopped list stays quiet.
+    // again), once any track has been loaded: playing, paused or stopped alike.
     if (id == _playList->getCurrentId() && _playList->count() > 1 &&
-        _media->getPlayStatus() == MUESIC_PLAY_PLAYING) {
+        _media->getPlayStatus() != MUESIC_PLAY_NONE) {
         _media->slot_mediaPlayNext();
     }
     _playList->remove(id);

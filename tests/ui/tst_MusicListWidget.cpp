@@ -110,7 +110,10 @@ private:
                                          QStringLiteral("4")})
     {
         _popup.reset();
-        media()->mediaStop();
+        // A stop would count as a loaded track from then on.
+        if (media()->getPlayStatus() != MUESIC_PLAY_NONE) {
+            media()->mediaStop();
+        }
         playList()->clear();
         for (const QString& id : ids) {
             media()->addItemToPlayList(
@@ -222,6 +225,10 @@ private slots:
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("playing");
         QTest::addColumn<QString>("expect");
+        // First, while nothing has been loaded since the player was made.
+        QTest::newRow("delete the current row, nothing loaded") << "delete 1"
+                                                                << ""
+                                                                << "list 2,3,4 plays none";
         QTest::newRow("double-click another row plays it") << "dclick 3"
                                                            << "1"
                                                            << "plays 3";
@@ -243,12 +250,13 @@ private slots:
         QTest::newRow("delete the playing last row: wraps") << "delete 4"
                                                             << "4"
                                                             << "list 1,2,3 plays 1";
-        QTest::newRow("delete the paused row: no advance") << "delete 2"
-                                                           << "2 paused"
-                                                           << "list 1,3,4 plays none";
-        QTest::newRow("delete the current row, nothing loaded") << "delete 1"
-                                                                << ""
-                                                                << "list 2,3,4 plays none";
+        // Any loaded track moves on, not only one that plays.
+        QTest::newRow("delete the paused row: next in list order") << "delete 2"
+                                                                   << "2 paused"
+                                                                   << "list 1,3,4 plays 3";
+        QTest::newRow("delete the stopped row: next in list order") << "delete 2"
+                                                                    << "2 stopped"
+                                                                    << "list 1,3,4 plays 3";
         QTest::newRow("clear") << "clear"
                                << "1"
                                << "list  plays none";
@@ -266,9 +274,15 @@ private slots:
             if (playing.endsWith(QLatin1String("paused"))) {
                 media()->slot_clickePushButtonPlay();
                 QTRY_COMPARE(media()->getPlayStatus(), MUESIC_PLAY_PAUSED);
+            } else if (playing.endsWith(QLatin1String("stopped"))) {
+                media()->mediaStop();
+                QCOMPARE(media()->getPlayStatus(), MUESIC_PLAY_STOPPED);
             }
         } else {
             playList()->setCurrentId(1);
+            if (expect.endsWith(QLatin1String("plays none"))) {
+                QCOMPARE(media()->getPlayStatus(), MUESIC_PLAY_NONE);
+            }
         }
         QTest::mouseClick(_popup->currentTab(), Qt::LeftButton);
         _service.clearRequests();
