@@ -23,6 +23,7 @@
 #include "ui/MusicListWidget.h"
 #include "ui/OffLineListWidgetItem.h"
 #include "ui/OffLinePlayLIstWidget.h"
+#include "ui/PlayListPageKit.h"
 #include "ui/windgetLabel.h"
 
 #include <QFile>
@@ -204,6 +205,60 @@ private slots:
         QCOMPARE(currentList()->count(), 4);
         QTest::mouseClick(_popup->currentTab(), Qt::LeftButton);
         QCOMPARE(currentList()->count(), 5);
+    }
+
+    // A long play list lists every entry, but only the rows near the view have their widgets; the
+    // others are made when scrolled to, with the playing mark of the latest play request.
+    void longListMakesTheRowsInView()
+    {
+        const int entries = 2000;
+        _popup.reset();
+        playList()->clear();
+        QVector<PlayListItem> items;
+        for (int i = 1; i <= entries; ++i) {
+            items.append(PlayListItem{QString::number(i), QStringLiteral("sound %1").arg(i), i % 2,
+                                      formatDuration(i)});
+        }
+        QCOMPARE(playList()->appendItems(items), entries);
+        _popup.reset(new MusicListWidget);
+        _popup->show();
+        QVERIFY(QTest::qWaitForWindowExposed(_popup.get()));
+        QListWidget* list = currentList();
+        QCOMPARE(list->count(), entries);
+        const auto made = [list] {
+            int count = 0;
+            for (int i = 0; i < list->count(); ++i) {
+                count += list->itemWidget(list->item(i)) ? 1 : 0;
+            }
+            return count;
+        };
+        const int inView = list->viewport()->height() / PlayListPageKit::rowHeight(_popup->currentPage());
+        QVERIFY2(made() >= inView && made() <= 4 * inView + 4, qPrintable(QString::number(made())));
+        QCOMPARE(rowAt<CurrListWidgetItem>(list, 0)->name, QStringLiteral("sound 1"));
+        QVERIFY(!rowAt<CurrListWidgetItem>(list, entries - 1));
+
+        emit media()->signal_soundPlayDo(entries, false);
+        list->scrollToBottom();
+        QTRY_VERIFY(rowAt<CurrListWidgetItem>(list, entries - 1));
+        auto* last = rowAt<CurrListWidgetItem>(list, entries - 1);
+        QCOMPARE(last->name, QStringLiteral("sound %1").arg(entries));
+        QCOMPARE(last->like, 0);
+        QCOMPARE(last->len, formatDuration(entries));
+        QCOMPARE(last->playingId(), QString::number(entries));
+        QVERIFY(made() <= 8 * inView + 8);
+
+        // Deleting a row in view brings the next one into it.
+        const int lastRow = list->count() - 1;
+        QTRY_VERIFY(list->indexAt(QPoint(1, 1)).row() > 0);
+        const int firstShown = list->indexAt(QPoint(1, 1)).row();
+        QTest::mouseClick(buttonOf(rowAt<CurrListWidgetItem>(list, firstShown), QStringLiteral("del1")),
+                          Qt::LeftButton);
+        QTRY_COMPARE(list->count(), lastRow);
+        QCOMPARE(playList()->count(), entries - 1);
+        QTRY_VERIFY(list->indexAt(QPoint(1, 1)).isValid());
+        for (int i = list->indexAt(QPoint(1, 1)).row(); i < list->count(); ++i) {
+            QVERIFY2(rowAt<CurrListWidgetItem>(list, i), qPrintable(QString::number(i)));
+        }
     }
 
     void emptyPlayListLinksToTheHomePage()
