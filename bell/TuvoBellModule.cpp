@@ -21,6 +21,7 @@
 
 namespace {
 const char kPayingBell[] = "tuvoPayingBell";
+const char kCutFlow[] = "tuvoCutFlow";
 const int kLongestBellSeconds = 40;
 
 QString chooseFolderWithDialog(QWidget* parent)
@@ -71,9 +72,10 @@ QString TuvoBellModule::bellFileName(const QString& name)
     return base + suffix;
 }
 
-QString TuvoBellModule::cutFilePath(const QString& source, const QString& start, int seconds)
+QString TuvoBellModule::cutFilePath(const QString& source, const QString& start, int seconds, int recordId)
 {
-    return bellFilePath(source + QLatin1Char('\n') + start + QLatin1Char('\n') + QString::number(seconds));
+    return bellFilePath(source + QLatin1Char('\n') + start + QLatin1Char('\n') + QString::number(seconds) +
+                        QLatin1Char('\n') + QString::number(recordId));
 }
 
 void TuvoBellModule::showMessage(const QString& text)
@@ -90,6 +92,24 @@ void TuvoBellModule::showDownloadFailed()
 int TuvoBellModule::payingBellOf(QObject* holder) const
 {
     return holder ? holder->property(kPayingBell).toInt() : 0;
+}
+
+int TuvoBellModule::cutFlowOf(QObject* sender) const
+{
+    const int flow = sender ? sender->property(kCutFlow).toInt() : 0;
+    return _cutFlows.contains(flow) ? flow : 0;
+}
+
+void TuvoBellModule::tagCutFlow(QObject* object, int flow)
+{
+    if (object) {
+        object->setProperty(kCutFlow, flow);
+    }
+}
+
+void TuvoBellModule::endCutFlow(QObject* sender)
+{
+    _cutFlows.remove(cutFlowOf(sender));
 }
 
 // Requests.
@@ -301,57 +321,86 @@ void TuvoBellModule::slot_onGetBellEditInfoSuccess(QString response)
 {
     BellEditInfoResponse reply;
     parseJsonEntity(response, &reply);
-    _editInfo = reply.result;
-    if (_editInfo.bell_id >= 1) {
-        requestBellInfo(_editInfo.bell_id);
+    const tuvoBellEditInfo record = reply.result;
+    if (record.bell_id >= 1) {
+        requestBellInfo(record.bell_id);
         _logMode = false;
-        _currentBellId = _editInfo.bell_id;
+        _currentBellId = record.bell_id;
         return;
     }
-    if (_editInfo.times < 1 || _editInfo.times > kLongestBellSeconds) {
+    if (record.times < 1 || record.times > kLongestBellSeconds) {
         showMessage(QStringLiteral("铃声时长请控制40秒以内"));
         return;
     }
-    if (!isNonNegativeNumber(_editInfo.start_time)) {
+    if (!isNonNegativeNumber(record.start_time)) {
         showDownloadFailed();
         return;
     }
+    // A second flow of one record would cut into the same file and add the ringtone twice.
+    for (const CutFlow& flow : qAsConst(_cutFlows)) {
+        if (flow.record.id == record.id) {
+            qDebug("slot_onGetBellEditInfoSuccess %d: a ringtone is being made from it", record.id);
+            return;
+        }
+    }
+    const int flow = ++_lastCutFlow;
+    const QString cutFile = cutFilePath(record.sound_source, record.start_time, record.times, record.id);
+    _cutFlows.insert(flow, CutFlow{record, cutFile});
     promptMessageWidget::showTextPrompt(QStringLiteral("正在下载，请稍等..."), this, 5);
-    TuvoFfmpeg::startCut(this, _editInfo.sound_source, _editInfo.start_time, QString::number(_editInfo.times),
-                         cutFilePath(_editInfo.sound_source, _editInfo.start_time, _editInfo.times));
+    tagCutFlow(TuvoFfmpeg::startCut(this, record.sound_source, record.start_time,
+                                    QString::number(record.times), cutFile),
+               flow);
 }
 
 void TuvoBellModule::slot_bellCutFinish(QString _localFile)
 {
-    _cutFile = _localFile;
+    const int flow = cutFlowOf(sender());
+    if (flow == 0) {
+        return;
+    }
+    _cutFlows[flow].cutFile = _localFile;
     requestUploadToken();
+    tagCutFlow(_uploadTokenHolder, flow);
 }
 
 void TuvoBellModule::slot_bellCutFailed()
 {
+    endCutFlow(sender());
     showDownloadFailed();
 }
 
 void TuvoBellModule::slot_onGetBellUploadTokenSuccess(QString response)
 {
+    const int flow = cutFlowOf(sender());
+    if (flow == 0) {
+        return;
+    }
     UploadTokenResponse reply;
     parseJsonEntity(response, &reply);
-    const QString key = md5Hex(_editInfo.name + QString::number(QDateTime::currentSecsSinceEpoch()));
-    TuvoUploadBell::startUpload(this, key, _cutFile, reply.result.data.token);
+    const CutFlow& made = _cutFlows[flow];
+    const QString key = md5Hex(made.record.name + QString::number(QDateTime::currentSecsSinceEpoch()));
+    tagCutFlow(TuvoUploadBell::startUpload(this, key, made.cutFile, reply.result.data.token), flow);
 }
 
 void TuvoBellModule::slot_uploadBellFinish(QString _key)
 {
-    requestAddBell(_editInfo, _key);
+    const int flow = cutFlowOf(sender());
+    if (flow == 0) {
+        return;
+    }
+    requestAddBell(_cutFlows[flow].record, _key);
+    tagCutFlow(_addBellHolder, flow);
 }
 
 void TuvoBellModule::slot_uploadBellFailed()
 {
+    endCutFlow(sender());
     showDownloadFailed();
 }
 
 void TuvoBellModule::slot_onPostBeelMakeSaveSuccess(QString response)
 {
+    endCutFlow(sender());
     BellIdResponse reply;
     parseJsonEntity(response, &reply);
     bool isNumber = false;
@@ -366,6 +415,7 @@ void TuvoBellModule::slot_onPostBeelMakeSaveSuccess(QString response)
 
 void TuvoBellModule::slot_onPostBeelMakeSaveError(QString response)
 {
+    endCutFlow(sender());
     BellIdResponse reply;
     parseJsonEntity(response, &reply);
     showMessage(reply.message);
@@ -409,6 +459,7 @@ void TuvoBellModule::slot_onPostBeelEditSaveError(QString response)
 void TuvoBellModule::slot_onPostBeelMakeSaveFailure(BaseEntity entity)
 {
     Q_UNUSED(entity)
+    endCutFlow(sender());
 }
 
 void TuvoBellModule::slot_onGetBellInfoFailure(BaseEntity entity)
@@ -439,4 +490,5 @@ void TuvoBellModule::slot_onGetBellEditInfoFailure(BaseEntity entity)
 void TuvoBellModule::slot_onGetBellUploadTokenFailure(BaseEntity entity)
 {
     Q_UNUSED(entity)
+    endCutFlow(sender());
 }

@@ -4,6 +4,7 @@
 #include "net/tuvoBellEditInfo.h"
 #include "web/WebPageType.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -30,8 +31,8 @@ public:
     // name as one file-name component plus ".m4r": no path separators, characters Windows does not
     // allow, control characters or NUL, at most 255 UTF-8 bytes, never empty.
     static QString bellFileName(const QString& name);
-    // The cache file of a cut: one per source, start and length.
-    static QString cutFilePath(const QString& source, const QString& start, int seconds);
+    // The cache file of a cut: one per edit record, source, start and length.
+    static QString cutFilePath(const QString& source, const QString& start, int seconds, int recordId);
 
 signals:
     void signal_updateWebPage(WEB_PAGE_TYPE type);
@@ -81,6 +82,19 @@ private:
     // The ringtone a purchase reply belongs to.
     int payingBellOf(QObject* holder) const;
 
+    // A ringtone made from an edit record, from the record's reply to the added ringtone's reply:
+    // its own record and cut file, whatever other flows do meanwhile. Its reply holders and
+    // workers carry its number.
+    struct CutFlow
+    {
+        tuvoBellEditInfo record;
+        QString cutFile;
+    };
+    // The flow of a reply holder or worker that sent a signal; 0 when it belongs to none.
+    int cutFlowOf(QObject* sender) const;
+    void tagCutFlow(QObject* object, int flow);
+    void endCutFlow(QObject* sender);
+
     QPointer<EntityNetworkReplyHolder> _addBellHolder;
     QPointer<EntityNetworkReplyHolder> _addEditLogHolder;
     QPointer<EntityNetworkReplyHolder> _coinsHolder; // coins, download and purchase
@@ -93,8 +107,8 @@ private:
     bool _logMode = false;
     bool _canBuy = false;
     int _currentBellId = 0;
-    tuvoBellEditInfo _editInfo;
-    QString _cutFile;
+    QHash<int, CutFlow> _cutFlows;
+    int _lastCutFlow = 0;
     // Ringtones whose purchase box is open or whose purchase is on its way: one flow each.
     QSet<int> _buying;
     FolderChooser _folderChooser;

@@ -72,7 +72,8 @@ void TuvoFfmpeg::setTimeoutForTesting(int milliseconds)
     timeoutForTesting() = milliseconds;
 }
 
-void TuvoFfmpeg::startCut(QObject* parent, QString input, QString start, QString seconds, QString output)
+TuvoFfmpeg* TuvoFfmpeg::startCut(QObject* parent, QString input, QString start, QString seconds,
+                                 QString output)
 {
     const QString logText =
         QStringLiteral(" -ss %1 -t %2 -i %3 %4").arg(start).arg(seconds).arg(input).arg(output);
@@ -84,6 +85,7 @@ void TuvoFfmpeg::startCut(QObject* parent, QString input, QString start, QString
     connect(worker, SIGNAL(signal_bellCutFailed()), parent, SLOT(slot_bellCutFailed()));
     connect(worker, SIGNAL(finished()), worker, SLOT(deleteLater()));
     worker->start(QThread::InheritPriority);
+    return worker;
 }
 
 void TuvoFfmpeg::setParams(QString logText, QString input, QString output, QStringList arguments)

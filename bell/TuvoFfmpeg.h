@@ -19,7 +19,9 @@ public:
     ~TuvoFfmpeg() override;
 
     // The module's slots take the result: slot_bellCutFinish(QString) and slot_bellCutFailed().
-    static void startCut(QObject* parent, QString input, QString start, QString seconds, QString output);
+    // Returns the started worker, so that the caller can tell its result from another's.
+    static TuvoFfmpeg* startCut(QObject* parent, QString input, QString start, QString seconds,
+                                QString output);
     // arguments: ffmpeg's options before its output file, which run() adds.
     void setParams(QString logText, QString input, QString output, QStringList arguments);
 

@@ -31,7 +31,7 @@ void TuvoUploadBell::setTimeoutForTesting(int milliseconds)
     timeoutForTesting() = milliseconds;
 }
 
-void TuvoUploadBell::startUpload(QObject* parent, QString key, QString localFile, QString token)
+TuvoUploadBell* TuvoUploadBell::startUpload(QObject* parent, QString key, QString localFile, QString token)
 {
     auto* worker = new TuvoUploadBell(parent, key, localFile, token);
     qDebug("_localFile:%s", qUtf8Printable(localFile));
@@ -39,6 +39,7 @@ void TuvoUploadBell::startUpload(QObject* parent, QString key, QString localFile
     connect(worker, SIGNAL(signal_uploadBellFailed()), parent, SLOT(slot_uploadBellFailed()));
     connect(worker, SIGNAL(finished()), worker, SLOT(deleteLater()));
     worker->start(QThread::InheritPriority);
+    return worker;
 }
 
 void TuvoUploadBell::run()

@@ -14,7 +14,8 @@ public:
     ~TuvoUploadBell() override;
 
     // The module's slots take the result: slot_uploadBellFinish(QString) and slot_uploadBellFailed().
-    static void startUpload(QObject* parent, QString key, QString localFile, QString token);
+    // Returns the started worker, so that the caller can tell its result from another's.
+    static TuvoUploadBell* startUpload(QObject* parent, QString key, QString localFile, QString token);
     // Test seam: the transfer time-out for uploads started from now on; 0 or less restores it.
     static void setTimeoutForTesting(int milliseconds);
 

@@ -30,6 +30,27 @@ void TuvoCurrPlayListManager::insertItem(const PlayListItem& item, QString after
     saveCache();
 }
 
+int TuvoCurrPlayListManager::appendItems(const QVector<PlayListItem>& items)
+{
+    int appended = 0;
+    {
+        QMutexLocker lock(&_mutex);
+        _order.reserve(_order.size() + items.size());
+        for (const PlayListItem& item : items) {
+            if (_items.contains(item.id)) {
+                continue;
+            }
+            _order.append(item.id);
+            _items.insert(item.id, item);
+            ++appended;
+        }
+    }
+    if (appended > 0) {
+        saveCache();
+    }
+    return appended;
+}
+
 void TuvoCurrPlayListManager::remove(const QString& id)
 {
     {

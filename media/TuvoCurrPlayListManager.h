@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 // The current play list: the sounds played or queued, in play order, and the current sound's id.
 // Kept in "catch.dat", read when made and rewritten whole after every change. Main thread only.
@@ -20,6 +21,9 @@ public:
 
     // afterId <= 0 appends; otherwise the item goes right after afterId, or first when it is not listed.
     void insertItem(const PlayListItem& item, QString afterId);
+    // Appends, in order, the items whose id is not listed yet, as one change: one pass, one save.
+    // Returns how many were appended.
+    int appendItems(const QVector<PlayListItem>& items);
     void remove(const QString& id);
     void clear();
     void updateItem(const PlayListItem& item);

@@ -50,6 +50,8 @@ void TuvoMediaHttpRequest::slot_onLoadSoundInfoSuccess(const SoundRequest& reque
         emit signal_loadSoundInfoFailed(request.soundId, request.type);
         return;
     }
+    // The reply is for the sound that was asked for, whatever id it names (or none).
+    reply.result.id = QString::number(request.soundId);
     _cache = CachedSound{request.soundId, reply.result};
     answer(request, reply.result);
     qDebug("slot_onLoadSoundInfoSuccess url:%s", qUtf8Printable(reply.result.source));

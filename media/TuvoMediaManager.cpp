@@ -12,10 +12,21 @@
 #include <QSet>
 #include <QStringList>
 #include <QThread>
+#include <QVector>
 #include <QtDebug>
 
 namespace {
 const char kPlayerInfoKey[] = "playerInfo";
+
+PlayListItem itemOf(const soundInfoEntity& sound)
+{
+    PlayListItem item;
+    item.id = sound.id;
+    item.name = sound.name;
+    item.like = sound.is_like;
+    item.len = formatDuration(sound.length);
+    return item;
+}
 } // namespace
 
 TuvoMediaManager* TuvoMediaManager::makeInstance()
@@ -195,11 +206,7 @@ void TuvoMediaManager::insertSoundInPlayList(soundInfoEntity* info, int afterId)
         }
         _playList->remove(info->id);
     }
-    PlayListItem item;
-    item.id = info->id;
-    item.name = info->name;
-    item.like = info->is_like;
-    item.len = formatDuration(info->length);
+    const PlayListItem item = itemOf(*info);
     qDebug("item.len: _soundInfo.length:%s %d", qUtf8Printable(item.len), info->length);
     if (!_playList->contains(item.id)) {
         _playList->insertItem(item, QString::number(afterId));
@@ -360,9 +367,22 @@ void TuvoMediaManager::slot_getSoundsAllInfo(tuvoSoundsAllInfo_t _soundsAllInfo)
     if (_soundsAllInfo.isEmpty()) {
         return;
     }
-    for (soundInfoEntity& sound : _soundsAllInfo) {
-        insertSoundInPlayList(&sound, 0);
+    // One change for the whole answer: new sounds appended in order, listed ones left in place,
+    // the file written once.
+    const int taken = qMin(int(_soundsAllInfo.size()), kMostSoundsPerList);
+    if (taken < _soundsAllInfo.size()) {
+        qWarning("slot_getSoundsAllInfo: %d sounds, only the first %d are taken", int(_soundsAllInfo.size()),
+                 taken);
     }
+    QVector<PlayListItem> items;
+    items.reserve(taken);
+    for (int i = 0; i < taken; ++i) {
+        if (!_playList->contains(_soundsAllInfo.at(i).id)) {
+            items.append(itemOf(_soundsAllInfo.at(i)));
+        }
+    }
+    const int appended = _playList->appendItems(items);
+    qDebug("slot_getSoundsAllInfo sounds:%d appended:%d", taken, appended);
     emit signal_soundPlayDo(_soundsAllInfo.first().id.toInt(), true);
 }
 

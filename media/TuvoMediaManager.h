@@ -24,6 +24,10 @@ class TuvoMediaManager : public QObject
 {
     Q_OBJECT
 public:
+    // The most sounds one "sound.play.lists" answer adds to the play list; the rest is left out,
+    // so that the list and its file stay small enough to change at once.
+    static constexpr int kMostSoundsPerList = 20000;
+
     static TuvoMediaManager* makeInstance();
     explicit TuvoMediaManager(QObject* parent = nullptr);
     ~TuvoMediaManager() override;

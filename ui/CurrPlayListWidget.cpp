@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 
 CurrPlayListWidget::CurrPlayListWidget(QSize size, QWidget* parent)
     : BaseWidget(parent), _media(LazySingleton<TuvoMediaManager>::instance()),
@@ -35,6 +36,10 @@ CurrPlayListWidget::CurrPlayListWidget(QSize size, QWidget* parent)
     connect(_clearButton, &QPushButton::released, this, &CurrPlayListWidget::clear_list);
 
     _list = PlayListPageKit::makeList(this);
+    connect(_list->verticalScrollBar(), &QScrollBar::valueChanged, this, &CurrPlayListWidget::makeRowsInView);
+    // Every play request moves the rows' mark, also of rows not made yet.
+    connect(_media, &TuvoMediaManager::signal_soundPlayDo, this,
+            [this](int soundId) { _rowsPlayingId = QString::number(soundId); });
 }
 
 void CurrPlayListWidget::updateList()
@@ -44,10 +49,12 @@ void CurrPlayListWidget::updateList()
     if (_list->count() > 0) {
         _list->clear();
     }
+    _rowsPlayingId = _playList->getCurrentId();
     for (const QString& id : ids) {
         const PlayListItem entry = _playList->getItem(id);
         addListItem(entry.id, entry.name, entry.like, entry.len);
     }
+    makeRowsInView();
     _list->setVisible(!ids.isEmpty());
 }
 
@@ -55,7 +62,14 @@ void CurrPlayListWidget::addListItem(QString id, QString name, int like, QString
 {
     auto* item = new QListWidgetItem(_list);
     item->setSizeHint(QSize(0, PlayListPageKit::rowHeight(this)));
-    auto* row = new CurrListWidgetItem(id, name, like, len, _playList->getCurrentId(), item, _list);
+    item->setData(Qt::UserRole, QVariant::fromValue(PlayListItem{id, name, like, len}));
+}
+
+void CurrPlayListWidget::makeRow(QListWidgetItem* item)
+{
+    const PlayListItem entry = item->data(Qt::UserRole).value<PlayListItem>();
+    auto* row =
+        new CurrListWidgetItem(entry.id, entry.name, entry.like, entry.len, _rowsPlayingId, item, _list);
     connect(row, SIGNAL(delete_btn_signal(QString, QListWidgetItem*)), this,
             SLOT(deleteOneItemFromListWnd(QString, QListWidgetItem*)));
     connect(row, SIGNAL(label_clicked(QString)), this, SLOT(play_sound_changed(QString)));
@@ -64,17 +78,39 @@ void CurrPlayListWidget::addListItem(QString id, QString name, int like, QString
     _list->setItemWidget(item, row);
 }
 
+void CurrPlayListWidget::makeRowsInView()
+{
+    const int count = _list->count();
+    if (count == 0) {
+        return;
+    }
+    const int rowHeight = qMax(1, PlayListPageKit::rowHeight(this));
+    const int shown = qMax(_list->height(), _list->viewport()->height()) / rowHeight + 1;
+    const int position = _list->verticalScrollBar()->value();
+    const int first =
+        _list->verticalScrollMode() == QAbstractItemView::ScrollPerItem ? position : position / rowHeight;
+    const int from = qBound(0, first - shown, count);
+    const int to = qBound(0, first + 2 * shown, count);
+    for (int index = from; index < to; ++index) {
+        QListWidgetItem* item = _list->item(index);
+        if (!_list->itemWidget(item)) {
+            makeRow(item);
+        }
+    }
+}
+
 void CurrPlayListWidget::deleteOneItemFromListWnd(QString id, QListWidgetItem* item)
 {
-    // The view lets the row go once its signal has returned.
+    // The view lets the row go once its signal has returned; the rows below move up into view.
     delete item;
+    makeRowsInView();
     if (!_playList->contains(id)) {
         return;
     }
     // Moves on in list order, as the bar's delete does (the play type could pick the deleted sound
-    // again), and only when a sound was playing: a paused or stopped list stays quiet.
+    // again), once any track has been loaded: playing, paused or stopped alike.
     if (id == _playList->getCurrentId() && _playList->count() > 1 &&
-        _media->getPlayStatus() == MUESIC_PLAY_PLAYING) {
+        _media->getPlayStatus() != MUESIC_PLAY_NONE) {
         _media->slot_mediaPlayNext();
     }
     _playList->remove(id);
@@ -117,4 +153,5 @@ void CurrPlayListWidget::resizeEvent(QResizeEvent*)
     _emptyLabel->setGeometry(int(0.1 * w), int(0.5 * h), int(0.8 * w), int(0.05 * h));
     _linkLabel->setGeometry(int(0.1 * w), int(0.55 * h), int(0.8 * w), int(0.05 * h));
     _list->setGeometry(int(0.03 * w), int(0.1 * h), int(0.96 * w), int(0.88 * h));
+    makeRowsInView();
 }

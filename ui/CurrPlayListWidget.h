@@ -16,7 +16,8 @@ class TuvoMediaManager;
 
 // The current-play-list page of the play-list pop-up: one row per sound in play order, the
 // playing one marked. Rebuilt from the play list each time its tab is chosen; it does not follow
-// later changes. GUI thread only; its children are its own; the play list is the media manager's.
+// later changes. A row's widget is made once the row comes near the view, so a long list costs
+// what is shown. GUI thread only; its children are its own; the play list is the media manager's.
 class CurrPlayListWidget : public BaseWidget
 {
     Q_OBJECT
@@ -44,6 +45,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void makeRow(QListWidgetItem* item);
+    // Makes the widgets of the rows in view and of one screen above and below.
+    void makeRowsInView();
+
     TuvoMediaManager* _media;
     TuvoCurrPlayListManager* _playList;
     QPixmap _background;
@@ -51,4 +56,6 @@ private:
     ClickedLabel* _linkLabel = nullptr;
     QPushButton* _clearButton = nullptr;
     QListWidget* _list = nullptr;
+    // The playing id the rows believe in: a row made later starts from it.
+    QString _rowsPlayingId;
 };

@@ -176,8 +176,9 @@ void TuvoMiniPlayWidget::on_pushButtonLike_clicked()
     if (_mediaManager->getPlayStatus() == MUESIC_PLAY_NONE) {
         return;
     }
-    _currentSound.is_like = _currentSound.is_like == 0 ? 1 : 0;
-    _mediaManager->setSoundLike(_currentSound.id, _currentSound.is_like);
+    // The record keeps what is shown: both change together when the service has taken the like
+    // (slot_updateLikePic), so a refused one leaves the next click asking the same again.
+    _mediaManager->setSoundLike(_currentSound.id, _currentSound.is_like == 0 ? 1 : 0);
 }
 
 void TuvoMiniPlayWidget::on_pushButtonPlayType_clicked()

@@ -12,10 +12,13 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMap>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <algorithm>
 
 namespace {
 // Records every message box as it is shown (its texts, joined by "|") and answers it with the next
@@ -58,6 +61,9 @@ public:
     }
 };
 
+// Edit-record id: seconds of the cut uploaded for the ringtone added from it.
+using SecondsByLog = QMap<int, int>;
+
 QStringList posted(const LocalService& service)
 {
     QStringList paths;
@@ -87,6 +93,20 @@ private:
     QByteArray bellBytes() { return belltest::served(&_service, QStringLiteral("/media/bell-601.mp3")); }
     QString saved(const QString& name) const { return _folder->filePath(name); }
 
+    // Seconds of audio in what the storage holds; -1 when there is none.
+    double uploadedSeconds(const QByteArray& content) const
+    {
+        const QString cut = _folder->filePath(QStringLiteral("uploaded.m4a"));
+        QFile stored(cut);
+        if (!stored.open(QIODevice::WriteOnly) || stored.write(content) != content.size()) {
+            return -1;
+        }
+        stored.close();
+        const double seconds = belltest::audioSeconds(cut);
+        QFile::remove(cut);
+        return seconds;
+    }
+
     // Waits until these paths were posted, then a little longer for anything that should not come.
     void settle(const QStringList& expected)
     {
@@ -106,6 +126,19 @@ private slots:
     {
         delete _bells;
         _bells = DemoBells::installDemo(&_service, _sounds);
+        // Records beside the demo's: too long, a negative start, a source that is not http, and
+        // two more to cut (one the same stretch as 501).
+        const QString sound = _sounds->mediaUrl(QStringLiteral("sound-1.mp3"));
+        _bells->addEditLog(
+            {504, 1, 41, QStringLiteral("0"), QStringLiteral("41"), sound, QStringLiteral("长"), 0});
+        _bells->addEditLog(
+            {505, 1, 5, QStringLiteral("-1"), QStringLiteral("4"), sound, QStringLiteral("负"), 0});
+        _bells->addEditLog({506, 1, 5, QStringLiteral("0"), QStringLiteral("5"),
+                            QStringLiteral("file:///etc/hostname"), QStringLiteral("本地"), 0});
+        _bells->addEditLog(
+            {507, 1, 4, QStringLiteral("1"), QStringLiteral("5"), sound, QStringLiteral("第二段"), 0});
+        _bells->addEditLog(
+            {508, 1, 10, QStringLiteral("5"), QStringLiteral("15"), sound, QStringLiteral("同一段"), 0});
         _service.clearRequests();
         _service.clearScripts();
         AppConfig::setValue(AppConfig::UploadHost, _service.baseUrl() + QStringLiteral("/upload"));
@@ -343,13 +376,6 @@ private slots:
         QFETCH(QStringList, posts);
         QFETCH(QStringList, boxes);
         QFETCH(QString, file);
-        const QString sound = _sounds->mediaUrl(QStringLiteral("sound-1.mp3"));
-        _bells->addEditLog(
-            {504, 1, 41, QStringLiteral("0"), QStringLiteral("41"), sound, QStringLiteral("长"), 0});
-        _bells->addEditLog(
-            {505, 1, 5, QStringLiteral("-1"), QStringLiteral("4"), sound, QStringLiteral("负"), 0});
-        _bells->addEditLog({506, 1, 5, QStringLiteral("0"), QStringLiteral("5"),
-                            QStringLiteral("file:///etc/hostname"), QStringLiteral("本地"), 0});
         if (upload == QLatin1String("rejected")) {
             _service.script(QStringLiteral("/upload"), LocalResponse::raw(401, "{\"error\":\"bad token\"}"));
         } else if (upload == QLatin1String("refused")) {
@@ -377,13 +403,7 @@ private slots:
             QCOMPARE(add.field(QStringLiteral("end_time")), QStringLiteral("15"));
             QCOMPARE(add.field(QStringLiteral("key")).size(), 32);
             QCOMPARE(_bells->uploads().value(0).key, add.field(QStringLiteral("key")));
-            const QString cut = _folder->filePath(QStringLiteral("uploaded.m4a"));
-            QFile stored(cut);
-            QVERIFY(stored.open(QIODevice::WriteOnly));
-            stored.write(_bells->uploads().value(0).content);
-            stored.close();
-            QVERIFY(qAbs(belltest::audioSeconds(cut) - 10.0) < 0.05);
-            QFile::remove(cut);
+            QVERIFY(qAbs(uploadedSeconds(_bells->uploads().value(0).content) - 10.0) < 0.05);
         } else {
             QVERIFY(_bells->uploads().isEmpty());
         }
@@ -392,6 +412,50 @@ private slots:
         } else {
             QTRY_COMPARE(QDir(_folder->path()).entryList(QDir::Files | QDir::Hidden), QStringList{file});
         }
+    }
+
+    // Two edit records sent back to back: each flow cuts, uploads and adds its own record, under
+    // its own key, and the same record twice makes one ringtone.
+    void recordsBackToBack_data()
+    {
+        QTest::addColumn<int>("second");
+        QTest::addColumn<SecondsByLog>("added");
+        QTest::newRow("two records") << 507 << SecondsByLog{{501, 10}, {507, 4}};
+        QTest::newRow("two of the same cut") << 508 << SecondsByLog{{501, 10}, {508, 10}};
+        QTest::newRow("one record twice") << 501 << SecondsByLog{{501, 10}};
+    }
+    void recordsBackToBack()
+    {
+        QFETCH(int, second);
+        QFETCH(SecondsByLog, added);
+        _boxes->answers = {0, 0};
+        _module->slot_BellDownloadLogDo(501);
+        _module->slot_BellDownloadLogDo(second);
+        QTRY_COMPARE_WITH_TIMEOUT(_service.requestsTo(QStringLiteral("/bells/add")).size(), added.size(),
+                                  60000);
+        QTRY_COMPARE_WITH_TIMEOUT(TuvoBellWorkers::count(), 0, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(_service.requestsTo(QStringLiteral("/user/coins")).size() == added.size(),
+                                 15000);
+        QTest::qWait(300);
+        SecondsByLog seconds;
+        QSet<QString> keys;
+        for (const LocalRequest& add : _service.requestsTo(QStringLiteral("/bells/add"))) {
+            const QString key = add.field(QStringLiteral("key"));
+            keys.insert(key);
+            const int logId = add.field(QStringLiteral("log_id")).toInt();
+            const DemoBells::EditLog log = _bells->editLog(logId);
+            QCOMPARE(add.field(QStringLiteral("start_time")), log.startTime);
+            QCOMPARE(add.field(QStringLiteral("end_time")), log.endTime);
+            const QList<DemoBells::Upload> uploads = _bells->uploads();
+            const auto upload = std::find_if(uploads.cbegin(), uploads.cend(),
+                                             [&key](const DemoBells::Upload& u) { return u.key == key; });
+            QVERIFY(upload != uploads.cend());
+            seconds.insert(logId, qRound(uploadedSeconds(upload->content)));
+        }
+        QCOMPARE(seconds, added);
+        QCOMPARE(keys.size(), added.size());
+        QCOMPARE(_bells->uploads().size(), added.size());
+        QCOMPARE(_service.requestsTo(QStringLiteral("/bells/edit-log-info")).size(), 2);
     }
 
     void saveEditRecord_data()
@@ -500,15 +564,21 @@ private slots:
         QVERIFY(!QChar(emoji.chopped(4).back()).isHighSurrogate());
     }
 
-    void cutsAreKeyedBySourceStartAndLength()
+    void cutsAreKeyedByRecordSourceStartAndLength()
     {
         const QString a =
-            TuvoBellModule::cutFilePath(QStringLiteral("http://s/1.mp3"), QStringLiteral("5"), 10);
+            TuvoBellModule::cutFilePath(QStringLiteral("http://s/1.mp3"), QStringLiteral("5"), 10, 501);
         QVERIFY(a.endsWith(QLatin1String(".m4a")));
-        QVERIFY(a != TuvoBellModule::cutFilePath(QStringLiteral("http://s/1.mp3"), QStringLiteral("6"), 10));
-        QVERIFY(a != TuvoBellModule::cutFilePath(QStringLiteral("http://s/1.mp3"), QStringLiteral("5"), 11));
-        QVERIFY(a != TuvoBellModule::cutFilePath(QStringLiteral("http://s/2.mp3"), QStringLiteral("5"), 10));
-        QCOMPARE(a, TuvoBellModule::cutFilePath(QStringLiteral("http://s/1.mp3"), QStringLiteral("5"), 10));
+        QVERIFY(a !=
+                TuvoBellModule::cutFilePath(QStringLiteral("http://s/1.mp3"), QStringLiteral("6"), 10, 501));
+        QVERIFY(a !=
+                TuvoBellModule::cutFilePath(QStringLiteral("http://s/1.mp3"), QStringLiteral("5"), 11, 501));
+        QVERIFY(a !=
+                TuvoBellModule::cutFilePath(QStringLiteral("http://s/2.mp3"), QStringLiteral("5"), 10, 501));
+        QVERIFY(a !=
+                TuvoBellModule::cutFilePath(QStringLiteral("http://s/1.mp3"), QStringLiteral("5"), 10, 502));
+        QCOMPARE(a,
+                 TuvoBellModule::cutFilePath(QStringLiteral("http://s/1.mp3"), QStringLiteral("5"), 10, 501));
     }
 };
 

@@ -104,6 +104,28 @@ private slots:
         QCOMPARE(list.getItem(QStringLiteral("9")).name, QStringLiteral("name 9"));
     }
 
+    // Many items as one change: the new ones appended in their order, listed ones and repeats left
+    // where they are, the file written with all of them.
+    void appendItems()
+    {
+        TuvoCurrPlayListManager list;
+        list.insertItem(item(QStringLiteral("1")), QString());
+        list.insertItem(item(QStringLiteral("2"), QStringLiteral("kept"), 1), QString());
+        QFile::remove(catchFilePath());
+        QCOMPARE(list.appendItems({}), 0);
+        QCOMPARE(list.appendItems({item(QStringLiteral("2"))}), 0);
+        QVERIFY2(!QFile::exists(catchFilePath()), "nothing appended, nothing written");
+        QCOMPARE(
+            list.appendItems({item(QStringLiteral("7")), item(QStringLiteral("2")), item(QStringLiteral("5")),
+                              item(QStringLiteral("7"), QStringLiteral("again"))}),
+            2);
+        QCOMPARE(list.getIdList().join(QLatin1Char(',')), QStringLiteral("1,2,7,5"));
+        QCOMPARE(list.getItem(QStringLiteral("2")).name, QStringLiteral("kept"));
+        QCOMPARE(list.getItem(QStringLiteral("7")).name, QStringLiteral("name 7"));
+        TuvoCurrPlayListManager reread;
+        QCOMPARE(reread.getIdList().join(QLatin1Char(',')), QStringLiteral("1,2,7,5"));
+    }
+
     void removeUpdateClear()
     {
         TuvoCurrPlayListManager list;

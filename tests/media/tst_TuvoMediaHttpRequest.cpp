@@ -213,6 +213,38 @@ private slots:
         QTRY_COMPARE(request.findChildren<EntityNetworkReplyHolder*>().size(), 0);
     }
 
+    // A reply that names no sound, or another one, answers for the sound that was asked for.
+    void answerIsForTheSoundAskedFor_data()
+    {
+        QTest::addColumn<QJsonValue>("id"); // undefined: the reply has no "id"
+        QTest::newRow("no id") << QJsonValue(QJsonValue::Undefined);
+        QTest::newRow("another id") << QJsonValue(QStringLiteral("3"));
+        QTest::newRow("not a number") << QJsonValue(QStringLiteral("x"));
+        QTest::newRow("empty") << QJsonValue(QString());
+    }
+
+    void answerIsForTheSoundAskedFor()
+    {
+        QFETCH(QJsonValue, id);
+        QJsonObject sound{{QStringLiteral("name"), QStringLiteral("two")},
+                          {QStringLiteral("source"), QStringLiteral("http://s.invalid/2.mp3")}};
+        if (!id.isUndefined()) {
+            sound.insert(QStringLiteral("id"), id);
+        }
+        _service.script(QStringLiteral("/sound/info"), LocalResponse::json(1, QStringLiteral("ok"), sound),
+                        1);
+        TuvoMediaHttpRequest request;
+        Answers answers(&request);
+        request.loadSoundInfo(2, 0);
+        QVERIFY(answers.waitFor(1));
+        QCOMPARE(answers.text(), QStringLiteral("play:2"));
+        QCOMPARE(answers.sounds.first().name, QStringLiteral("two"));
+        // Cached under that sound too.
+        request.loadSoundInfo(2, 2);
+        QCOMPARE(answers.text(), QStringLiteral("play:2 append:2"));
+        QCOMPARE(soundRequests(), 1);
+    }
+
     void editRecordsKeptPerRequest()
     {
         answerSoundOneLate();

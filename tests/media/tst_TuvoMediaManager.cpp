@@ -9,8 +9,13 @@
 #include "media/TuvoMediaManager.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <memory>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using namespace mediatest;
 
@@ -30,6 +35,48 @@ QString idsOf(const QSignalSpy& started)
     }
     return ids.join(QLatin1Char(','));
 }
+
+// Counts the times a file of one folder is put in place (created or renamed onto), as inotify
+// tells them; read when asked.
+class FileReplacements
+{
+public:
+    explicit FileReplacements(const QString& folder) : _fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (_fd >= 0) {
+            inotify_add_watch(_fd, QFile::encodeName(folder).constData(), IN_CREATE | IN_MOVED_TO);
+        }
+    }
+    ~FileReplacements()
+    {
+        if (_fd >= 0) {
+            close(_fd);
+        }
+    }
+    bool isWatching() const { return _fd >= 0; }
+    int count(const QString& name)
+    {
+        alignas(inotify_event) char buffer[65536];
+        for (;;) {
+            const ssize_t length = read(_fd, buffer, sizeof buffer);
+            if (length <= 0) {
+                break;
+            }
+            for (ssize_t offset = 0; offset < length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
+                if (event->len > 0 && QFile::decodeName(event->name) == name) {
+                    ++_count;
+                }
+                offset += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        return _count;
+    }
+
+private:
+    int _fd;
+    int _count = 0;
+};
 
 QString statesOf(const QSignalSpy& spy)
 {
@@ -306,6 +353,45 @@ private slots:
         QCOMPARE(asked.at(2).field(QStringLiteral("sound_id")), QStringLiteral("3"));
     }
 
+    // The next sound's reply names no sound or another one: it is still the sound that was asked
+    // for, it plays, and the end of it moves on again.
+    void replyNamingAnotherSoundPlaysTheAskedOne_data()
+    {
+        QTest::addColumn<QString>("id"); // "-": the reply has no "id"
+        QTest::newRow("no id") << "-";
+        QTest::newRow("another id") << "3";
+        QTest::newRow("empty id") << "";
+    }
+
+    void replyNamingAnotherSoundPlaysTheAskedOne()
+    {
+        QFETCH(QString, id);
+        TuvoMediaManager* media = fresh({1, 2, 3});
+        QVERIFY(play(1));
+        const DemoSounds::Sound& two = _table[2];
+        QJsonObject sound{{QStringLiteral("name"), two.name},
+                          {QStringLiteral("length"), two.length},
+                          {QStringLiteral("source"), two.source}};
+        if (id != QLatin1String("-")) {
+            sound.insert(QStringLiteral("id"), id);
+        }
+        _service.script(QStringLiteral("/sound/info"), LocalResponse::json(1, QStringLiteral("ok"), sound),
+                        1);
+        QSignalSpy started(media, &TuvoMediaManager::signal_startPlayMusic);
+        QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, 25000);
+        QCOMPARE(idsOf(started), QStringLiteral("2"));
+        QVERIFY(waitPlaying());
+        QCOMPARE(media->getCurrentSoundId(), QStringLiteral("2"));
+        QCOMPARE(media->getPlayListManager()->getIdList().join(QLatin1Char(',')), QStringLiteral("1,2,3"));
+        // Its end moves on to the next sound, and asking for it again is not swallowed.
+        QTRY_COMPARE_WITH_TIMEOUT(started.count(), 2, 25000);
+        QCOMPARE(idsOf(started), QStringLiteral("2,3"));
+        QVERIFY(waitPlaying());
+        started.clear();
+        media->slot_soundPlayDo(2, false);
+        QTRY_COMPARE_WITH_TIMEOUT(idsOf(started), QStringLiteral("2"), 15000);
+    }
+
     // Nothing in the list plays: one pass through it, then playback stops.
     void wholePassWithoutPlayStops()
     {
@@ -411,6 +497,66 @@ private slots:
             asked);
         QCOMPARE(media->getPlayListManager()->getIdList().join(QLatin1Char(',')), list);
         QCOMPARE(idsOf(started), list.section(QLatin1Char(','), 0, 0));
+    }
+
+    // One answer is one change: its new sounds appended in order in one pass and the file put in
+    // place once; an answer beyond the bound adds its first sounds only.
+    void soundPlayListsAnswerIsOneChange_data()
+    {
+        QTest::addColumn<int>("answered");
+        QTest::newRow("500 sounds") << 500;
+        QTest::newRow("beyond the bound") << TuvoMediaManager::kMostSoundsPerList + 3;
+    }
+
+    void soundPlayListsAnswerIsOneChange()
+    {
+        QFETCH(int, answered);
+        const int kept = qMin(answered, TuvoMediaManager::kMostSoundsPerList);
+        TuvoMediaManager* media = fresh({1, 2});
+        // Sound 2 is listed and stays where it is; the others are new. The service answers with
+        // as many as it likes.
+        const QJsonArray asked{2, 1001, 1002};
+        QJsonArray list{QJsonObject{{QStringLiteral("id"), QStringLiteral("2")}}};
+        QStringList expected{QStringLiteral("1"), QStringLiteral("2")};
+        for (int i = 1; i < answered; ++i) {
+            const QString id = QString::number(1000 + i);
+            list.append(QJsonObject{{QStringLiteral("id"), id},
+                                    {QStringLiteral("name"), QStringLiteral("歌 ") + id},
+                                    {QStringLiteral("length"), i % 600},
+                                    {QStringLiteral("is_like"), i % 2}});
+            if (i < kept) {
+                expected.append(id);
+            }
+        }
+        _service.script(
+            QStringLiteral("/sound/info-ids"),
+            LocalResponse::json(1, QStringLiteral("ok"), QJsonObject{{QStringLiteral("list"), list}}), 1);
+        FileReplacements replaced(QFileInfo(catchFilePath()).path());
+        QVERIFY(replaced.isWatching());
+        QSignalSpy remind(media, &TuvoMediaManager::signal_showAddPlayListRemind);
+        media->slot_soundPlayListDo(asked);
+        QTRY_COMPARE_WITH_TIMEOUT(media->getPlayListManager()->count(), expected.size(), 30000);
+        QCOMPARE(replaced.count(QStringLiteral("catch.dat")), 1);
+        QCOMPARE(media->getPlayListManager()->getIdList(), expected);
+        QCOMPARE(
+            _service.requestsTo(QStringLiteral("/sound/info-ids")).first().field(QStringLiteral("sound_ids")),
+            QStringLiteral("2,1001,1002"));
+        // The file holds the whole list in order, each entry as shown.
+        QFile file(catchFilePath());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonArray saved =
+            QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("arr")).toArray();
+        QCOMPARE(saved.size(), expected.size());
+        for (int i = 0; i < saved.size(); ++i) {
+            QCOMPARE(saved.at(i).toObject().value(QStringLiteral("id")).toString(), expected.at(i));
+        }
+        const QJsonObject third = saved.at(2).toObject();
+        QCOMPARE(third.value(QStringLiteral("name")).toString(), QStringLiteral("歌 1001"));
+        QCOMPARE(third.value(QStringLiteral("len")).toString(), QStringLiteral("00:01"));
+        QCOMPARE(third.value(QStringLiteral("like")).toInt(), 1);
+        // The first sound of the answer is asked for, with the notice.
+        QCOMPARE(media->getCurrentSoundId(), QStringLiteral("2"));
+        QCOMPARE(remind.count(), 1);
     }
 
     void nextAndAppend()

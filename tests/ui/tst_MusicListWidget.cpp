@@ -23,6 +23,7 @@
 #include "ui/MusicListWidget.h"
 #include "ui/OffLineListWidgetItem.h"
 #include "ui/OffLinePlayLIstWidget.h"
+#include "ui/PlayListPageKit.h"
 #include "ui/windgetLabel.h"
 
 #include <QFile>
@@ -110,7 +111,10 @@ private:
                                          QStringLiteral("4")})
     {
         _popup.reset();
-        media()->mediaStop();
+        // A stop would count as a loaded track from then on.
+        if (media()->getPlayStatus() != MUESIC_PLAY_NONE) {
+            media()->mediaStop();
+        }
         playList()->clear();
         for (const QString& id : ids) {
             media()->addItemToPlayList(
@@ -203,6 +207,60 @@ private slots:
         QCOMPARE(currentList()->count(), 5);
     }
 
+    // A long play list lists every entry, but only the rows near the view have their widgets; the
+    // others are made when scrolled to, with the playing mark of the latest play request.
+    void longListMakesTheRowsInView()
+    {
+        const int entries = 2000;
+        _popup.reset();
+        playList()->clear();
+        QVector<PlayListItem> items;
+        for (int i = 1; i <= entries; ++i) {
+            items.append(PlayListItem{QString::number(i), QStringLiteral("sound %1").arg(i), i % 2,
+                                      formatDuration(i)});
+        }
+        QCOMPARE(playList()->appendItems(items), entries);
+        _popup.reset(new MusicListWidget);
+        _popup->show();
+        QVERIFY(QTest::qWaitForWindowExposed(_popup.get()));
+        QListWidget* list = currentList();
+        QCOMPARE(list->count(), entries);
+        const auto made = [list] {
+            int count = 0;
+            for (int i = 0; i < list->count(); ++i) {
+                count += list->itemWidget(list->item(i)) ? 1 : 0;
+            }
+            return count;
+        };
+        const int inView = list->viewport()->height() / PlayListPageKit::rowHeight(_popup->currentPage());
+        QVERIFY2(made() >= inView && made() <= 4 * inView + 4, qPrintable(QString::number(made())));
+        QCOMPARE(rowAt<CurrListWidgetItem>(list, 0)->name, QStringLiteral("sound 1"));
+        QVERIFY(!rowAt<CurrListWidgetItem>(list, entries - 1));
+
+        emit media()->signal_soundPlayDo(entries, false);
+        list->scrollToBottom();
+        QTRY_VERIFY(rowAt<CurrListWidgetItem>(list, entries - 1));
+        auto* last = rowAt<CurrListWidgetItem>(list, entries - 1);
+        QCOMPARE(last->name, QStringLiteral("sound %1").arg(entries));
+        QCOMPARE(last->like, 0);
+        QCOMPARE(last->len, formatDuration(entries));
+        QCOMPARE(last->playingId(), QString::number(entries));
+        QVERIFY(made() <= 8 * inView + 8);
+
+        // Deleting a row in view brings the next one into it.
+        const int lastRow = list->count() - 1;
+        QTRY_VERIFY(list->indexAt(QPoint(1, 1)).row() > 0);
+        const int firstShown = list->indexAt(QPoint(1, 1)).row();
+        QTest::mouseClick(buttonOf(rowAt<CurrListWidgetItem>(list, firstShown), QStringLiteral("del1")),
+                          Qt::LeftButton);
+        QTRY_COMPARE(list->count(), lastRow);
+        QCOMPARE(playList()->count(), entries - 1);
+        QTRY_VERIFY(list->indexAt(QPoint(1, 1)).isValid());
+        for (int i = list->indexAt(QPoint(1, 1)).row(); i < list->count(); ++i) {
+            QVERIFY2(rowAt<CurrListWidgetItem>(list, i), qPrintable(QString::number(i)));
+        }
+    }
+
     void emptyPlayListLinksToTheHomePage()
     {
         fresh({});
@@ -222,6 +280,10 @@ private slots:
         QTest::addColumn<QString>("action");
         QTest::addColumn<QString>("playing");
         QTest::addColumn<QString>("expect");
+        // First, while nothing has been loaded since the player was made.
+        QTest::newRow("delete the current row, nothing loaded") << "delete 1"
+                                                                << ""
+                                                                << "list 2,3,4 plays none";
         QTest::newRow("double-click another row plays it") << "dclick 3"
                                                            << "1"
                                                            << "plays 3";
@@ -243,12 +305,13 @@ private slots:
         QTest::newRow("delete the playing last row: wraps") << "delete 4"
                                                             << "4"
                                                             << "list 1,2,3 plays 1";
-        QTest::newRow("delete the paused row: no advance") << "delete 2"
-                                                           << "2 paused"
-                                                           << "list 1,3,4 plays none";
-        QTest::newRow("delete the current row, nothing loaded") << "delete 1"
-                                                                << ""
-                                                                << "list 2,3,4 plays none";
+        // Any loaded track moves on, not only one that plays.
+        QTest::newRow("delete the paused row: next in list order") << "delete 2"
+                                                                   << "2 paused"
+                                                                   << "list 1,3,4 plays 3";
+        QTest::newRow("delete the stopped row: next in list order") << "delete 2"
+                                                                    << "2 stopped"
+                                                                    << "list 1,3,4 plays 3";
         QTest::newRow("clear") << "clear"
                                << "1"
                                << "list  plays none";
@@ -266,9 +329,15 @@ private slots:
             if (playing.endsWith(QLatin1String("paused"))) {
                 media()->slot_clickePushButtonPlay();
                 QTRY_COMPARE(media()->getPlayStatus(), MUESIC_PLAY_PAUSED);
+            } else if (playing.endsWith(QLatin1String("stopped"))) {
+                media()->mediaStop();
+                QCOMPARE(media()->getPlayStatus(), MUESIC_PLAY_STOPPED);
             }
         } else {
             playList()->setCurrentId(1);
+            if (expect.endsWith(QLatin1String("plays none"))) {
+                QCOMPARE(media()->getPlayStatus(), MUESIC_PLAY_NONE);
+            }
         }
         QTest::mouseClick(_popup->currentTab(), Qt::LeftButton);
         _service.clearRequests();

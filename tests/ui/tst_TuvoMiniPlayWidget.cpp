@@ -12,6 +12,7 @@
 #include "core/LazySingleton.h"
 #include "core/Settings.h"
 #include "media/TuvoMediaManager.h"
+#include "net/EntityNetworkReplyHolder.h"
 #include "ui/SystemTray.h"
 #include "ui/TuvoMiniPlayWidget.h"
 #include "ui/TuvoSlider.h"
@@ -257,6 +258,30 @@ private slots:
         // The picture follows the service's answer.
         QTRY_VERIFY(sheetOf("pushButtonLike")
                         .contains(before == 0 ? QStringLiteral("like1.png") : QStringLiteral("like3.png")));
+    }
+
+    // A like the service refuses changes neither the picture nor the record: the next click asks
+    // for the same again.
+    void refusedLikeIsAskedAgain()
+    {
+        const int before = _mini->currentSound().is_like;
+        const QString wanted = QString::number(before == 0 ? 1 : 0);
+        const QString shown = sheetOf("pushButtonLike");
+        _service.script(QStringLiteral("/sound/like"), LocalResponse::json(0, QStringLiteral("no")), 1);
+        _service.clearRequests();
+        click("pushButtonLike");
+        QTRY_COMPARE(_service.requestsTo(QStringLiteral("/sound/like")).size(), 1);
+        // The refusal has been heard once its holder is gone.
+        QTRY_VERIFY(media()->findChildren<EntityNetworkReplyHolder*>().isEmpty());
+        QCOMPARE(_mini->currentSound().is_like, before);
+        QCOMPARE(sheetOf("pushButtonLike"), shown);
+        click("pushButtonLike");
+        QTRY_COMPARE(_service.requestsTo(QStringLiteral("/sound/like")).size(), 2);
+        const QList<LocalRequest> likes = _service.requestsTo(QStringLiteral("/sound/like"));
+        QCOMPARE(likes.at(0).field(QStringLiteral("type")), wanted);
+        QCOMPARE(likes.at(1).field(QStringLiteral("type")), wanted);
+        QTRY_COMPARE(_mini->currentSound().is_like, wanted.toInt());
+        QVERIFY(sheetOf("pushButtonLike") != shown);
     }
 
     void volumePopUpOverItsButton()

@@ -12,6 +12,7 @@
 #include "core/Settings.h"
 #include "media/TuvoCurrPlayListManager.h"
 #include "media/TuvoMediaManager.h"
+#include "net/EntityNetworkReplyHolder.h"
 #include "ui/MusicListWidget.h"
 #include "ui/TuvoSlider.h"
 #include "ui/TuvoVolumeWidget.h"
@@ -258,6 +259,35 @@ private slots:
             QCOMPARE(info.size(), 1);
             QCOMPARE(info.at(0).at(0).toString(), QStringLiteral("1"));
         }
+    }
+
+    // A like the service refuses changes neither the picture nor the record: the next click asks
+    // for the same again, and one taken shows.
+    void refusedLikeIsAskedAgain()
+    {
+        fresh();
+        QVERIFY(play(1)); // liked
+        _service.script(QStringLiteral("/sound/like"), LocalResponse::json(0, QStringLiteral("no")), 1);
+        _service.clearRequests();
+        click("pushButtonLike");
+        QTRY_COMPARE(_service.requestsTo(QStringLiteral("/sound/like")).size(), 1);
+        // The refusal has been heard once its holder is gone.
+        QTRY_VERIFY(_media->findChildren<EntityNetworkReplyHolder*>().isEmpty());
+        QVERIFY(sheetOf("pushButtonLike").contains(QStringLiteral("like1.png")));
+        QCOMPARE(_media->getPlayListManager()->getItem(QStringLiteral("1")).like, 1);
+        click("pushButtonLike");
+        QTRY_COMPARE(_service.requestsTo(QStringLiteral("/sound/like")).size(), 2);
+        const QList<LocalRequest> likes = _service.requestsTo(QStringLiteral("/sound/like"));
+        QCOMPARE(likes.at(0).field(QStringLiteral("type")), QStringLiteral("0"));
+        QCOMPARE(likes.at(1).field(QStringLiteral("type")), QStringLiteral("0"));
+        QTRY_VERIFY(sheetOf("pushButtonLike").contains(QStringLiteral("like3.png")));
+        QCOMPARE(_media->getPlayListManager()->getItem(QStringLiteral("1")).like, 0);
+        // Shown, kept and asked agree from then on.
+        click("pushButtonLike");
+        QTRY_COMPARE(_service.requestsTo(QStringLiteral("/sound/like")).size(), 3);
+        QCOMPARE(_service.requestsTo(QStringLiteral("/sound/like")).at(2).field(QStringLiteral("type")),
+                 QStringLiteral("1"));
+        QTRY_VERIFY(sheetOf("pushButtonLike").contains(QStringLiteral("like1.png")));
     }
 
     // Before anything played: id "0", so delete, like and the cover button ask nothing; on a
