@@ -1,6 +1,7 @@
 #include "bell/TuvoFfmpeg.h"
 
 #include "bell/TuvoBellWorkers.h"
+#include "core/LogText.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -76,7 +77,8 @@ TuvoFfmpeg* TuvoFfmpeg::startCut(QObject* parent, QString input, QString start, 
                                  QString output)
 {
     const QString logText =
-        QStringLiteral(" -ss %1 -t %2 -i %3 %4").arg(start).arg(seconds).arg(input).arg(output);
+        QStringLiteral(" -ss %1 -t %2 -i %3 %4")
+            .arg(LogText::bounded(start, 32), LogText::bounded(seconds, 32), LogText::address(input), output);
     const QStringList arguments{QStringLiteral("-ss"), start, QStringLiteral("-t"), seconds,
                                 QStringLiteral("-i"),  input};
     auto* worker = new TuvoFfmpeg(parent);

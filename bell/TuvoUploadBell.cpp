@@ -2,6 +2,7 @@
 
 #include "bell/TuvoBellWorkers.h"
 #include "core/AppConfig.h"
+#include "core/LogText.h"
 #include "platform/objectstore/ObjectStore.h"
 
 namespace {
@@ -50,13 +51,13 @@ void TuvoUploadBell::run()
         [](void* self) { return static_cast<TuvoUploadBell*>(self)->isInterruptionRequested(); }, this);
     if (result.code != 200) {
         qWarning("upload file %s:%s error.", qUtf8Printable(host), qUtf8Printable(_key));
-        qWarning("error.code:%d msg:%s", result.code, qUtf8Printable(result.error));
+        qWarning("error.code:%d msg:%s", result.code, qUtf8Printable(LogText::bounded(result.error)));
         emit signal_uploadBellFailed();
         return;
     }
     qDebug("upload file %s:%s success.", qUtf8Printable(host), qUtf8Printable(_key));
-    qDebug("key:\t%s", qUtf8Printable(result.key));
-    qDebug("hash:\t%s", qUtf8Printable(result.hash));
+    qDebug("key:\t%s", qUtf8Printable(LogText::bounded(result.key, 200)));
+    qDebug("hash:\t%s", qUtf8Printable(LogText::bounded(result.hash, 200)));
     // Storage that answers without a key stored the file under the one that was sent.
     emit signal_uploadBellFinish(result.key.isEmpty() ? _key : result.key);
 }

@@ -3,6 +3,7 @@
 #include "bell/aes_decrypt.h"
 #include "core/JsonEntity.h"
 #include "core/LazySingleton.h"
+#include "core/LogText.h"
 #include "media/MediaResponses.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/TuvoWebHttpApi.h"
@@ -54,7 +55,7 @@ void TuvoMediaHttpRequest::slot_onLoadSoundInfoSuccess(const SoundRequest& reque
     reply.result.id = QString::number(request.soundId);
     _cache = CachedSound{request.soundId, reply.result};
     answer(request, reply.result);
-    qDebug("slot_onLoadSoundInfoSuccess url:%s", qUtf8Printable(reply.result.source));
+    qDebug("slot_onLoadSoundInfoSuccess url:%s", qUtf8Printable(LogText::address(reply.result.source)));
 }
 
 void TuvoMediaHttpRequest::answer(const SoundRequest& request, const soundInfoEntity& sound)

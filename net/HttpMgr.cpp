@@ -4,6 +4,7 @@
 #include "core/AppPaths.h"
 #include "core/Helpers.h"
 #include "core/LazySingleton.h"
+#include "core/LogText.h"
 #include "net/NetWorkDownloadReplyHolder.h"
 #include "net/NetWorkReplyHolder.h"
 #include "net/userInfoMgr.h"
@@ -85,7 +86,7 @@ void HttpMgr::setFixedHeaders(QNetworkRequest* request)
 NetWorkReplyHolder* HttpMgr::post(QString url, QString body, int timeoutMilliseconds)
 {
     // The body may hold a password: only the address is logged.
-    qInfo("post url: , params:%s", qUtf8Printable(url));
+    qInfo("post url: , params:%s", qUtf8Printable(LogText::bounded(url)));
     QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QByteArrayLiteral("application/x-www-form-urlencoded"));

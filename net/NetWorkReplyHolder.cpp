@@ -1,6 +1,7 @@
 #include "net/NetWorkReplyHolder.h"
 
 #include "core/ErrorCodes.h"
+#include "core/LogText.h"
 #include "net/NetworkReplyTimeout.h"
 
 #include <QCoreApplication>
@@ -92,7 +93,7 @@ void NetWorkReplyHolder::checkSize(qint64 incomingBytes)
 
 void NetWorkReplyHolder::failTooLarge()
 {
-    qCritical("reply larger than %lld bytes, url:%s", kMaxReplyBytes, qUtf8Printable(_url));
+    qCritical("reply larger than %lld bytes, url:%s", kMaxReplyBytes, qUtf8Printable(LogText::bounded(_url)));
     _handledInError = true;
     if (_reply) {
         _reply->disconnect(this);
@@ -145,7 +146,7 @@ void NetWorkReplyHolder::slot_finished()
         return; // too large
     }
     // The body may hold a token or personal data: only the address is logged.
-    qInfo("signal_onSuccess, url:%s", qUtf8Printable(_url));
+    qInfo("signal_onSuccess, url:%s", qUtf8Printable(LogText::bounded(_url)));
     const QString body = QString::fromUtf8(_body);
     releaseReply();
     emit signal_onSuccess(body);

@@ -1,6 +1,7 @@
 #include "ui/TuvoMiniPlayWidget.h"
 
 #include "core/LazySingleton.h"
+#include "core/LogText.h"
 #include "media/TuvoMediaManager.h"
 #include "ui/NetworkImageReplyHolder.h"
 #include "ui/PlayerButtonSheets.h"
@@ -112,7 +113,7 @@ void TuvoMiniPlayWidget::slot_startPlayMusic(soundInfoEntity _currItem)
     NetworkImageReplyHolder::downloadImage(this, _currItem.pic_100, ui->widgetPicBack, kCoverSection, false,
                                            QString(), QString());
     slot_updateLikePic(_currItem.is_like != 0);
-    qDebug() << " slot_startPlayMusic name: " << _currItem.name;
+    qDebug(" slot_startPlayMusic name: %s", qUtf8Printable(LogText::bounded(_currItem.name)));
 }
 
 void TuvoMiniPlayWidget::slot_updatePlayStates(MUESIC_PLAY_STATUS _playState)

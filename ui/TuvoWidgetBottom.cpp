@@ -1,5 +1,6 @@
 #include "ui/TuvoWidgetBottom.h"
 
+#include "core/LogText.h"
 #include "media/TuvoMediaManager.h"
 #include "ui/MusicListWidget.h"
 #include "ui/NetworkImageReplyHolder.h"
@@ -285,7 +286,7 @@ void TuvoWidgetBottom::slot_startPlayMusic(soundInfoEntity _currItem)
                                            QString(), QString());
     slot_updateLikePic(_currItem.is_like != 0);
     emit signal_playMusicChange(_currItem.name);
-    qDebug() << " slot_startPlayMusic name: " << _currItem.name;
+    qDebug(" slot_startPlayMusic name: %s", qUtf8Printable(LogText::bounded(_currItem.name)));
 }
 
 void TuvoWidgetBottom::slot_updatePlayStates(MUESIC_PLAY_STATUS _playState)

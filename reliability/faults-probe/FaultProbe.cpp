@@ -828,12 +828,9 @@ QMap<QString, HostileRow> hostileRows()
                  HostileRow{{QStringLiteral("/sound/info-ids")},
                             QStringLiteral("huge-list"),
                             logIn,
+                            // The page asks for three; the service answers with 20,000.
                             [](WidgetManager* hub) {
-                                QJsonArray ids;
-                                for (int id = 1; id <= HostileAnswers::kListSounds; ++id) {
-                                    ids.append(id);
-                                }
-                                emit hub->webMessageParser()->signal_soundPlayListDo(ids);
+                                emit hub->webMessageParser()->signal_soundPlayListDo(QJsonArray{1, 2, 3});
                             },
                             15000,
                             [](WidgetManager*) {
