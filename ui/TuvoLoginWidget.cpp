@@ -14,6 +14,7 @@
 #include "ui/TuvoOherLogin.h"
 #include "web/TuvoWebView.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -57,6 +58,7 @@ TuvoLoginWidget::TuvoLoginWidget(QWidget* parent) : BaseMainWidget(parent), ui(n
     }
     initWidget();
     moveToScreenCenter();
+    connect(qApp, &QApplication::focusChanged, this, &TuvoLoginWidget::keepFocusOnTheForm);
 }
 
 TuvoLoginWidget::~TuvoLoginWidget()
@@ -362,6 +364,16 @@ void TuvoLoginWidget::releaseBrowserHold()
     if (_webView) {
         _webView->releaseBrowserCreation();
     }
+}
+
+void TuvoLoginWidget::keepFocusOnTheForm(QWidget* old, QWidget* now)
+{
+    // The lent view sits on the hidden web face while the form shows; what is typed is the form's.
+    if (!now || !_webView || !_webView->isAncestorOf(now) || ui->tabWidget->currentIndex() != kFormPage) {
+        return;
+    }
+    QWidget* back = old && isAncestorOf(old) && !_webView->isAncestorOf(old) ? old : initialFocusWidget();
+    back->setFocus(Qt::OtherFocusReason);
 }
 
 void TuvoLoginWidget::releaseWebView()

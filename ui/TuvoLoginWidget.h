@@ -99,6 +99,8 @@ private:
     void requestWebPage(const QString& path);
     void releaseWebView();
     void releaseBrowserHold();
+    // The browser takes the keyboard focus when it navigates; on the form face it goes back.
+    void keepFocusOnTheForm(QWidget* old, QWidget* now);
     QWidget* initialFocusWidget() const;
 
     QScopedPointer<Ui::TuvoLoginWidget> ui;
