@@ -58,11 +58,13 @@ TuvoLoginWidget::TuvoLoginWidget(QWidget* parent) : BaseMainWidget(parent), ui(n
     }
     initWidget();
     moveToScreenCenter();
-    connect(qApp, &QApplication::focusChanged, this, &TuvoLoginWidget::keepFocusOnTheForm);
+    _focusWatch = connect(qApp, &QApplication::focusChanged, this, &TuvoLoginWidget::keepFocusOnTheForm);
 }
 
 TuvoLoginWidget::~TuvoLoginWidget()
 {
+    // QWidget's destructor still hides the window, which moves the focus.
+    disconnect(_focusWatch);
     releaseWebView();
 }
 
@@ -366,14 +368,23 @@ void TuvoLoginWidget::releaseBrowserHold()
     }
 }
 
-void TuvoLoginWidget::keepFocusOnTheForm(QWidget* old, QWidget* now)
+void TuvoLoginWidget::keepFocusOnTheForm(QWidget*, QWidget* now)
 {
-    // The lent view sits on the hidden web face while the form shows; what is typed is the form's.
-    if (!now || !_webView || !_webView->isAncestorOf(now) || ui->tabWidget->currentIndex() != kFormPage) {
+    if (!now || !isAncestorOf(now)) {
         return;
     }
-    QWidget* back = old && isAncestorOf(old) && !_webView->isAncestorOf(old) ? old : initialFocusWidget();
-    back->setFocus(Qt::OtherFocusReason);
+    const bool inView = _webView && _webView->isAncestorOf(now);
+    if (now != this && !inView) {
+        _formFocus = now;
+        return;
+    }
+    // The lent view sits on the hidden web face while the form shows; what is typed is the form's.
+    // The window itself takes the focus when the browser's own widget goes (it is made anew when a
+    // page loads in another renderer).
+    if (ui->tabWidget->currentIndex() == kFormPage) {
+        QWidget* back = _formFocus ? _formFocus.data() : initialFocusWidget();
+        back->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void TuvoLoginWidget::releaseWebView()

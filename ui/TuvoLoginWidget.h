@@ -116,5 +116,8 @@ private:
     // The lent view's browser waits for this window's first paint (its first exposure on the
     // screen, which paints it at once), or at most kBrowserHoldLimitMs once shown.
     bool _holdsBrowser = false;
+    // The form field that had the keyboard focus last.
+    QPointer<QWidget> _formFocus;
+    QMetaObject::Connection _focusWatch;
     QTimer* _loadingTimer = nullptr;
 };
