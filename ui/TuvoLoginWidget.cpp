@@ -14,6 +14,7 @@
 #include "ui/TuvoOherLogin.h"
 #include "web/TuvoWebView.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QKeyEvent>
 #include <QLabel>
@@ -23,6 +24,7 @@
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace {
 const int kLoadingTickMs = 1000;
@@ -32,6 +34,8 @@ const int kFormPage = 0;
 const int kWebPage = 1;
 const char kRegisterPage[] = "/user/pc-reg";
 const char kForgetPage[] = "/user/pc-forget-pwd";
+// Should the window never be exposed (no compositor shows it), the browser comes all the same.
+const int kBrowserHoldLimitMs = 2000;
 
 // Shared by every login dialog of the process.
 int loadingDots = 0;
@@ -54,10 +58,13 @@ TuvoLoginWidget::TuvoLoginWidget(QWidget* parent) : BaseMainWidget(parent), ui(n
     }
     initWidget();
     moveToScreenCenter();
+    _focusWatch = connect(qApp, &QApplication::focusChanged, this, &TuvoLoginWidget::keepFocusOnTheForm);
 }
 
 TuvoLoginWidget::~TuvoLoginWidget()
 {
+    // QWidget's destructor still hides the window, which moves the focus.
+    disconnect(_focusWatch);
     releaseWebView();
 }
 
@@ -98,6 +105,12 @@ QWidget* TuvoLoginWidget::initialFocusWidget() const
 void TuvoLoginWidget::showEvent(QShowEvent* event)
 {
     BaseMainWidget::showEvent(event);
+    if (_holdsBrowser) {
+        if (QWindow* window = windowHandle()) {
+            window->installEventFilter(this);
+        }
+        QTimer::singleShot(kBrowserHoldLimitMs, this, &TuvoLoginWidget::releaseBrowserHold);
+    }
     // So a user can type at once.
     activateWindow();
     if (ui->tabWidget->currentIndex() == kFormPage && !ui->lineEditAccount->hasFocus() &&
@@ -324,8 +337,54 @@ void TuvoLoginWidget::setWebView(TuvoWebView* view)
         connect(view, &TuvoWebView::loadFinish, this, &TuvoLoginWidget::slot_loadFinish);
         ui->verticalLayoutWeb->addWidget(view);
         view->show();
+        // The web faces are hidden: the form paints first.
+        _holdsBrowser = view->holdBrowserCreation();
     }
     QTimer::singleShot(kRelayoutDelayMs, this, &BaseWidget::slot_widgetResize);
+}
+
+bool TuvoLoginWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    // The window system paints an exposed window right after this filter, in the same event: the
+    // browser is made from the next turn of the event loop.
+    if (watched == windowHandle() && event->type() == QEvent::Expose && windowHandle()->isExposed()) {
+        windowHandle()->removeEventFilter(this);
+        QTimer::singleShot(0, this, &TuvoLoginWidget::releaseBrowserHold);
+    }
+    return BaseMainWidget::eventFilter(watched, event);
+}
+
+void TuvoLoginWidget::releaseBrowserHold()
+{
+    if (!_holdsBrowser) {
+        return;
+    }
+    _holdsBrowser = false;
+    if (QWindow* window = windowHandle()) {
+        window->removeEventFilter(this);
+    }
+    if (_webView) {
+        _webView->releaseBrowserCreation();
+    }
+}
+
+void TuvoLoginWidget::keepFocusOnTheForm(QWidget*, QWidget* now)
+{
+    if (!now || !isAncestorOf(now)) {
+        return;
+    }
+    const bool inView = _webView && _webView->isAncestorOf(now);
+    if (now != this && !inView) {
+        _formFocus = now;
+        return;
+    }
+    // The lent view sits on the hidden web face while the form shows; what is typed is the form's.
+    // The window itself takes the focus when the browser's own widget goes (it is made anew when a
+    // page loads in another renderer).
+    if (ui->tabWidget->currentIndex() == kFormPage) {
+        QWidget* back = _formFocus ? _formFocus.data() : initialFocusWidget();
+        back->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void TuvoLoginWidget::releaseWebView()
@@ -340,6 +399,8 @@ void TuvoLoginWidget::releaseWebView()
         _webView->hide();
         _webView->setParent(_webViewHome.data());
     }
+    // Closed before it painted: the browser is made where the view went back to.
+    releaseBrowserHold();
     _webView = nullptr;
 }
 

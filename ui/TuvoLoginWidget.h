@@ -24,6 +24,8 @@ class TuvoLoginWidget;
 //   Login    --state 1--> Token (busy look)   --other state, HTTP error, time-out--> Idle + message
 //   Token    --token--> signal_loginSuccess, closed   --failure--> Idle + message
 // Faces: Form --register/forgot--> WebRequested --page load end--> Web --"webview.ui.close"--> Form
+// The web faces are hidden at first: the lent view's browser is made only once this window has
+// painted.
 class TuvoLoginWidget : public BaseMainWidget
 {
     Q_OBJECT
@@ -72,6 +74,7 @@ protected:
     void keyReleaseEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     enum class Request
@@ -95,6 +98,9 @@ private:
     void endWithFailure(const BaseEntity& failure, const QString& fallback);
     void requestWebPage(const QString& path);
     void releaseWebView();
+    void releaseBrowserHold();
+    // The browser takes the keyboard focus when it navigates; on the form face it goes back.
+    void keepFocusOnTheForm(QWidget* old, QWidget* now);
     QWidget* initialFocusWidget() const;
 
     QScopedPointer<Ui::TuvoLoginWidget> ui;
@@ -107,5 +113,11 @@ private:
     Face _face = Face::Form;
     // "user.reg.after" closes the web face just before it hands over the new account.
     bool _webFaceJustClosed = false;
+    // The lent view's browser waits for this window's first paint (its first exposure on the
+    // screen, which paints it at once), or at most kBrowserHoldLimitMs once shown.
+    bool _holdsBrowser = false;
+    // The form field that had the keyboard focus last.
+    QPointer<QWidget> _formFocus;
+    QMetaObject::Connection _focusWatch;
     QTimer* _loadingTimer = nullptr;
 };

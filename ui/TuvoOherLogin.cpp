@@ -2,6 +2,7 @@
 
 #include "core/AppConfig.h"
 #include "net/TuvoWebHttpApi.h"
+#include "platform/browser/BrowserProcess.h"
 #include "platform/browser/UrlOrigin.h"
 #include "platform/system/WindowSystem.h"
 #include "ui/TuvoOherLoginForm.h"
@@ -53,6 +54,8 @@ TuvoOherLogin::TuvoOherLogin(int loginType, QWidget* parent)
     scaleWidget(ui->pushButtonClose, true);
     showLoginType();
 
+    // The engine's first object of the process may be this window's.
+    BrowserProcess::prepareGraphics();
     _webView = new QWebEngineView(this);
     _webView->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, false);
     connect(_webView, SIGNAL(loadFinished(bool)), this, SLOT(slot_loadFinished(bool)));

@@ -3,7 +3,6 @@
 #include "core/AppConfig.h"
 #include "platform/browser/Browser.h"
 #include "platform/browser/BrowserFrame.h"
-#include "platform/browser/UrlOrigin.h"
 #include "web/SimpleHandler.h"
 #include "web/WebMessageSink.h"
 #include "web/WebQueryText.h"
@@ -21,11 +20,11 @@ bool BrowserSideJSHandler::OnQuery(const QSharedPointer<Browser>& browser, const
     Q_UNUSED(query_id)
     Q_UNUSED(persistent)
     Q_UNUSED(callback)
-    const QByteArray bytes = request.toUtf8();
     if (!acceptsQueryFrom(browser, frame)) {
         qDebug("OnQuery refused: not from the web site's main frame");
         return false;
     }
+    const QByteArray bytes = request.toUtf8();
     // Parsed once for both the log line and the queue.
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
@@ -34,12 +33,22 @@ bool BrowserSideJSHandler::OnQuery(const QSharedPointer<Browser>& browser, const
     return false;
 }
 
-bool BrowserSideJSHandler::acceptsQueryFrom(const QSharedPointer<Browser>& browser,
-                                            const BrowserFrame& frame) const
+bool BrowserSideJSHandler::acceptsQueryFrom(const QSharedPointer<Browser>& browser, const BrowserFrame& frame)
 {
     const QSharedPointer<Browser> mainBrowser = _client ? _client->mainBrowser() : QSharedPointer<Browser>();
     return browser && mainBrowser && mainBrowser->isSame(browser) && frame.isMain() &&
-           isSameOrigin(frame.url(), QUrl(AppConfig::webBase()));
+           webOrigin().matches(frame.url());
+}
+
+const UrlOrigin& BrowserSideJSHandler::webOrigin()
+{
+    // Tests point the web base elsewhere at run time; the program never changes it.
+    const QString webBase = AppConfig::webBase();
+    if (webBase != _webBase) {
+        _webBase = webBase;
+        _webOrigin = UrlOrigin(QUrl(webBase));
+    }
+    return _webOrigin;
 }
 
 void BrowserSideJSHandler::parseRequest(const QByteArray& request)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/browser/MessageRouterBrowserSide.h"
+#include "platform/browser/UrlOrigin.h"
 
 #include <QByteArray>
 #include <QJsonDocument>
@@ -27,7 +28,12 @@ private:
     void queueMessage(const QJsonParseError& error, const QJsonDocument& document);
 
     // Only the main frame of the main browser showing the web site may send messages.
-    bool acceptsQueryFrom(const QSharedPointer<Browser>& browser, const BrowserFrame& frame) const;
+    bool acceptsQueryFrom(const QSharedPointer<Browser>& browser, const BrowserFrame& frame);
+    // The web base's origin, read again only when the configured address changes.
+    const UrlOrigin& webOrigin();
 
     SimpleHandler* _client; // not owned: the client owns this handler
+    // Browser UI thread (OnQuery).
+    QString _webBase;
+    UrlOrigin _webOrigin;
 };

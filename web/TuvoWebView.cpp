@@ -91,6 +91,35 @@ void TuvoWebView::createBrowser()
     }
     _browserRequested = true;
     _url = AppConfig::webBase();
+    // From the event loop, so that a window lent the view in this same turn can hold it back.
+    QMetaObject::invokeMethod(this, &TuvoWebView::createBrowserWhenFree, Qt::QueuedConnection);
+}
+
+bool TuvoWebView::holdBrowserCreation()
+{
+    if (_browserCreated) {
+        return false;
+    }
+    _browserHeld = true;
+    return true;
+}
+
+void TuvoWebView::releaseBrowserCreation()
+{
+    if (!_browserHeld) {
+        return;
+    }
+    _browserHeld = false;
+    if (_browserRequested) {
+        createBrowserWhenFree();
+    }
+}
+
+void TuvoWebView::createBrowserWhenFree()
+{
+    if (_browserHeld || _browserCreated || _clientWait) {
+        return;
+    }
     if (SimpleHandler::instanceRef()) {
         createBrowserWithClient();
         return;
@@ -103,7 +132,7 @@ void TuvoWebView::createBrowser()
             _clientWait->stop();
             _clientWait->deleteLater();
             _clientWait = nullptr;
-            createBrowserWithClient();
+            createBrowserWhenFree();
         }
     });
     _clientWait->start();
@@ -115,8 +144,11 @@ void TuvoWebView::createBrowserWithClient()
     if (!client) {
         return;
     }
+    _browserCreated = true;
     connect(client.data(), &SimpleHandler::loadFinish, this, &TuvoWebView::slot_reLoad);
-    const QSharedPointer<Browser> browser = Browser::create(client, QUrl(AppConfig::webBase()), this);
+    // The web base, unless a page was asked for before the browser came: that page is loaded instead
+    // of being lost (with the headers asked for, its end sends them as for any header load).
+    const QSharedPointer<Browser> browser = Browser::create(client, QUrl(_url), this);
     _browserWidget = browser->widget();
     placeBrowserWidget();
     if (_browserWidget) {

@@ -34,6 +34,12 @@ public:
     QString webUrl(QString path) const;
     void createBrowser();
 
+    // A window that shows the view may hold the browser's creation back until it has painted:
+    // making the browser costs that first paint a few hundred milliseconds (helper processes, GL).
+    // False when the browser exists already. A page asked for meanwhile becomes its first page.
+    bool holdBrowserCreation();
+    void releaseBrowserCreation();
+
     // The page path of a page value, empty when the native side cannot open it.
     static QString pagePath(int webPage);
     // Reloads of one address after consecutive failures before the view gives up on it.
@@ -58,6 +64,7 @@ protected:
 
 private:
     QSharedPointer<Browser> mainBrowser() const;
+    void createBrowserWhenFree();
     void createBrowserWithClient();
     void placeBrowserWidget();
     // A reload after a failure, unless the bound is reached.
@@ -92,7 +99,10 @@ private:
     LoadState _loadState = LoadState::Plain;
     int _failedReloads = 0;
     int _loadGeneration = 0;
+    // createBrowser has run; the browser is made once no window holds it and the client exists.
     bool _browserRequested = false;
+    bool _browserHeld = false;
+    bool _browserCreated = false;
     QTimer* _clientWait = nullptr;
     QPointer<QWidget> _browserWidget;
 };

@@ -8,15 +8,50 @@ const QString kMasked = QStringLiteral("***");
 
 QJsonValue maskSecrets(const QJsonValue& value, int depth);
 
-// A string value that holds JSON is masked inside and kept as (compact) JSON text.
-QJsonValue maskString(const QString& text, int depth)
+// Whether the text may hold JSON: its first character after any white space (the parser skips all
+// of it) opens an object or an array.
+bool mayHoldJson(const QString& text)
 {
-    // However much white space comes first: the parser skips all of it.
     int first = 0;
     while (first < text.size() && QStringLiteral(" \t\n\r").contains(text.at(first))) {
         ++first;
     }
-    if (first == text.size() || (text.at(first) != QLatin1Char('{') && text.at(first) != QLatin1Char('['))) {
+    return first < text.size() && (text.at(first) == QLatin1Char('{') || text.at(first) == QLatin1Char('['));
+}
+
+// Whether maskSecrets could change anything: a secret key, a string that may hold JSON (kept as
+// compact JSON, masked inside), or a tree deeper than the log shows. Reads only, so a message
+// without any of them is written for the log without a masked copy of its tree.
+bool needsMasking(const QJsonValue& value, int depth)
+{
+    if (depth > kMaxLogDepth) {
+        return true;
+    }
+    if (value.isObject()) {
+        const QJsonObject object = value.toObject();
+        for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+            if (WebQueryText::isSecretKey(it.key()) || needsMasking(it.value(), depth + 1)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    if (value.isArray()) {
+        const QJsonArray array = value.toArray();
+        for (auto it = array.constBegin(); it != array.constEnd(); ++it) {
+            if (needsMasking(*it, depth + 1)) {
+                return true;
+            }
+        }
+        return false;
+    }
+    return value.isString() && mayHoldJson(value.toString());
+}
+
+// A string value that holds JSON is masked inside and kept as (compact) JSON text.
+QJsonValue maskString(const QString& text, int depth)
+{
+    if (!mayHoldJson(text)) {
         return text;
     }
     QJsonParseError error;
@@ -79,7 +114,7 @@ QString bounded(const QString& text, int size)
 
 QString maskedText(const QJsonValue& value)
 {
-    const QJsonValue masked = maskSecrets(value, 0);
+    const QJsonValue masked = needsMasking(value, 0) ? maskSecrets(value, 0) : value;
     const QJsonDocument out =
         masked.isObject() ? QJsonDocument(masked.toObject()) : QJsonDocument(masked.toArray());
     return QString::fromUtf8(out.toJson(QJsonDocument::Compact));

@@ -1,8 +1,8 @@
-// The bare baseline: the same login and token POSTs through a bare QNetworkAccessManager, then the
-// same start page with the same headers in a bare QWebEngineView that had loaded the web base.
-//   TUVO_BENCH_MODE=time:   prints "login-to-page MS" from the first POST to the page's load end.
-//   TUVO_BENCH_MODE=memory: then loads the home page too, prints "ready" and idles until a signal.
-//   TUVO_BENCH_PLAIN_FIRST=1: loads the start page plainly first, then with the headers.
+// The bare baseline of bench/login-to-page: the same login and token POSTs through a bare
+// QNetworkAccessManager, then the same start page with the same headers in a bare QWebEngineView that
+// had loaded the web base; prints "login-to-page MS" from the first POST to the page's load end.
+//   TUVO_BENCH_PLAIN_FIRST=1: loads the start page plainly first, then with the headers, as the
+//                             client must.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -62,7 +62,6 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     std::signal(SIGTERM, [](int) { QCoreApplication::quit(); });
     const QString base = qEnvironmentVariable("TUVO_BENCH_BASE");
-    const bool timeMode = qEnvironmentVariable("TUVO_BENCH_MODE") != QLatin1String("memory");
     QNetworkAccessManager manager;
     QWebEngineView view;
     view.resize(1024, 670);
@@ -113,14 +112,7 @@ int main(int argc, char** argv)
             view.load(pending);
             pending = QWebEngineHttpRequest();
         } else if (stage == 2) {
-            if (timeMode) {
-                std::printf("login-to-page %.1f\n", double(clock.nsecsElapsed()) / 1e6);
-                std::fflush(stdout);
-            } else {
-                view.load(QUrl(base + QStringLiteral("/pc/#!/")));
-            }
-        } else if (stage == 3) {
-            std::printf("ready\n");
+            std::printf("login-to-page %.1f\n", double(clock.nsecsElapsed()) / 1e6);
             std::fflush(stdout);
         }
     });

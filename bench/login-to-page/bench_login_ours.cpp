@@ -2,24 +2,54 @@
 // browser are up, the demo account is put into the form and the login button pressed.
 //   TUVO_BENCH_MODE=time:   prints "login-to-page MS", the press to the first page's load end with
 //                           the service headers, less the one second the main window waits.
-//   TUVO_BENCH_MODE=memory: prints "ready" once the home page shows, then idles until a signal.
+//   TUVO_BENCH_MODE=memory: once the start page shows, presses its first play button and prints
+//                           "ready" when libVLC plays that sound, then idles until a signal.
 #include "LocalServiceDemo.h"
 #include "app/TuvoMain.h"
 #include "core/AppConfig.h"
+#include "core/LazySingleton.h"
+#include "media/TuvoMediaManager.h"
+#include "media/VlcMediaManager.h"
+#include "platform/browser/Browser.h"
 #include "ui/TuvoLoginWidget.h"
 #include "ui/TuvoMainWidget.h"
 #include "ui/WidgetManager.h"
+#include "web/SimpleHandler.h"
 #include "web/TuvoWebView.h"
 
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <cstdio>
 
 namespace {
 const double kPrescribedWaitMs = 1000.0;
 const int kSettleMs = 500;
+const int kPollMs = 200;
+
+// Presses the page's play button until libVLC plays (the page's bridge may still be coming up);
+// pressing it again for the sound that plays changes nothing.
+void playFromThePage(QObject* context)
+{
+    auto* poll = new QTimer(context);
+    QObject::connect(poll, &QTimer::timeout, context, [poll] {
+        if (LazySingleton<TuvoMediaManager>::instance()->player()->libVlcPlaying()) {
+            poll->stop();
+            std::printf("ready\n");
+            std::fflush(stdout);
+            return;
+        }
+        const QSharedPointer<Browser> browser = SimpleHandler::instance()->mainBrowser();
+        if (auto* view = browser ? qobject_cast<QWebEngineView*>(browser->widget()) : nullptr) {
+            view->page()->runJavaScript(QStringLiteral(
+                "(function () { var b = document.getElementById('play-1'); if (b) b.click(); })()"));
+        }
+    });
+    poll->start(kPollMs);
+}
 
 void pressLogin(WidgetManager* hub, bool timeMode)
 {
@@ -35,8 +65,7 @@ void pressLogin(WidgetManager* hub, bool timeMode)
             QObject::connect(poll, &QTimer::timeout, main, [main, poll] {
                 if (main->webView()->isVisible()) {
                     poll->stop();
-                    std::printf("ready\n");
-                    std::fflush(stdout);
+                    playFromThePage(main);
                 }
             });
             poll->start(50);

@@ -1,60 +1,84 @@
 #!/usr/bin/env python3
-"""Login benchmarks of the client against a bare program, in the same run, on the local service.
+"""Login benchmarks of the client, in one run, alternating, on the local service, each run with a
+fresh home.
 
-harness.py time|memory SERVICE OURS BARE RUNS
-  time:   from the login press to the first page's load end with the service headers (the client's
-          prescribed one-second wait before that page is subtracted by the program itself)
-  memory: proportional set size summed over the process tree, logged in and showing the home page
-Prints the raw figures and ends with "bench NAME: ratio R (limit 1.2)". In time mode it also runs the
-bare program with the client's two page loads (plain, then with the headers) and prints that ratio.
+harness.py time SERVICE OURS BARE RUNS
+  From the login press to the first page's load end with the service headers (the client's
+  prescribed one-second wait before that page is subtracted by the program itself), against the bare
+  program doing the same login and token POSTs and the same two page loads the client must make
+  (plainly, then with the headers): the headline, limit 1.00. A second row: against the bare
+  program's single load with the headers.
+harness.py memory SERVICE OURS BARE RUNS
+  Proportional set size summed over the process tree: ours logged in, showing the start page with a
+  sound playing, against falkon (Debian's Qt WebEngine browser) showing the same page; limit 1.05.
+Prints every side's median, min and max and ends with "bench NAME: ratio R (limit L)"; exits 1
+when the goal is not met.
 """
 import os
-import signal
 import statistics
 import subprocess
 import sys
-import tempfile
+import threading
 import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import benchlib  # noqa: E402
 
 mode, service, ours, bare, runs = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5])
 name = "login-to-page" if mode == "time" else "login-memory"
+LIMITS = {"login-to-page": 1.00, "login-memory": 1.05}
+IDLE_S = 4
+START_PAGE = "/pc/sound/index?page=1"
+
+if mode == "memory":
+    benchlib.ensure_debian(["falkon"])
 
 
-def children(pid):
-    found, parents = [pid], {}
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open("/proc/%s/stat" % entry) as f:
-                    parents[int(entry)] = int(f.read().rsplit(")", 1)[1].split()[1])
-            except OSError:
-                pass
-    for p in found:
-        found += [c for c, parent in parents.items() if parent == p and c not in found]
-    return found
+class Service:
+    """The local service; in memory mode it names every request on its error output, which tells
+    when a browser has fetched the page's script."""
+
+    def __init__(self):
+        quiet = ["--quiet"] if mode == "time" else []
+        self.process = subprocess.Popen([service, "--port", "0"] + quiet, stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, text=True)
+        self.base = self.process.stdout.readline().split()[-1]
+        self.lock = threading.Condition()
+        self.paths = []
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        for line in self.process.stderr:
+            parts = line.split()
+            if len(parts) == 2:
+                with self.lock:
+                    self.paths.append(parts[1])
+                    self.lock.notify_all()
+
+    def mark(self):
+        with self.lock:
+            return len(self.paths)
+
+    def wait_for(self, path, since, timeout_s):
+        deadline = time.monotonic() + timeout_s
+        with self.lock:
+            while path not in self.paths[since:]:
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    return False
+                self.lock.wait(left)
+        return True
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait()
 
 
-def pss_mib(pids):
-    total = 0
-    for pid in pids:
-        try:
-            with open("/proc/%d/smaps_rollup" % pid) as f:
-                for line in f:
-                    if line.startswith("Pss:"):
-                        total += int(line.split()[1])
-        except OSError:
-            pass
-    return total / 1024.0
-
-
-def one_run(program, base, extra=None):
-    home = tempfile.mkdtemp()
-    os.mkdir(os.path.join(home, "run"), 0o700)
-    env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=os.path.join(home, "run"),
-               XDG_CONFIG_HOME=os.path.join(home, "config"), XDG_DATA_HOME=os.path.join(home, "data"),
-               XDG_CACHE_HOME=os.path.join(home, "cache"), TUVO_BENCH_BASE=base, TUVO_BENCH_MODE=mode)
-    env.update(extra or {})
-    process = subprocess.Popen([program], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+def client_run(program, extra):
+    home = benchlib.FreshHome()
+    env = {"TUVO_BENCH_BASE": local.base, "TUVO_BENCH_MODE": mode}
+    env.update(extra)
+    process = benchlib.start([program], home, env, stdout=subprocess.PIPE)
     figure = None
     try:
         deadline = time.monotonic() + 120
@@ -63,54 +87,55 @@ def one_run(program, base, extra=None):
                 figure = float(line.split()[1])
                 break
             if mode == "memory" and line.strip() == "ready":
-                time.sleep(4)
-                figure = pss_mib(children(process.pid))
+                time.sleep(IDLE_S)
+                figure = benchlib.pss_mib(benchlib.process_tree(process.pid))
                 break
             if time.monotonic() > deadline:
                 break
         if figure is None:
             raise SystemExit("bench %s: no figure from %s" % (name, program))
     finally:
-        tree = children(process.pid)
-        process.send_signal(signal.SIGTERM)
-        try:
-            process.wait(30)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
-        for pid in tree[1:]:
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except OSError:
-                pass
-        subprocess.run(["rm", "-rf", home])
+        benchlib.stop(process, 30)
+        home.remove()
     return figure
 
 
-local = subprocess.Popen([service, "--port", "0", "--quiet"], stdout=subprocess.PIPE, text=True)
+def falkon_run():
+    home = benchlib.FreshHome()
+    since = local.mark()
+    process = benchlib.start(["falkon", local.base + START_PAGE], home)
+    try:
+        if not local.wait_for("/demo-site/site.js", since, 120):
+            raise SystemExit("bench %s: falkon never fetched the page" % name)
+        time.sleep(IDLE_S)
+        figure = benchlib.pss_mib(benchlib.process_tree(process.pid))
+    finally:
+        benchlib.stop(process, 30)
+        home.remove()
+    return figure
+
+
+RUNNERS = {
+    "ours": lambda: client_run(ours, {}),
+    "bare, two loads": lambda: client_run(bare, {"TUVO_BENCH_PLAIN_FIRST": "1"}),
+    "bare, one load": lambda: client_run(bare, {}),
+    "falkon": falkon_run,
+}
+
+local = Service()
 try:
-    base = local.stdout.readline().split()[-1]
-    # "bare, two loads" does the page loads as the client must (plainly, then with the headers);
-    # it is printed for comparison, the ratio is against the bare program's single load.
-    kinds = ("ours", "bare") + (("bare, two loads",) if mode == "time" else ())
-    figures = {who: [] for who in kinds}
-    programs = {"ours": (ours, None), "bare": (bare, None), "bare, two loads": (bare, {"TUVO_BENCH_PLAIN_FIRST": "1"})}
-    one_run(bare, base)  # warm the file cache for both
-    one_run(ours, base)
-    for _ in range(runs):
-        for who in kinds:
-            figures[who].append(one_run(programs[who][0], base, programs[who][1]))
+    kinds = ("ours", "bare, two loads", "bare, one load") if mode == "time" else ("ours", "falkon")
+    figures = benchlib.alternate(kinds, runs, lambda kind: RUNNERS[kind]())
 finally:
-    local.terminate()
-    local.wait()
+    local.close()
 
 unit = "ms" if mode == "time" else "MiB"
-for who in kinds:
-    values = figures[who]
-    print("%s: median %.1f %s, min %.1f, max %.1f (runs: %s)" % (
-        who, statistics.median(values), unit, min(values), max(values), ", ".join("%.1f" % v for v in values)))
-ratio = statistics.median(figures["ours"]) / statistics.median(figures["bare"])
-if "bare, two loads" in figures:
-    print("ours against bare, two loads: ratio %.3f" % (
-        statistics.median(figures["ours"]) / statistics.median(figures["bare, two loads"])))
-print("bench %s: ratio %.3f (limit 1.2)" % (name, ratio))
+for kind in kinds:
+    benchlib.show(kind, figures[kind], unit)
+med = {kind: statistics.median(figures[kind]) for kind in kinds}
+if mode == "time":
+    print("ours / bare, one load: ratio %.3f" % (med["ours"] / med["bare, one load"]))
+    baseline = "bare, two loads"
+else:
+    baseline = "falkon"
+sys.exit(0 if benchlib.ratio_line(name, med["ours"] / med[baseline], LIMITS[name]) else 1)

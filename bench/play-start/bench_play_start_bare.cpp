@@ -1,17 +1,56 @@
-// The baseline of bench/play-start: the same /sound/info fetched with a bare QNetworkAccessManager,
-// its address played with bare libVLC; one line "bare median M min N max X" (ms).
+// The baselines of bench/play-start, both against the same /sound/info and bare libVLC:
+//   bench_play_start_bare          the bare road: fetch with a bare QNetworkAccessManager, then play;
+//                                  one line "bare median M min N max X" (ms).
+//   bench_play_start_bare --steps  the steps the client must take as well: the message's hop from a
+//                                  thread of its own (the bridge's) to the main thread, the player
+//                                  settings written and synced, the fetch, the play, and the current
+//                                  list saved whole (indented JSON through QSaveFile); one line
+//                                  "steps median M min N max X" (ms).
 #include "PlayStartShared.h"
 #include "net/HttpMgr.h"
 
+#include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QSaveFile>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QThread>
 #include <vlc/vlc.h>
+
+namespace {
+// The settings write as the client makes it: one compact JSON value, then a sync to the file.
+void writePlayerSettings(int soundId)
+{
+    QSettings settings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("tuvoBench"),
+                       QStringLiteral("playStart"));
+    const QJsonObject info{{QStringLiteral("playType"), 0},
+                           {QStringLiteral("soundId"), QString::number(soundId)},
+                           {QStringLiteral("volume"), 50}};
+    settings.setValue(QStringLiteral("playerInfo"),
+                      QString::fromUtf8(QJsonDocument(info).toJson(QJsonDocument::Compact)));
+    settings.sync();
+}
+
+// The current list saved whole, as the client replaces it after every change.
+bool saveList(const QString& path, const QJsonArray& list)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return false;
+    }
+    file.write(QJsonDocument(QJsonObject{{QStringLiteral("arr"), list}}).toJson(QJsonDocument::Indented));
+    return file.commit();
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const bool steps = QCoreApplication::arguments().contains(QStringLiteral("--steps"));
     LocalService service;
     if (!service.start() || !playstart::installSounds(&service)) {
         return 2;
@@ -28,8 +67,18 @@ int main(int argc, char** argv)
     if (!instance) {
         return 3;
     }
+    const QString dataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(dataFolder);
+    const QString listPath = dataFolder + QStringLiteral("/catch.dat");
+    QThread bridge;
+    QObject bridgeContext;
+    bridgeContext.moveToThread(&bridge);
+    bridge.start();
+
     QNetworkAccessManager manager;
     libvlc_media_player_t* player = nullptr;
+    QJsonArray list;
+    bool saved = true;
     QList<double> times;
     for (int i = 0; i <= playstart::kRuns; ++i) {
         if (player) {
@@ -42,36 +91,64 @@ int main(int argc, char** argv)
         while (pause.elapsed() < 400) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         }
-        const double t0 = playstart::wallMs();
-        QNetworkRequest request(
-            QUrl(service.baseUrl() + QStringLiteral("/sound/info?sound_id=%1").arg(playstart::kFirstId + i)));
-        request.setHeader(QNetworkRequest::ContentTypeHeader,
-                          QByteArrayLiteral("application/x-www-form-urlencoded"));
-        HttpMgr::setFixedHeaders(&request);
-        QNetworkReply* reply = manager.post(request, QByteArray());
-        QObject::connect(reply, &QNetworkReply::finished, [&, reply] {
-            const QJsonObject result =
-                QJsonDocument::fromJson(reply->readAll()).object().value(QStringLiteral("result")).toObject();
-            reply->deleteLater();
-            const QByteArray location = QUrl(result.value(QStringLiteral("source")).toString()).toEncoded();
-            libvlc_media_t* media = libvlc_media_new_location(instance, location.constData());
-            player = libvlc_media_player_new_from_media(media);
-            libvlc_media_release(media);
-            libvlc_media_player_play(player);
-            libvlc_audio_set_volume(player, 50);
-        });
+        const int id = playstart::kFirstId + i;
+        double t0 = 0;
+        const auto fetchAndPlay = [&, id] {
+            if (steps) {
+                writePlayerSettings(id);
+            }
+            QNetworkRequest request(
+                QUrl(service.baseUrl() + QStringLiteral("/sound/info?sound_id=%1").arg(id)));
+            request.setHeader(QNetworkRequest::ContentTypeHeader,
+                              QByteArrayLiteral("application/x-www-form-urlencoded"));
+            HttpMgr::setFixedHeaders(&request);
+            QNetworkReply* reply = manager.post(request, QByteArray());
+            QObject::connect(reply, &QNetworkReply::finished, [&, reply] {
+                const QJsonObject result = QJsonDocument::fromJson(reply->readAll())
+                                               .object()
+                                               .value(QStringLiteral("result"))
+                                               .toObject();
+                reply->deleteLater();
+                const QByteArray location =
+                    QUrl(result.value(QStringLiteral("source")).toString()).toEncoded();
+                libvlc_media_t* media = libvlc_media_new_location(instance, location.constData());
+                player = libvlc_media_player_new_from_media(media);
+                libvlc_media_release(media);
+                libvlc_media_player_play(player);
+                libvlc_audio_set_volume(player, 50);
+                if (steps) {
+                    list.prepend(QJsonObject{{QStringLiteral("id"), result.value(QStringLiteral("id"))},
+                                             {QStringLiteral("len"), QStringLiteral("00:20")},
+                                             {QStringLiteral("like"), 0},
+                                             {QStringLiteral("name"), result.value(QStringLiteral("name"))}});
+                    saved = saveList(listPath, list) && saved;
+                }
+            });
+        };
+        if (steps) {
+            // The message starts on the bridge's thread and reaches the main thread queued.
+            QMetaObject::invokeMethod(&bridgeContext, [&, fetchAndPlay] {
+                t0 = playstart::wallMs();
+                QMetaObject::invokeMethod(&manager, fetchAndPlay, Qt::QueuedConnection);
+            });
+        } else {
+            t0 = playstart::wallMs();
+            fetchAndPlay();
+        }
         const double playing = playstart::waitUntil(
             [&] { return player && libvlc_media_player_get_state(player) == libvlc_Playing; });
-        if (playing < 0) {
+        if (playing < 0 || !saved) {
             return 4;
         }
         if (i > 0) {
             times.append(playing - t0);
         }
     }
+    bridge.quit();
+    bridge.wait();
     libvlc_media_player_stop(player);
     libvlc_media_player_release(player);
     libvlc_release(instance);
-    playstart::report("bare", times);
+    playstart::report(steps ? "steps" : "bare", times);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "core/AppConfig.h"
 #include "media/TuvoMediaManager.h"
 #include "media/VlcMediaManager.h"
+#include "ui/TuvoMainWidget.h"
 #include "web/TuvoParseWebMedia.h"
 #include "web/TuvoWebView.h"
 
@@ -46,9 +47,9 @@ int run()
     TuvoMediaManager* media = LazySingleton<TuvoMediaManager>::instance();
     TuvoParseWebMedia* parser = LazySingleton<WidgetManager>::instance()->webMessageParser();
 
-    TuvoWebView view;
-    view.resize(800, 600);
-    view.show();
+    // The main window's view, lent to the login window: the client's one main browser, made once
+    // that window has painted.
+    TuvoWebView* view = LazySingleton<WidgetManager>::instance()->mainWidget()->webView();
     QSharedPointer<Browser> browser;
     QElapsedTimer waited;
     waited.start();
@@ -61,7 +62,7 @@ int run()
     if (!browser) {
         return 4;
     }
-    view.loadWebPage(QStringLiteral("/play.html"), false);
+    view->loadWebPage(QStringLiteral("/play.html"), false);
     if (!waitForJs(
             browser,
             QStringLiteral("typeof window.play === 'function' && typeof window.cefQuery === 'function'"),

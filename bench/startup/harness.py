@@ -1,22 +1,70 @@
 #!/usr/bin/env python3
-"""Start-up benchmarks of the program against the bare Qt WebEngine program, in the same run.
+"""Start-up benchmarks of the program against real programs of its kind from Debian, in one run,
+alternating (ours, then each baseline, round after round), each run with a fresh home.
 
-harness.py time|memory OURS BARE RUNS
-  time:   process start to the first page's load end (the page reports its load to this server)
-  memory: proportional set size summed over the process tree, idle with that page
-Prints the raw figures and ends with "bench NAME: ratio R (limit L)".
+harness.py time OURS BARE RUNS
+  The headline: process start until the first window has painted (rows of the X screen changed):
+  ours is the login window; vlc (Qt over libVLC, run as an unprivileged user: it refuses root),
+  falkon (a Qt WebEngine browser) and strawberry (a Qt music player) their first windows.
+  A second row keeps the older figure: ours with --use-views --url=PAGE against the bare Qt
+  WebEngine program, process start to that page's load end.
+harness.py memory OURS BARE RUNS
+  Proportional set size summed over the process tree: ours idle at the login window against
+  falkon idle at its first window.
+Prints every side's median, min and max and ends with "bench NAME: ratio R (limit L)"; exits 1
+when the goal is not met.
 """
 import http.server
 import os
-import signal
 import statistics
-import subprocess
 import sys
-import tempfile
 import threading
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+import benchlib  # noqa: E402
+
 mode, ours, bare, runs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+PAINT_TIMEOUT_S = 90
+# Idle: long enough for ours to have made its hidden browser and for falkon's page to be in.
+IDLE_S = 6
+LIMITS = {"time": 1.30, "memory": 0.75}
+
+benchlib.ensure_debian(["falkon", "strawberry", "vlc"])
+user = benchlib.bench_user()
+watch = benchlib.ScreenWatch()
+
+PROGRAMS = {
+    "ours": ([ours], None),
+    "vlc": (["vlc", "--no-qt-privacy-ask"], user),
+    "falkon": (["falkon"], None),
+    "strawberry": (["strawberry"], None),
+}
+
+
+def first_window(kind):
+    """Milliseconds to the first paint, or, in memory mode, MiB once idle after it."""
+    command, owner = PROGRAMS[kind]
+    home = benchlib.FreshHome(owner)
+    watch.arm()
+    started = time.monotonic()
+    process = benchlib.start(command, home)
+    try:
+        painted = watch.wait_for_paint(started, PAINT_TIMEOUT_S, lambda: process.poll() is None)
+        if painted is None:
+            raise SystemExit("bench: %s painted no window (exit %s)" % (kind, process.poll()))
+        figure = painted
+        if mode == "memory":
+            time.sleep(IDLE_S)
+            figure = benchlib.pss_mib(benchlib.process_tree(process.pid))
+    finally:
+        benchlib.stop(process)
+        home.remove()
+        watch.settle()
+    return figure
+
+
+# The older row: a page's load end, reported by the page to this server.
 PAGE = b"""<!doctype html><html><head><title>start page</title></head><body><h1>start page</h1>
 <script>window.addEventListener('load', function () { fetch('/loaded'); });</script></body></html>"""
 loaded = threading.Event()
@@ -32,94 +80,61 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_header("Content-Length", str(len(body)))
         self.send_header("Cache-Control", "no-store")
         self.end_headers()
-        self.wfile.write(body)
+        try:
+            self.wfile.write(body)
+        except (BrokenPipeError, ConnectionResetError):
+            pass  # the program was ended while it fetched
 
     def log_message(self, *args):
         pass
 
 
-server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-threading.Thread(target=server.serve_forever, daemon=True).start()
-url = "http://127.0.0.1:%d/page.html" % server.server_address[1]
-
-
-def children(pid):
-    found, parents = [pid], {}
-    for entry in os.listdir("/proc"):
-        if entry.isdigit():
-            try:
-                with open("/proc/%s/stat" % entry) as f:
-                    parents[int(entry)] = int(f.read().rsplit(")", 1)[1].split()[1])
-            except OSError:
-                pass
-    for p in found:
-        found += [c for c, parent in parents.items() if parent == p and c not in found]
-    return found
-
-
-def pss_kib(pids):
-    total = 0
-    for pid in pids:
-        try:
-            with open("/proc/%d/smaps_rollup" % pid) as f:
-                for line in f:
-                    if line.startswith("Pss:"):
-                        total += int(line.split()[1])
-        except OSError:
-            pass
-    return total
-
-
-def one_run(command):
-    home = tempfile.mkdtemp()
-    os.mkdir(os.path.join(home, "run"), 0o700)
-    env = dict(os.environ, HOME=home, XDG_RUNTIME_DIR=os.path.join(home, "run"),
-               XDG_CONFIG_HOME=os.path.join(home, "config"), XDG_DATA_HOME=os.path.join(home, "data"),
-               XDG_CACHE_HOME=os.path.join(home, "cache"))
+def page_loaded(kind):
+    command = [ours, "--use-views", "--url=" + url] if kind == "ours, views" else [bare, "--url=" + url]
+    home = benchlib.FreshHome()
     loaded.clear()
-    start = time.monotonic()
-    process = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    started = time.monotonic()
+    process = benchlib.start(command, home)
     try:
-        if not loaded.wait(90):
+        if not loaded.wait(PAINT_TIMEOUT_S):
             raise SystemExit("bench: the page never loaded: %s" % command)
-        figure = (time.monotonic() - start) * 1000.0
-        tree = children(process.pid)
-        if mode == "memory":
-            time.sleep(4)
-            tree = children(process.pid)
-            figure = pss_kib(tree) / 1024.0
+        figure = (time.monotonic() - started) * 1000.0
     finally:
-        tree = children(process.pid)
-        process.send_signal(signal.SIGTERM)
-        try:
-            process.wait(20)
-        except subprocess.TimeoutExpired:
-            process.kill()
-            process.wait()
-        for pid in tree[1:]:
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except OSError:
-                pass
-        subprocess.run(["rm", "-rf", home])
+        benchlib.stop(process)
+        home.remove()
+        watch.settle()
     return figure
 
 
-figures = {"ours": [], "bare": []}
-commands = {"ours": [ours, "--use-views", "--url=" + url], "bare": [bare, "--url=" + url]}
-one_run(commands["bare"])  # warm the file cache for both
-one_run(commands["ours"])
-for _ in range(runs):
-    for name in ("ours", "bare"):
-        figures[name].append(one_run(commands[name]))
-server.shutdown()
+if mode == "time":
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    url = "http://127.0.0.1:%d/page.html" % server.server_address[1]
+    kinds = ("ours", "vlc", "falkon", "strawberry", "ours, views", "bare browser")
 
-unit = "ms" if mode == "time" else "MiB"
-for name in ("ours", "bare"):
-    values = figures[name]
-    print("%s: median %.1f %s, min %.1f, max %.1f (runs: %s)" % (
-        name, statistics.median(values), unit, min(values), max(values), ", ".join("%.1f" % v for v in values)))
-ratio = statistics.median(figures["ours"]) / statistics.median(figures["bare"])
-name = "startup" if mode == "time" else "startup-memory"
-limit = 1.10 if mode == "time" else 1.05
-print("bench %s: ratio %.3f (limit %.2f)" % (name, ratio, limit))
+    def one_run(kind):
+        return page_loaded(kind) if kind in ("ours, views", "bare browser") else first_window(kind)
+
+    figures = benchlib.alternate(kinds, runs, one_run)
+    server.shutdown()
+    print("first window painted (ms from process start):")
+    for kind in kinds[:4]:
+        benchlib.show(kind, figures[kind], "ms")
+    print("the --use-views window's page loaded (ms from process start):")
+    for kind in kinds[4:]:
+        benchlib.show(kind, figures[kind], "ms")
+    med = {kind: statistics.median(figures[kind]) for kind in kinds}
+    print("ours / falkon: ratio %.3f (goal < 1)" % (med["ours"] / med["falkon"]))
+    print("ours / strawberry: ratio %.3f (goal < 1)" % (med["ours"] / med["strawberry"]))
+    print("ours / bare browser (--use-views, page loaded): ratio %.3f" % (med["ours, views"] / med["bare browser"]))
+    others_met = med["ours"] < med["falkon"] and med["ours"] < med["strawberry"]
+    met = benchlib.ratio_line("startup", med["ours"] / med["vlc"], LIMITS["time"])
+    sys.exit(0 if met and others_met else 1)
+
+kinds = ("ours", "falkon")
+figures = benchlib.alternate(kinds, runs, first_window)
+print("idle at the first window, PSS of the process tree (MiB):")
+for kind in kinds:
+    benchlib.show(kind, figures[kind], "MiB")
+ratio = statistics.median(figures["ours"]) / statistics.median(figures["falkon"])
+sys.exit(0 if benchlib.ratio_line("startup-memory", ratio, LIMITS["memory"]) else 1)

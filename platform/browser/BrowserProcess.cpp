@@ -6,7 +6,9 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMutex>
+#include <QOpenGLContext>
 #include <QPointer>
 #include <QWebEngineCookieStore>
 #include <QWebEngineDownloadItem>
@@ -20,6 +22,9 @@ namespace QtWebEngineCore {
 // Exported by libQt5WebEngineCore; the build checks that the symbol is there.
 int processMain(int argc, const char** argv);
 } // namespace QtWebEngineCore
+
+// Exported by libQt5Gui (Qt WebEngine sets its own context through it); the build checks it.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace {
 const char kProcessPathVariable[] = "QTWEBENGINEPROCESS_PATH";
@@ -38,6 +43,8 @@ struct State
     QByteArray previousChromiumFlags;
     bool hadChromiumFlags = false;
     QPointer<QWebEngineProfile> profile;
+    // The views' shared OpenGL context; set before the application object exists, made later.
+    QOpenGLContext* shareContext = nullptr;
 };
 
 State& state()
@@ -131,8 +138,13 @@ bool BrowserProcess::initialize(int argc, char** argv, const BrowserSettings& se
         s.initialized = true;
     }
     if (!QCoreApplication::instance()) {
-        // Qt WebEngine needs this before the application object exists.
+        // Qt WebEngine needs this before the application object exists. With a share context
+        // already set, neither the application object nor the engine's start-up routine makes
+        // one: the GL driver (a software one without a GPU, slow to load) loads once a browser is
+        // wanted, not before the first window paints.
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        s.shareContext = new QOpenGLContext;
+        qt_gl_set_global_share_context(s.shareContext);
         qAddPreRoutine(startContext);
     } else {
         startContext();
@@ -169,10 +181,26 @@ CommandLine BrowserProcess::globalCommandLine()
     return state().commandLine;
 }
 
+void BrowserProcess::prepareGraphics()
+{
+    Q_ASSERT(BrowserUiThread::isMainThread());
+    QOpenGLContext* context = state().shareContext;
+    if (!context || context->isValid() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        return;
+    }
+    // As the application object would have made it.
+    context->setScreen(QGuiApplication::primaryScreen());
+    context->setFormat(QSurfaceFormat::defaultFormat());
+    if (!context->create()) {
+        qWarning("BrowserProcess: the shared OpenGL context could not be made");
+    }
+}
+
 QWebEngineProfile* BrowserProcess::profile()
 {
     Q_ASSERT(BrowserUiThread::isMainThread());
     State& s = state();
+    prepareGraphics();
     if (!s.profile) {
         // No storage name: off the record, cache and cookies in memory only.
         s.profile = new QWebEngineProfile;

@@ -34,8 +34,13 @@ public:
     // The process's command line with the switches the application added.
     static CommandLine globalCommandLine();
 
-    // Main thread: the one in-memory profile of the browsers (made on first use).
+    // Main thread: the one in-memory profile of the browsers (made on first use, after
+    // prepareGraphics).
     static QWebEngineProfile* profile();
+    // Main thread, before any Qt WebEngine object of the process is made: the OpenGL context that
+    // the engine's views share. initialize leaves it unmade, so that the application object and
+    // the first windows come up without loading the GL driver; made once, on first need.
+    static void prepareGraphics();
     // Main thread: every browser's cookies go, asynchronously.
     static void deleteAllCookies();
     // Main thread, after a page was made: the helper path must not reach other child processes.

@@ -1,16 +1,38 @@
 #include "platform/browser/UrlOrigin.h"
 
+namespace {
+int defaultPort(const QString& scheme)
+{
+    return scheme == QLatin1String("https") ? 443 : 80;
+}
+} // namespace
+
 bool isSameOrigin(const QUrl& a, const QUrl& b)
 {
+    return UrlOrigin(b).matches(a);
+}
+
+UrlOrigin::UrlOrigin(const QUrl& url)
+{
     // An unparsable port reads as -1, the default: only valid addresses can match.
-    if (!a.isValid() || !b.isValid()) {
+    if (!url.isValid()) {
+        return;
+    }
+    _scheme = url.scheme().toLower();
+    if (_scheme != QLatin1String("http") && _scheme != QLatin1String("https")) {
+        return;
+    }
+    _host = url.host();
+    _port = url.port(defaultPort(_scheme));
+    _valid = true;
+}
+
+bool UrlOrigin::matches(const QUrl& url) const
+{
+    if (!_valid || !url.isValid()) {
         return false;
     }
-    const QString scheme = a.scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
-        return false;
-    }
-    const int defaultPort = scheme == QLatin1String("https") ? 443 : 80;
-    return scheme == b.scheme().toLower() && !a.host().isEmpty() &&
-           a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && a.port(defaultPort) == b.port(defaultPort);
+    const QString host = url.host();
+    return url.scheme().compare(_scheme, Qt::CaseInsensitive) == 0 && !host.isEmpty() &&
+           host.compare(_host, Qt::CaseInsensitive) == 0 && url.port(defaultPort(_scheme)) == _port;
 }

@@ -98,6 +98,11 @@ private slots:
         QTest::newRow("JSON in a string after much white space")
             << QByteArray("{\"a\":\"") + QByteArray(100, ' ') + QByteArray("\\n{\\\"pwd\\\":\\\"p\\\"}\"}")
             << "{\"a\":\"{\\\"pwd\\\":\\\"***\\\"}\"}";
+        QTest::newRow("JSON in a string without a secret")
+            << QByteArray("{\"a\":\" { \\\"b\\\" : [1, 2] }\"}") << "{\"a\":\"{\\\"b\\\":[1,2]}\"}";
+        QTest::newRow("string that only begins like JSON")
+            << QByteArray("{\"a\":\" [not json\",\"b\":[true,null]}")
+            << "{\"a\":\" [not json\",\"b\":[true,null]}";
         QTest::newRow("not JSON") << QByteArray("{\"password\":\"p\"") << "(not JSON, 15 bytes)";
         QTest::newRow("empty") << QByteArray() << "(not JSON, 0 bytes)";
     }
