@@ -507,27 +507,41 @@ bool allowed(const QString& file, const QStringList& mayChange)
                        [&](const QString& part) { return file.contains(part); });
 }
 
+// The row of the table by that name, set up and settled, with the observer watching; null (and the
+// client quitting) when there is none or its set-up failed.
+template <typename Row>
+const Row* setUpRow(WidgetManager* hub, Watchdog* watchdog, const QMap<QString, Row>& table,
+                    const QString& name)
+{
+    const auto found = table.constFind(name);
+    if (found == table.constEnd()) {
+        std::printf("no row %s\n", qPrintable(name));
+        hub->slot_appQuit();
+        return nullptr;
+    }
+    observer = new Observer(hub);
+    if (!found->setUp(hub)) {
+        std::printf("setup failed\n");
+        std::fflush(stdout);
+        watchdog->disarm();
+        hub->slot_appQuit();
+        return nullptr;
+    }
+    QTest::qWait(500);
+    observer->clear();
+    return &found.value();
+}
+
 void drive(WidgetManager* hub, Watchdog* watchdog)
 {
     const QString roadName = qEnvironmentVariable("TUVO_FAULT_ROAD");
     const QString kind = qEnvironmentVariable("TUVO_FAULT_KIND");
     const QMap<QString, Road> table = roads();
-    if (!table.contains(roadName)) {
-        std::printf("no road %s\n", qPrintable(roadName));
-        hub->slot_appQuit();
+    const Road* found = setUpRow(hub, watchdog, table, roadName);
+    if (!found) {
         return;
     }
-    const Road& road = table[roadName];
-    observer = new Observer(hub);
-    if (!road.setUp(hub)) {
-        std::printf("setup failed\n");
-        std::fflush(stdout);
-        watchdog->disarm();
-        hub->slot_appQuit();
-        return;
-    }
-    QTest::qWait(500);
-    observer->clear();
+    const Road& road = *found;
     const QMap<QString, QByteArray> before = snapshot();
     setFault(road.paths, kind);
     road.act(hub);
@@ -888,22 +902,11 @@ void hostile(WidgetManager* hub, Watchdog* watchdog)
 {
     const QString name = qEnvironmentVariable("TUVO_HOSTILE_ROW");
     const QMap<QString, HostileRow> table = hostileRows();
-    if (!table.contains(name)) {
-        std::printf("no row %s\n", qPrintable(name));
-        hub->slot_appQuit();
+    const HostileRow* found = setUpRow(hub, watchdog, table, name);
+    if (!found) {
         return;
     }
-    const HostileRow& row = table[name];
-    observer = new Observer(hub);
-    if (!row.setUp(hub)) {
-        std::printf("setup failed\n");
-        std::fflush(stdout);
-        watchdog->disarm();
-        hub->slot_appQuit();
-        return;
-    }
-    QTest::qWait(500);
-    observer->clear();
+    const HostileRow& row = *found;
     if (!row.kind.isEmpty()) {
         setFault(row.paths, row.kind);
     }
