@@ -1,6 +1,7 @@
 #include "ui/PlayerButtonSheets.h"
 
 #include <QStringList>
+#include <QWidget>
 
 namespace PlayerButtonSheets {
 QString button(const QString& pictures)
@@ -44,5 +45,12 @@ QString playType(int type)
 QString like(bool liked)
 {
     return button(liked ? QStringLiteral("like1/like2") : QStringLiteral("like3/like4"));
+}
+
+void apply(QWidget* button, const QString& sheet)
+{
+    if (button->styleSheet() != sheet) {
+        button->setStyleSheet(sheet);
+    }
 }
 } // namespace PlayerButtonSheets

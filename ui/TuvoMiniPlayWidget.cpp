@@ -118,13 +118,13 @@ void TuvoMiniPlayWidget::slot_startPlayMusic(soundInfoEntity _currItem)
 
 void TuvoMiniPlayWidget::slot_updatePlayStates(MUESIC_PLAY_STATUS _playState)
 {
-    ui->pushButtonPlay->setStyleSheet(PlayerButtonSheets::playState(_playState));
+    PlayerButtonSheets::apply(ui->pushButtonPlay, PlayerButtonSheets::playState(_playState));
     qDebug() << "slot_updatePlayStates _playState:" << static_cast<int>(_playState);
 }
 
 void TuvoMiniPlayWidget::slot_updateLikePic(bool _likeFlag)
 {
-    ui->pushButtonLike->setStyleSheet(PlayerButtonSheets::like(_likeFlag));
+    PlayerButtonSheets::apply(ui->pushButtonLike, PlayerButtonSheets::like(_likeFlag));
     _currentSound.is_like = _likeFlag ? 1 : 0;
 }
 

@@ -291,13 +291,13 @@ void TuvoWidgetBottom::slot_startPlayMusic(soundInfoEntity _currItem)
 
 void TuvoWidgetBottom::slot_updatePlayStates(MUESIC_PLAY_STATUS _playState)
 {
-    _pushButtonPlay->setStyleSheet(PlayerButtonSheets::playState(_playState));
+    PlayerButtonSheets::apply(_pushButtonPlay, PlayerButtonSheets::playState(_playState));
     qDebug() << "slot_updatePlayStates _playState:" << static_cast<int>(_playState);
 }
 
 void TuvoWidgetBottom::slot_updateLikePic(bool _likeFlag)
 {
-    _pushButtonLike->setStyleSheet(PlayerButtonSheets::like(_likeFlag));
+    PlayerButtonSheets::apply(_pushButtonLike, PlayerButtonSheets::like(_likeFlag));
     _currentSound.is_like = _likeFlag ? 1 : 0;
 }
 

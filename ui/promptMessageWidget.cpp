@@ -3,6 +3,7 @@
 #include "core/Clock.h"
 #include "ui/promptMessageWidgetForm.h"
 
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPixmap>
@@ -24,12 +25,24 @@ promptMessageWidget::promptMessageWidget(int seconds, QWidget* parent)
 
 promptMessageWidget::~promptMessageWidget() = default;
 
+void promptMessageWidget::createRasterWindow()
+{
+    // A toast never holds GL content. As a plain raster window its translucent native window is
+    // made without the search through the GL configurations that the other top-level windows need
+    // for the web view: milliseconds per toast under software GL.
+    const bool forced = QCoreApplication::testAttribute(Qt::AA_ForceRasterWidgets);
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets, true);
+    create();
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets, forced);
+}
+
 void promptMessageWidget::showTextPrompt(const QString& text, QWidget* parent, int seconds)
 {
     promptMessageWidget* toast = new promptMessageWidget(seconds, parent);
     toast->scaleWidget(toast, true);
     toast->setElidedText(text);
     toast->moveToScreenCenter();
+    toast->createRasterWindow();
     toast->show();
 }
 
@@ -41,6 +54,7 @@ void promptMessageWidget::showPicturePrompt(const QString& picturePath, QWidget*
     toast->scaleWidget(toast, true);
     toast->setPicture(picturePath);
     toast->move(position);
+    toast->createRasterWindow();
     toast->show();
 }
 

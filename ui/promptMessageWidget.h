@@ -26,5 +26,8 @@ public:
     void setPicture(QString picturePath);
 
 private:
+    // Made before the first show.
+    void createRasterWindow();
+
     const QScopedPointer<Ui::promptMessageWidget> ui;
 };

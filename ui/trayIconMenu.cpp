@@ -16,7 +16,8 @@ QIcon menuIcon(const char* name)
 }
 } // namespace
 
-trayIconMenu::trayIconMenu(QWidget* parent) : QMenu(parent), _scaling(new BaseWidget)
+trayIconMenu::trayIconMenu(QWidget* parent)
+    : QMenu(parent), _scaling(new BaseWidget), _playIcon(menuIcon("play")), _pauseIcon(menuIcon("pause"))
 {
     setFixedWidth(_scaling->scaledRound(kMenuWidth));
     setStyleSheet(QStringLiteral("QMenu{background-color: white;border:1px solid #c8c8c8;            "
@@ -112,7 +113,7 @@ void trayIconMenu::setPlayStatesAction(MUESIC_PLAY_STATUS status)
     qDebug("setPlayStatesAction");
     const bool playing = status == MUESIC_PLAY_PLAYING;
     _playAction->setText(playing ? QStringLiteral("暂停") : QStringLiteral("播放"));
-    _playAction->setIcon(menuIcon(playing ? "pause" : "play"));
+    _playAction->setIcon(playing ? _pauseIcon : _playIcon);
 }
 
 void trayIconMenu::setPlayTypeAction(CURRING_PLAY_TYPE type)

@@ -4,6 +4,7 @@
 #include "media/MuesicPlayStatus.h"
 #include "web/WidgetShowType.h"
 
+#include <QIcon>
 #include <QMenu>
 #include <QScopedPointer>
 
@@ -66,6 +67,9 @@ private:
     const QScopedPointer<BaseWidget> _scaling;
     QAction* _titleAction = nullptr;
     QAction* _playAction = nullptr;
+    // The play entry's two pictures, read once: its state changes at every start of a sound.
+    const QIcon _playIcon;
+    const QIcon _pauseIcon;
     QAction* _lastAction = nullptr;
     QAction* _nextAction = nullptr;
     QAction* _playTypeAction = nullptr;

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QWindow>
 
 namespace {
 QList<promptMessageWidget*> toasts()
@@ -64,6 +65,8 @@ private slots:
     void elidedText();
     void pictureToastFillsItsSize();
     void goesWithItsParent();
+    void translucentRasterWindow_data();
+    void translucentRasterWindow();
 };
 
 void tst_promptMessageWidget::cleanup()
@@ -216,6 +219,37 @@ void tst_promptMessageWidget::goesWithItsParent()
     QVERIFY(toast);
     delete parent;
     QVERIFY(toast.isNull());
+}
+
+void tst_promptMessageWidget::translucentRasterWindow_data()
+{
+    QTest::addColumn<bool>("picture");
+    QTest::newRow("text") << false;
+    QTest::newRow("picture") << true;
+}
+
+void tst_promptMessageWidget::translucentRasterWindow()
+{
+    // The toast's window is a see-through raster one, and the windows made after it (the web view's
+    // among them) may still hold GL content.
+    QFETCH(bool, picture);
+    if (picture) {
+        promptMessageWidget::showPicturePrompt(QStringLiteral(":/images/prompt.png"), nullptr, 2,
+                                               QPoint(10, 10));
+    } else {
+        promptMessageWidget::showTextPrompt(QStringLiteral("正在下载，请稍等..."), nullptr, 2);
+    }
+    QCOMPARE(toasts().size(), 1);
+    QWindow* window = toasts().first()->windowHandle();
+    QVERIFY(window);
+    QCOMPARE(window->surfaceType(), QSurface::RasterSurface);
+    QVERIFY(window->format().hasAlpha());
+    QVERIFY(!QCoreApplication::testAttribute(Qt::AA_ForceRasterWidgets));
+
+    QWidget later;
+    later.show();
+    QVERIFY(later.windowHandle());
+    QVERIFY(later.windowHandle()->supportsOpenGL());
 }
 
 TUVO_TEST_MAIN_GUI(tst_promptMessageWidget)
