@@ -1,6 +1,7 @@
 #include "HostileAnswers.h"
 
 #include "DemoHugePictures.h"
+#include "DemoPictures.h"
 #include "LocalService.h"
 
 #include <QHash>
@@ -77,4 +78,21 @@ bool HostileAnswers::response(const QString& kind, const LocalService& service, 
         return false;
     }
     return true;
+}
+
+void HostileAnswers::scriptDemo(LocalService* service)
+{
+    const QPair<QString, QString> scripts[] = {
+        {QStringLiteral("/pc/search/all"), QStringLiteral("huge-search")},
+        {DemoPictures::avatarPath(), QStringLiteral("huge-picture")},
+        {DemoPictures::coverPath(2), QStringLiteral("huge-download")},
+        {DemoPictures::coverPath(3), QStringLiteral("huge-download-undeclared")},
+        {QStringLiteral("/sound/info-ids"), QStringLiteral("huge-list")},
+    };
+    for (const auto& script : scripts) {
+        LocalResponse answer;
+        if (response(script.second, *service, &answer)) {
+            service->script(script.first, answer);
+        }
+    }
 }

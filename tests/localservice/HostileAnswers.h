@@ -16,6 +16,9 @@ public:
     static QStringList kinds();
     // False for an unknown kind.
     static bool response(const QString& kind, const LocalService& service, LocalResponse* out);
+    // The demo as a hostile service answers it: every search, the user's picture, sound 2's cover,
+    // sound 3's cover (without a length) and every play list. After the service has started.
+    static void scriptDemo(LocalService* service);
 
     static constexpr int kSearchHits = 40000;
     static constexpr int kListSounds = 20000;

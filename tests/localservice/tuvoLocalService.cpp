@@ -1,5 +1,6 @@
 // The local service with its demo account, for running the client on this machine.
 #include "DemoUpdate.h"
+#include "HostileAnswers.h"
 #include "LocalFaults.h"
 #include "LocalService.h"
 #include "LocalServiceDemo.h"
@@ -36,8 +37,12 @@ int main(int argc, char** argv)
     QCommandLineOption faultsOption(
         QStringLiteral("faults"),
         QStringLiteral("Accept fault scripts on POST /__fault (reliability runs)."));
-    parser.addOptions(
-        {portOption, userOption, passwordOption, quietOption, installerOption, versionOption, faultsOption});
+    QCommandLineOption hostileOption(
+        QStringLiteral("hostile"),
+        QStringLiteral("Answer as a hostile service: 40,000 search hits, a 20000 x 20000 user picture, "
+                       "3,000 MiB covers, 20,000 sounds for every play list."));
+    parser.addOptions({portOption, userOption, passwordOption, quietOption, installerOption, versionOption,
+                       faultsOption, hostileOption});
     parser.process(app);
 
     LocalService service;
@@ -67,6 +72,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "tuvoLocalService: cannot listen on port %s\n",
                      qUtf8Printable(parser.value(portOption)));
         return 1;
+    }
+    if (parser.isSet(hostileOption)) {
+        HostileAnswers::scriptDemo(&service);
     }
     std::printf("tuvoLocalService listening on %s\n", qUtf8Printable(service.baseUrl()));
     std::fflush(stdout);
