@@ -3,8 +3,8 @@
 #include "app/QuitOnSignal.h"
 #include "app/initWebCEF.h"
 #include "core/LazySingleton.h"
-#include "core/QSingleApplication.h"
 #include "platform/browser/BrowserProcess.h"
+#include "singleapp/QSingleApplication.h"
 #include "ui/WidgetManager.h"
 #include "web/SimpleHandler.h"
 

@@ -3,16 +3,16 @@
 #include "bell/BellResponses.h"
 #include "bell/TuvoFfmpeg.h"
 #include "bell/TuvoUploadBell.h"
-#include "bell/aes_decrypt.h"
 #include "core/AppPaths.h"
 #include "core/Helpers.h"
 #include "media/MediaResponses.h"
+#include "media/aes_decrypt.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/HttpMgr.h"
 #include "net/NetWorkDownloadReplyHolder.h"
 #include "net/TuvoWebHttpApi.h"
-#include "ui/MesgBoxWidhget.h"
-#include "ui/promptMessageWidget.h"
+#include "shell/MesgBoxWidhget.h"
+#include "shell/promptMessageWidget.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,10 +1,10 @@
 #include "media/TuvoMediaHttpRequest.h"
 
-#include "bell/aes_decrypt.h"
 #include "core/JsonEntity.h"
 #include "core/LazySingleton.h"
 #include "core/LogText.h"
 #include "media/MediaResponses.h"
+#include "media/aes_decrypt.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/TuvoWebHttpApi.h"
 

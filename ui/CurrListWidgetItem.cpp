@@ -1,6 +1,6 @@
 #include "ui/CurrListWidgetItem.h"
 
-#include "ui/ClickedLabel.h"
+#include "shell/ClickedLabel.h"
 #include "ui/PlayListPageKit.h"
 #include "ui/windgetLabel.h"
 

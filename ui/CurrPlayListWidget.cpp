@@ -3,7 +3,7 @@
 #include "core/LazySingleton.h"
 #include "media/TuvoCurrPlayListManager.h"
 #include "media/TuvoMediaManager.h"
-#include "ui/ClickedLabel.h"
+#include "shell/ClickedLabel.h"
 #include "ui/CurrListWidgetItem.h"
 #include "ui/PlayListPageKit.h"
 

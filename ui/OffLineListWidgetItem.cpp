@@ -1,6 +1,6 @@
 #include "ui/OffLineListWidgetItem.h"
 
-#include "ui/ClickedLabel.h"
+#include "shell/ClickedLabel.h"
 #include "ui/PlayListPageKit.h"
 #include "ui/ServicePlayListPage.h"
 #include "ui/windgetLabel.h"

@@ -1,7 +1,7 @@
 #include "ui/PlayListPageKit.h"
 
-#include "ui/BaseWidget.h"
-#include "ui/ClickedLabel.h"
+#include "shell/BaseWidget.h"
+#include "shell/ClickedLabel.h"
 
 #include <QLabel>
 #include <QListWidget>

@@ -3,7 +3,7 @@
 #include "core/LazySingleton.h"
 #include "media/TuvoMediaManager.h"
 #include "net/EntityNetworkReplyHolder.h"
-#include "ui/MesgBoxWidhget.h"
+#include "shell/MesgBoxWidhget.h"
 #include "ui/PlayListPageKit.h"
 
 #include <QLabel>

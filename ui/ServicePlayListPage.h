@@ -1,7 +1,7 @@
 #pragma once
 
 #include "media/PlayListItem.h"
-#include "ui/BaseWidget.h"
+#include "shell/BaseWidget.h"
 #include "ui/PlayerListResponse.h"
 
 #include <QList>

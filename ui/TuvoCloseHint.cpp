@@ -1,6 +1,6 @@
 #include "ui/TuvoCloseHint.h"
 
-#include "platform/system/WindowSystem.h"
+#include "platform/windowsystem/WindowSystem.h"
 #include "ui/TuvoCloseHintForm.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/BaseMainWidget.h"
-#include "ui/TuvoCloseType.h"
+#include "shell/BaseMainWidget.h"
+#include "shell/TuvoCloseType.h"
 
 #include <QScopedPointer>
 

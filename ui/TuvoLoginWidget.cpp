@@ -9,7 +9,7 @@
 #include "net/TuvoWebHttpApi.h"
 #include "net/UserInfoResponse.h"
 #include "net/userInfoMgr.h"
-#include "ui/MesgBoxWidhget.h"
+#include "shell/MesgBoxWidhget.h"
 #include "ui/TuvoLoginWidgetForm.h"
 #include "ui/TuvoOherLogin.h"
 #include "web/TuvoWebView.h"

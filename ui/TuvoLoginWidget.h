@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/BaseEntity.h"
-#include "ui/BaseMainWidget.h"
+#include "shell/BaseMainWidget.h"
 
 #include <QPointer>
 #include <QScopedPointer>

@@ -4,8 +4,9 @@
 #include "core/LazySingleton.h"
 #include "media/TuvoMediaManager.h"
 #include "net/userInfoMgr.h"
-#include "ui/SystemTray.h"
-#include "ui/TuvoAssistWidgetBase.h"
+#include "shell/SystemTray.h"
+#include "shell/TuvoAssistWidgetBase.h"
+#include "shell/promptMessageWidget.h"
 #include "ui/TuvoCloseHint.h"
 #include "ui/TuvoMainWidgetForm.h"
 #include "ui/TuvoSearchWidget.h"
@@ -13,7 +14,6 @@
 #include "ui/TuvoWidgetLeft.h"
 #include "ui/TuvoWidgetTitle.h"
 #include "ui/UserWidget.h"
-#include "ui/promptMessageWidget.h"
 #include "web/TuvoWebView.h"
 
 #include <QLabel>

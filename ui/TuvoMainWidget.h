@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/BaseMainWidget.h"
-#include "ui/SearchMusicType.h"
-#include "ui/TuvoCloseType.h"
+#include "shell/BaseMainWidget.h"
+#include "shell/SearchMusicType.h"
+#include "shell/TuvoCloseType.h"
 #include "web/WebPageType.h"
 #include "web/WidgetShowType.h"
 

@@ -3,11 +3,11 @@
 #include "core/LazySingleton.h"
 #include "core/LogText.h"
 #include "media/TuvoMediaManager.h"
-#include "ui/NetworkImageReplyHolder.h"
+#include "shell/NetworkImageReplyHolder.h"
+#include "shell/SystemTray.h"
+#include "shell/TuvoVolumeWidget.h"
 #include "ui/PlayerButtonSheets.h"
-#include "ui/SystemTray.h"
 #include "ui/TuvoMiniPlayWidgetForm.h"
-#include "ui/TuvoVolumeWidget.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -3,7 +3,7 @@
 #include "media/CurringPlayType.h"
 #include "media/MuesicPlayStatus.h"
 #include "media/soundInfoEntity.h"
-#include "ui/BaseMainWidget.h"
+#include "shell/BaseMainWidget.h"
 #include "web/WidgetShowType.h"
 
 #include <QPointer>

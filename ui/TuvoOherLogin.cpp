@@ -4,7 +4,7 @@
 #include "net/TuvoWebHttpApi.h"
 #include "platform/browser/BrowserProcess.h"
 #include "platform/browser/UrlOrigin.h"
-#include "platform/system/WindowSystem.h"
+#include "platform/windowsystem/WindowSystem.h"
 #include "ui/TuvoOherLoginForm.h"
 #include "web/JsonTextReader.h"
 

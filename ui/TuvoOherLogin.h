@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/BaseMainWidget.h"
+#include "shell/BaseMainWidget.h"
 
 #include <QString>
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/BaseEntity.h"
+#include "shell/SearchMusicType.h"
+#include "shell/TuvoAssistWidgetBase.h"
 #include "ui/SearchAllResponse.h"
-#include "ui/SearchMusicType.h"
-#include "ui/TuvoAssistWidgetBase.h"
 
 #include <QPointer>
 #include <QScopedPointer>

@@ -7,8 +7,8 @@
 #include "platform/system/CheckedInstaller.h"
 #include "platform/system/InstallerLauncher.h"
 #include "platform/system/InstallerVerifier.h"
-#include "platform/system/WindowSystem.h"
-#include "ui/MesgBoxWidhget.h"
+#include "platform/windowsystem/WindowSystem.h"
+#include "shell/MesgBoxWidhget.h"
 #include "ui/TuvoUpdateAppMgrForm.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "net/UpdateInfo.h"
-#include "ui/BaseMainWidget.h"
+#include "shell/BaseMainWidget.h"
 
 #include <QPointer>
 #include <QScopedPointer>

@@ -2,11 +2,11 @@
 
 #include "core/LogText.h"
 #include "media/TuvoMediaManager.h"
+#include "shell/NetworkImageReplyHolder.h"
+#include "shell/TuvoSlider.h"
+#include "shell/TuvoVolumeWidget.h"
 #include "ui/MusicListWidget.h"
-#include "ui/NetworkImageReplyHolder.h"
 #include "ui/PlayerButtonSheets.h"
-#include "ui/TuvoSlider.h"
-#include "ui/TuvoVolumeWidget.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

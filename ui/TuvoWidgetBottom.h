@@ -3,7 +3,7 @@
 #include "media/CurringPlayType.h"
 #include "media/MuesicPlayStatus.h"
 #include "media/soundInfoEntity.h"
-#include "ui/BaseWidget.h"
+#include "shell/BaseWidget.h"
 #include "web/WebPageType.h"
 
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/BaseWidget.h"
+#include "shell/BaseWidget.h"
 #include "web/WebPageType.h"
 
 class QLabel;

@@ -2,8 +2,8 @@
 
 #include "net/ImageDownload.h"
 #include "net/NetWorkDownloadReplyHolder.h"
-#include "ui/ClickedLabel.h"
-#include "ui/WidgetImage.h"
+#include "shell/ClickedLabel.h"
+#include "shell/WidgetImage.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -1,6 +1,6 @@
 #include "ui/UserWidget.h"
 
-#include "ui/ClickedLabel.h"
+#include "shell/ClickedLabel.h"
 
 #include <QPainter>
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/TuvoAssistWidgetBase.h"
+#include "shell/TuvoAssistWidgetBase.h"
 #include "web/WebPageType.h"
 
 #include <QPixmap>

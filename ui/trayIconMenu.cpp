@@ -1,6 +1,6 @@
 #include "ui/trayIconMenu.h"
 
-#include "ui/BaseWidget.h"
+#include "shell/BaseWidget.h"
 
 #include <QAction>
 #include <QIcon>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/SearchMusicType.h"
+#include "shell/SearchMusicType.h"
 
 #include <QString>
 #include <QVariant>

@@ -3,7 +3,7 @@
 // paint, alternating in one run. The first binding for a new size, which makes the crop, is shown
 // beside them.
 #include "BenchFigures.h"
-#include "ui/WidgetImage.h"
+#include "shell/WidgetImage.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -20,7 +20,8 @@
 #include "media/TuvoMediaManager.h"
 #include "media/VlcMediaManager.h"
 #include "platform/system/InstallerVerifier.h"
-#include "ui/MesgBoxWidhget.h"
+#include "shell/MesgBoxWidhget.h"
+#include "shell/promptMessageWidget.h"
 #include "ui/TuvoLoginWidget.h"
 #include "ui/TuvoMainWidget.h"
 #include "ui/TuvoSearchWidget.h"
@@ -29,7 +30,6 @@
 #include "ui/TuvoWidgetLeft.h"
 #include "ui/TuvoWidgetTitle.h"
 #include "ui/WidgetManager.h"
-#include "ui/promptMessageWidget.h"
 #include "web/TuvoParseWebMedia.h"
 #include "web/TuvoWebView.h"
 

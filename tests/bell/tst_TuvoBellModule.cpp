@@ -8,7 +8,7 @@
 #include "bell/TuvoBellWorkers.h"
 #include "bell/TuvoUploadBell.h"
 #include "net/HttpMgr.h"
-#include "ui/MesgBoxWidhget.h"
+#include "shell/MesgBoxWidhget.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -2,7 +2,7 @@
 // layout without a crash, that holds the property set, and that an edit of the same property again
 // leaves as it is. One editor used again edits as a new one does.
 #include "FuzzSupport.h"
-#include "ui/StyleSheetHelper.h"
+#include "shell/StyleSheetHelper.h"
 
 #include <QRegularExpression>
 

@@ -2,8 +2,8 @@
 // or to nothing, without a crash or a read outside the text, and an address encrypted under the
 // build's key as the service does it comes back whole.
 #include "FuzzSupport.h"
-#include "bell/aes_decrypt.h"
 #include "core/AppConfig.h"
+#include "media/aes_decrypt.h"
 
 #include <memory>
 #include <openssl/evp.h>

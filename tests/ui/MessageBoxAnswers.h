@@ -1,7 +1,7 @@
 #pragma once
 
 // Answers message boxes as a user would, by a click, and keeps their texts.
-#include "ui/MesgBoxWidhget.h"
+#include "shell/MesgBoxWidhget.h"
 
 #include <QApplication>
 #include <QLabel>

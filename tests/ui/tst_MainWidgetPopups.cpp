@@ -5,7 +5,7 @@
 #include "LocalService.h"
 #include "LocalServiceDemo.h"
 #include "core/AppConfig.h"
-#include "ui/ClickedLabel.h"
+#include "shell/ClickedLabel.h"
 #include "ui/TuvoLoginWidget.h"
 #include "ui/TuvoMainWidget.h"
 #include "ui/TuvoSearchWidget.h"

@@ -14,7 +14,7 @@
 #include "core/LazySingleton.h"
 #include "media/TuvoMediaManager.h"
 #include "net/EntityNetworkReplyHolder.h"
-#include "ui/ClickedLabel.h"
+#include "shell/ClickedLabel.h"
 #include "ui/LikePlayListWidget.h"
 #include "ui/MusicListWidget.h"
 #include "ui/OffLinePlayLIstWidget.h"

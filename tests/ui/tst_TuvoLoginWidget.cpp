@@ -8,7 +8,7 @@
 #include "core/Settings.h"
 #include "net/LoginInfo.h"
 #include "net/userInfoMgr.h"
-#include "ui/MesgBoxWidhget.h"
+#include "shell/MesgBoxWidhget.h"
 #include "ui/TuvoLoginWidget.h"
 
 #include <QCheckBox>

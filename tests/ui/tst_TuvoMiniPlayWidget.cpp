@@ -13,10 +13,10 @@
 #include "core/Settings.h"
 #include "media/TuvoMediaManager.h"
 #include "net/EntityNetworkReplyHolder.h"
-#include "ui/SystemTray.h"
+#include "shell/SystemTray.h"
+#include "shell/TuvoSlider.h"
+#include "shell/TuvoVolumeWidget.h"
 #include "ui/TuvoMiniPlayWidget.h"
-#include "ui/TuvoSlider.h"
-#include "ui/TuvoVolumeWidget.h"
 
 #include <QFile>
 #include <QLabel>

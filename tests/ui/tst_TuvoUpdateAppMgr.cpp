@@ -7,7 +7,7 @@
 #include "core/AppConfig.h"
 #include "core/AppPaths.h"
 #include "net/NetWorkDownloadReplyHolder.h"
-#include "ui/MesgBoxWidhget.h"
+#include "shell/MesgBoxWidhget.h"
 #include "ui/TuvoUpdateAppMgr.h"
 
 #include <QFile>

@@ -5,7 +5,7 @@
 #include "LocalService.h"
 #include "TestMain.h"
 #include "net/NetWorkDownloadReplyHolder.h"
-#include "ui/ClickedLabel.h"
+#include "shell/ClickedLabel.h"
 #include "ui/TuvoWidgetLeft.h"
 #include "ui/TuvoWidgetTitle.h"
 

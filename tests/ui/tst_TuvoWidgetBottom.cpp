@@ -13,9 +13,9 @@
 #include "media/TuvoCurrPlayListManager.h"
 #include "media/TuvoMediaManager.h"
 #include "net/EntityNetworkReplyHolder.h"
+#include "shell/TuvoSlider.h"
+#include "shell/TuvoVolumeWidget.h"
 #include "ui/MusicListWidget.h"
-#include "ui/TuvoSlider.h"
-#include "ui/TuvoVolumeWidget.h"
 #include "ui/TuvoWidgetBottom.h"
 
 #include <QFile>

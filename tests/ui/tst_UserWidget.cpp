@@ -1,7 +1,7 @@
 // The user menu: its entries, where it places them, and a log-out asked once however many clicks
 // reach it.
 #include "TestMain.h"
-#include "ui/ClickedLabel.h"
+#include "shell/ClickedLabel.h"
 #include "ui/UserWidget.h"
 
 #include <QLabel>

@@ -1,7 +1,7 @@
 // The tray icon's menu: its entries, how titles are cut and escaped, what the setters mark and
 // what each entry signals.
 #include "TestMain.h"
-#include "ui/BaseWidget.h"
+#include "shell/BaseWidget.h"
 #include "ui/trayIconMenu.h"
 
 #include <QAction>
