@@ -2,6 +2,7 @@
 
 #include "core/AppPaths.h"
 #include "core/LazySingleton.h"
+#include "core/LogLine.h"
 
 #include <QDate>
 #include <QFile>
@@ -9,19 +10,25 @@
 #include <cstdio>
 
 namespace {
+std::atomic<bool> installed{false};
+// A handler that was there before ours (a test's capture, say), else null for Qt's own output.
 std::atomic<QtMessageHandler> previousHandler{nullptr};
+// Qt's own output with the pattern of QT_MESSAGE_PATTERN, which overrides ours.
+std::atomic<bool> patternFromEnvironment{false};
 
 // Qt prints "unknown" for a call without a function name; our lines carry none and show it empty.
-// Everything else still goes to the output that was there before.
-void blankFunctionName(QtMsgType type, const QMessageLogContext& context, const QString& message)
+void writeLine(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     const QMessageLogContext blank(context.file, context.line, "", context.category);
-    const QtMessageHandler previous = previousHandler.load();
-    if (previous) {
+    if (const QtMessageHandler previous = previousHandler.load()) {
         previous(type, blank, message);
-    } else {
-        std::fprintf(stderr, "%s\n", qUtf8Printable(qFormatLogMessage(type, blank, message)));
+        return;
     }
+    const QByteArray line = patternFromEnvironment.load()
+                                ? qFormatLogMessage(type, blank, message).toLocal8Bit() + '\n'
+                                : LogLine::format(type, blank, message);
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    std::fflush(stderr);
 }
 } // namespace
 
@@ -46,11 +53,14 @@ void LogMgr::init()
     QMutexLocker lock(&_initMutex);
     openDayFile();
     qSetMessagePattern(QString::fromLatin1(messagePattern()));
-    if (!previousHandler.load()) {
-        // Known before ours is in place: other threads may already be logging.
+    if (!installed.exchange(true)) {
+        // Known before ours is in place: other threads may already be logging. Installing null
+        // puts Qt's own handler back, so the second call names it.
         const QtMessageHandler current = qInstallMessageHandler(nullptr);
-        previousHandler.store(current);
-        qInstallMessageHandler(blankFunctionName);
+        const QtMessageHandler qtOwn = qInstallMessageHandler(nullptr);
+        previousHandler.store(current == qtOwn ? nullptr : current);
+        patternFromEnvironment.store(!qEnvironmentVariableIsEmpty("QT_MESSAGE_PATTERN"));
+        qInstallMessageHandler(writeLine);
     }
 }
 

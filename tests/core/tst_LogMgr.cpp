@@ -2,12 +2,16 @@
 #include "TestMain.h"
 #include "core/AppPaths.h"
 #include "core/LazySingleton.h"
+#include "core/LogLine.h"
 #include "core/LogMgr.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QThread>
+#include <cstdio>
+#include <ctime>
 
 namespace {
 QString dayFilePath()
@@ -17,10 +21,47 @@ QString dayFilePath()
 }
 } // namespace
 
+// Logs each case through the client's handler and writes Qt's own formatting of the same message,
+// on the same thread, to standard output.
+static void logBoth(QtMsgType type, int line, const QString& message)
+{
+    const QMessageLogContext context(nullptr, line, "", "default");
+    const QByteArray qtLine = qFormatLogMessage(type, context, message).toLocal8Bit();
+    switch (type) {
+    case QtDebugMsg:
+        QMessageLogger(nullptr, line, nullptr).debug("%s", qUtf8Printable(message));
+        break;
+    case QtInfoMsg:
+        QMessageLogger(nullptr, line, nullptr).info("%s", qUtf8Printable(message));
+        break;
+    case QtWarningMsg:
+        QMessageLogger(nullptr, line, nullptr).warning("%s", qUtf8Printable(message));
+        break;
+    default:
+        QMessageLogger(nullptr, line, nullptr).critical("%s", qUtf8Printable(message));
+        break;
+    }
+    std::fprintf(stdout, "%s\n", qtLine.constData());
+    std::fflush(stdout);
+}
+
 static int childMain(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     LazySingleton<LogMgr>::instance()->init();
+    if (argc > 2 && qstrcmp(argv[2], "compare") == 0) {
+        logBoth(QtDebugMsg, 0, QStringLiteral("hello 5"));
+        logBoth(QtInfoMsg, 17, QStringLiteral("info line"));
+        logBoth(QtWarningMsg, 0, QStringLiteral("播放 ✓ \u00e9"));
+        logBoth(QtCriticalMsg, 123456, QString());
+        QThread other;
+        QObject::connect(&other, &QThread::started,
+                         [] { logBoth(QtDebugMsg, 0, QStringLiteral("other thread")); });
+        other.start();
+        other.quit();
+        other.wait();
+        return 0;
+    }
     qDebug("hello %d", 5);
     qCritical("second line");
     return 0;
@@ -72,6 +113,70 @@ private slots:
         QVERIFY2(lines.at(1).contains(QLatin1String(" - critical - :0 - ")), qPrintable(lines.at(1)));
         QVERIFY(lines.at(1).endsWith(QLatin1String("  - second line")));
         QVERIFY(!lines.at(1).contains(QLatin1Char(']')));
+    }
+
+    // The client writes its lines itself; each must be what Qt's pattern makes of it, time aside.
+    void linesAreQtsOwnFormatting()
+    {
+        const ChildResult child =
+            runChild(selfPath(), {QStringLiteral("--child"), QStringLiteral("compare")}, 20000);
+        QVERIFY(child.exitedNormally());
+        const QStringList ours = QString::fromLocal8Bit(child.standardError).split(QLatin1Char('\n'));
+        const QStringList qts = QString::fromLocal8Bit(child.standardOutput).split(QLatin1Char('\n'));
+        QCOMPARE(ours.size(), 6); // five lines and what follows the last newline
+        QCOMPARE(qts.size(), ours.size());
+        QCOMPARE(ours.last(), QString());
+        const QRegularExpression line(QStringLiteral(
+            "^\\[(\\d{8} \\d{1,2}:\\d{2}:\\d{2}\\.\\d{3}) - (\\w+) - :(\\d+) - (\\d+)  - (.*)$"));
+        QStringList threads;
+        for (int i = 0; i + 1 < ours.size(); ++i) {
+            const QRegularExpressionMatch mine = line.match(ours.at(i));
+            const QRegularExpressionMatch theirs = line.match(qts.at(i));
+            QVERIFY2(mine.hasMatch(), qPrintable(ours.at(i)));
+            QVERIFY2(theirs.hasMatch(), qPrintable(qts.at(i)));
+            for (int field = 2; field <= 5; ++field) {
+                QCOMPARE(mine.captured(field), theirs.captured(field));
+            }
+            const QString format = QStringLiteral("yyyyMMdd h:mm:ss.zzz");
+            const QDateTime a = QDateTime::fromString(mine.captured(1), format);
+            const QDateTime b = QDateTime::fromString(theirs.captured(1), format);
+            QVERIFY2(a.isValid() && qAbs(a.msecsTo(b)) < 2000, qPrintable(ours.at(i)));
+            threads.append(mine.captured(4));
+        }
+        QCOMPARE(line.match(ours.at(2)).captured(5), QStringLiteral("播放 ✓ \u00e9"));
+        QCOMPARE(line.match(ours.at(3)).captured(3), QStringLiteral("123456"));
+        QCOMPARE(threads.at(0), threads.at(3));
+        QVERIFY(threads.at(4) != threads.at(0));
+    }
+
+    // Time stamps come from a once-a-second cache: each instant must read as QDateTime reads it,
+    // across a change to summer time and before 1970.
+    void timeStampsAreLocalTime_data()
+    {
+        QTest::addColumn<qint64>("msecs");
+        const qint64 change = QDateTime(QDate(2026, 3, 29), QTime(1, 0), Qt::UTC).toMSecsSinceEpoch();
+        QTest::newRow("before the change") << change - 1;
+        QTest::newRow("at the change") << change;
+        QTest::newRow("same second again") << change + 999;
+        QTest::newRow("epoch") << qint64(0);
+        QTest::newRow("just before 1970") << qint64(-1);
+        QTest::newRow("long before 1970") << qint64(-86400LL * 365 * 30 - 7);
+        QTest::newRow("2100")
+            << QDateTime(QDate(2100, 1, 1), QTime(12, 0, 0, 5), Qt::UTC).toMSecsSinceEpoch();
+    }
+
+    void timeStampsAreLocalTime()
+    {
+        QFETCH(qint64, msecs);
+        const QByteArray zone = qgetenv("TZ");
+        qputenv("TZ", "Europe/Berlin");
+        tzset();
+        const QByteArray expected =
+            QDateTime::fromMSecsSinceEpoch(msecs).toString(QStringLiteral("yyyyMMdd h:mm:ss.zzz")).toLatin1();
+        const QByteArray got = LogLine::timeStamp(msecs);
+        zone.isNull() ? qunsetenv("TZ") : qputenv("TZ", zone);
+        tzset();
+        QCOMPARE(got, expected);
     }
 };
 
