@@ -136,8 +136,10 @@ void WidgetManager::init()
             &WidgetManager::slot_clickWidgetShowType);
     connect(main, &TuvoMainWidget::signal_resetApplication, this, &WidgetManager::slot_resetApplication);
     connect(main, &TuvoMainWidget::signal_resetApplication, media, &TuvoMediaManager::slot_resetApplication);
+    // Queued: the reminder's window shows while the sound's details are on their way, not before
+    // they are asked for.
     connect(media, &TuvoMediaManager::signal_showAddPlayListRemind, main,
-            &TuvoMainWidget::slot_showAddPlayListRemind);
+            &TuvoMainWidget::slot_showAddPlayListRemind, Qt::QueuedConnection);
 
     _miniPlayer.reset(new TuvoMiniPlayWidget);
     connect(_miniPlayer.get(), &TuvoMiniPlayWidget::signal_clickWidgetShowType, this,

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QList>
+#include <QThread>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -44,6 +45,57 @@ inline bool installSounds(LocalService* service)
     }
     return true;
 }
+
+// The local service with the bench sounds, answering from a thread of its own as the real service
+// answers from elsewhere: neither program's main thread then serves its own requests, so what a
+// program does on its main thread while a request is out does not delay the answer.
+class ServiceThread
+{
+public:
+    ServiceThread()
+    {
+        _context->moveToThread(&_thread);
+        QObject::connect(&_thread, &QThread::finished, _context, &QObject::deleteLater);
+        _thread.start();
+    }
+    ~ServiceThread()
+    {
+        onService([this] { delete _service; });
+        _thread.quit();
+        _thread.wait();
+    }
+    ServiceThread(const ServiceThread&) = delete;
+    ServiceThread& operator=(const ServiceThread&) = delete;
+
+    bool start()
+    {
+        bool started = false;
+        onService([this, &started] {
+            _service = new LocalService;
+            started = _service->start() && installSounds(_service);
+            _base = _service->baseUrl();
+        });
+        return started;
+    }
+
+    QString baseUrl() const { return _base; }
+
+    void serveFile(const QString& path, const QByteArray& content, const QByteArray& contentType)
+    {
+        onService([&] { _service->serveFile(path, content, contentType); });
+    }
+
+private:
+    template <typename Task> void onService(Task task)
+    {
+        QMetaObject::invokeMethod(_context, task, Qt::BlockingQueuedConnection);
+    }
+
+    QThread _thread;
+    QObject* _context = new QObject;  // on _thread, deleted as it ends
+    LocalService* _service = nullptr; // lives on _thread
+    QString _base;
+};
 
 inline double wallMs()
 {

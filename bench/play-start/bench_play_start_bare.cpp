@@ -51,8 +51,8 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const bool steps = QCoreApplication::arguments().contains(QStringLiteral("--steps"));
-    LocalService service;
-    if (!service.start() || !playstart::installSounds(&service)) {
+    playstart::ServiceThread service;
+    if (!service.start()) {
         return 2;
     }
     QVector<QByteArray> bytes;

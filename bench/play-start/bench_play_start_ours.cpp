@@ -29,12 +29,9 @@ const double kGatherPauseMs = 100;
 int run()
 {
     playstart::useSilentPlayer();
-    LocalService service;
+    playstart::ServiceThread service;
     if (!service.start()) {
         return 2;
-    }
-    if (!playstart::installSounds(&service)) {
-        return 3;
     }
     service.serveFile(QStringLiteral("/"), "<!doctype html><title>home</title>home", "text/html");
     service.serveFile(QStringLiteral("/play.html"), kPage, "text/html");
