@@ -86,10 +86,10 @@ QSharedPointer<Browser> TuvoWebView::mainBrowser() const
 
 void TuvoWebView::createBrowser()
 {
-    if (_browserRequested) {
+    if (_browserLife != BrowserLife::NotAsked) {
         return;
     }
-    _browserRequested = true;
+    _browserLife = BrowserLife::Asked;
     _url = AppConfig::webBase();
     // From the event loop, so that a window lent the view in this same turn can hold it back.
     QMetaObject::invokeMethod(this, &TuvoWebView::createBrowserWhenFree, Qt::QueuedConnection);
@@ -97,7 +97,7 @@ void TuvoWebView::createBrowser()
 
 bool TuvoWebView::holdBrowserCreation()
 {
-    if (_browserCreated) {
+    if (_browserLife == BrowserLife::Made) {
         return false;
     }
     _browserHeld = true;
@@ -110,14 +110,14 @@ void TuvoWebView::releaseBrowserCreation()
         return;
     }
     _browserHeld = false;
-    if (_browserRequested) {
+    if (_browserLife == BrowserLife::Asked) {
         createBrowserWhenFree();
     }
 }
 
 void TuvoWebView::createBrowserWhenFree()
 {
-    if (_browserHeld || _browserCreated || _clientWait) {
+    if (_browserHeld || _browserLife != BrowserLife::Asked || _clientWait) {
         return;
     }
     if (SimpleHandler::instanceRef()) {
@@ -144,7 +144,7 @@ void TuvoWebView::createBrowserWithClient()
     if (!client) {
         return;
     }
-    _browserCreated = true;
+    _browserLife = BrowserLife::Made;
     connect(client.data(), &SimpleHandler::loadFinish, this, &TuvoWebView::slot_reLoad);
     // The web base, unless a page was asked for before the browser came: that page is loaded instead
     // of being lost (with the headers asked for, its end sends them as for any header load).

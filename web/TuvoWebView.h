@@ -99,10 +99,16 @@ private:
     LoadState _loadState = LoadState::Plain;
     int _failedReloads = 0;
     int _loadGeneration = 0;
-    // createBrowser has run; the browser is made once no window holds it and the client exists.
-    bool _browserRequested = false;
+    // The browser: NotAsked until createBrowser, Asked until it is made, which happens once no
+    // window holds it back (_browserHeld) and the client exists (_clientWait polls for it).
+    enum class BrowserLife
+    {
+        NotAsked,
+        Asked,
+        Made,
+    };
+    BrowserLife _browserLife = BrowserLife::NotAsked;
     bool _browserHeld = false;
-    bool _browserCreated = false;
     QTimer* _clientWait = nullptr;
     QPointer<QWidget> _browserWidget;
 };
