@@ -9,7 +9,9 @@
 #include "net/NetWorkReplyHolder.h"
 #include "net/userInfoMgr.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEvent>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
@@ -96,7 +98,18 @@ NetWorkReplyHolder* HttpMgr::post(QString url, QString body, int timeoutMillisec
         qCritical("reply is null");
         return nullptr;
     }
-    return new NetWorkReplyHolder(reply, url, timeoutMilliseconds);
+    auto* holder = new NetWorkReplyHolder(reply, url, timeoutMilliseconds);
+    // Qt starts an HTTP POST only at the next event-loop turn, behind whatever the caller does and
+    // posts meanwhile (a play writes the settings and shows a reminder). Started now, a query without
+    // a body (the play's /sound/info among them) is answered during that work; a body still follows
+    // from the event loop. The start is what Qt runs inside get() itself, before any caller can
+    // listen: it only hands the request to Qt's network thread and queues whatever it reports. Other
+    // replies (a refused scheme, say) have their outcome queued instead, which must wait for the
+    // caller to listen.
+    if (reply->inherits("QNetworkReplyHttpImpl")) {
+        QCoreApplication::sendPostedEvents(reply, QEvent::MetaCall);
+    }
+    return holder;
 }
 
 NetWorkDownloadReplyHolder* HttpMgr::download(QObject* parent, QString url, QString path, bool useDirCache,

@@ -5,6 +5,7 @@
 #include "bridge_page.h"
 #include "core/AppConfig.h"
 #include "core/LazySingleton.h"
+#include "core/LogMgr.h"
 #include "platform/browser/Browser.h"
 #include "platform/browser/BrowserProcess.h"
 #include "ui/WidgetManager.h"
@@ -28,6 +29,8 @@ int main(int argc, char** argv)
     {
         QApplication app(argc, argv);
         WidgetManager* hub = LazySingleton<WidgetManager>::instance();
+        // The handler's lines go through the program's own log writer, as in the program.
+        LazySingleton<LogMgr>::instance()->init();
         LoopbackHttpServer server;
         if (!server.listen()) {
             return 1;

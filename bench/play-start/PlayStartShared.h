@@ -4,6 +4,7 @@
 // clock and the same figures.
 #include "DemoSounds.h"
 #include "LocalService.h"
+#include "LocalServiceThread.h"
 #include "media/VlcMediaManager.h"
 
 #include <QCoreApplication>
@@ -52,49 +53,24 @@ inline bool installSounds(LocalService* service)
 class ServiceThread
 {
 public:
-    ServiceThread()
-    {
-        _context->moveToThread(&_thread);
-        QObject::connect(&_thread, &QThread::finished, _context, &QObject::deleteLater);
-        _thread.start();
-    }
-    ~ServiceThread()
-    {
-        onService([this] { delete _service; });
-        _thread.quit();
-        _thread.wait();
-    }
-    ServiceThread(const ServiceThread&) = delete;
-    ServiceThread& operator=(const ServiceThread&) = delete;
-
     bool start()
     {
-        bool started = false;
-        onService([this, &started] {
-            _service = new LocalService;
-            started = _service->start() && installSounds(_service);
-            _base = _service->baseUrl();
-        });
-        return started;
+        bool installed = false;
+        if (_service.start()) {
+            _service.run([&installed](LocalService* service) { installed = installSounds(service); });
+        }
+        return installed;
     }
 
-    QString baseUrl() const { return _base; }
+    QString baseUrl() const { return _service.baseUrl(); }
 
     void serveFile(const QString& path, const QByteArray& content, const QByteArray& contentType)
     {
-        onService([&] { _service->serveFile(path, content, contentType); });
+        _service.run([&](LocalService* service) { service->serveFile(path, content, contentType); });
     }
 
 private:
-    template <typename Task> void onService(Task task)
-    {
-        QMetaObject::invokeMethod(_context, task, Qt::BlockingQueuedConnection);
-    }
-
-    QThread _thread;
-    QObject* _context = new QObject;  // on _thread, deleted as it ends
-    LocalService* _service = nullptr; // lives on _thread
-    QString _base;
+    LocalServiceThread _service;
 };
 
 inline double wallMs()

@@ -2,23 +2,29 @@
 //   bench_play_start_bare          the bare road: fetch with a bare QNetworkAccessManager, then play;
 //                                  one line "bare median M min N max X" (ms).
 //   bench_play_start_bare --steps  the steps the client must take as well: the message's hop from a
-//                                  thread of its own (the bridge's) to the main thread, the player
-//                                  settings written and synced, the fetch, the play, and the current
-//                                  list saved whole (indented JSON through QSaveFile); one line
-//                                  "steps median M min N max X" (ms).
+//                                  thread of its own (the bridge's) to the main thread, the reminder
+//                                  that the sound was added (a small translucent window with a
+//                                  picture), the player settings written and synced, the fetch, the
+//                                  play, and the current list saved whole (indented JSON through
+//                                  QSaveFile); one line "steps median M min N max X" (ms).
 #include "PlayStartShared.h"
 #include "net/HttpMgr.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPixmap>
 #include <QSaveFile>
+#include <QScreen>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
 #include <vlc/vlc.h>
 
 namespace {
@@ -35,6 +41,21 @@ void writePlayerSettings(int soundId)
     settings.sync();
 }
 
+// The reminder as a bare program shows it: a frameless, translucent tool window with the picture,
+// closing itself after 2 s.
+void showReminder(const QPixmap& picture)
+{
+    auto* toast = new QLabel;
+    toast->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    toast->setAttribute(Qt::WA_TranslucentBackground);
+    toast->setAttribute(Qt::WA_DeleteOnClose);
+    toast->resize(177, 40);
+    toast->setPixmap(picture.scaled(toast->size(), Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    toast->move(QGuiApplication::primaryScreen()->availableGeometry().bottomRight() - QPoint(200, 100));
+    toast->show();
+    QTimer::singleShot(2000, toast, &QWidget::close);
+}
+
 // The current list saved whole, as the client replaces it after every change.
 bool saveList(const QString& path, const QJsonArray& list)
 {
@@ -49,7 +70,7 @@ bool saveList(const QString& path, const QJsonArray& list)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);
     const bool steps = QCoreApplication::arguments().contains(QStringLiteral("--steps"));
     playstart::ServiceThread service;
     if (!service.start()) {
@@ -75,6 +96,8 @@ int main(int argc, char** argv)
     bridgeContext.moveToThread(&bridge);
     bridge.start();
 
+    QPixmap reminder(177, 40);
+    reminder.fill(QColor(40, 160, 90, 200));
     QNetworkAccessManager manager;
     libvlc_media_player_t* player = nullptr;
     QJsonArray list;
@@ -95,6 +118,7 @@ int main(int argc, char** argv)
         double t0 = 0;
         const auto fetchAndPlay = [&, id] {
             if (steps) {
+                showReminder(reminder);
                 writePlayerSettings(id);
             }
             QNetworkRequest request(

@@ -1,5 +1,6 @@
 #include "ChildProcess.h"
 #include "LocalService.h"
+#include "LocalServiceThread.h"
 #include "LogCapture.h"
 #include "SignalLog.h"
 #include "TestMain.h"
@@ -14,6 +15,7 @@
 #include "net/userInfoMgr.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QMutex>
 #include <QTemporaryDir>
 #include <csignal>
@@ -108,6 +110,7 @@ private slots:
     void init();
     void postHeaders_data();
     void postHeaders();
+    void postLeavesBeforeTheCallerReturns();
     void downloadCarriesNoServiceHeaders();
     void cookieFromLoginTravelsWithLaterRequests();
     void secretsStayOutOfTheLog();
@@ -169,6 +172,33 @@ void TestHttpMgr::postHeaders()
         expected.append({"x-ssotoken", token.toUtf8()});
     }
     QCOMPARE(applicationHeaders(_service.requests().first()), expected);
+}
+
+// A caller goes on with other work after asking (a play writes the settings and shows a reminder):
+// a query without a body is on its way meanwhile, not only once this thread's event loop turns.
+void TestHttpMgr::postLeavesBeforeTheCallerReturns()
+{
+    LocalServiceThread service;
+    QVERIFY(service.start());
+    service.run([](LocalService* s) {
+        s->route("POST", QStringLiteral("/t"),
+                 [](const LocalRequest&) { return LocalResponse::json(1, "ok"); });
+    });
+    QObject receiver;
+    SignalLog log;
+    log.watch(new EntityNetworkReplyHolder(
+        &receiver,
+        LazySingleton<HttpMgr>::instance()->post(service.baseUrl() + "/t?sound_id=7", QString(), 5000)));
+
+    QList<LocalRequest> received;
+    QElapsedTimer blocked;
+    blocked.start();
+    while (received.isEmpty() && blocked.elapsed() < 3000) {
+        QThread::msleep(5); // this thread's event loop does not run
+        service.run([&received](LocalService* s) { received = s->requests(); });
+    }
+    QCOMPARE(received.size(), 1);
+    QVERIFY(log.waitForLast({"finish"}, 5000, 0));
 }
 
 void TestHttpMgr::downloadCarriesNoServiceHeaders()

@@ -9,7 +9,10 @@
 #include "web/WebQueryText.h"
 
 #include <QAtomicInt>
+#include <QElapsedTimer>
 #include <QThread>
+#include <QTimer>
+#include <memory>
 
 class TestBrowserBasics : public QObject
 {
@@ -157,6 +160,56 @@ private slots:
         app.OnBeforeCommandLineProcessing(QStringLiteral("renderer"), &helper);
         QCOMPARE(helper.arguments(),
                  QStringList({"exe", "--process-per-site", "--enable-begin-frame-scheduling"}));
+    }
+
+    // Queries come back to back: waited-for tasks then go straight to the lingering UI thread. They
+    // still run there, after what was posted before them, one at a time from several callers, and
+    // the thread's own events are not held up by the stream.
+    void uiThreadWaitedTasksBackToBack()
+    {
+        BrowserUiThread::start();
+        QList<int> order;
+        for (int i = 0; i < 2000; ++i) {
+            BrowserUiThread::post([&order, i] { order.append(2 * i); });
+            BrowserUiThread::runBlocking([&order, i] { order.append(2 * i + 1); });
+        }
+        QCOMPARE(order.size(), 4000);
+        for (int i = 0; i < order.size(); ++i) {
+            QCOMPARE(order.at(i), i);
+        }
+
+        int counted = 0; // touched on the UI thread only
+        QAtomicInt elsewhere{0};
+        const auto callMany = [&] {
+            for (int i = 0; i < 5000; ++i) {
+                BrowserUiThread::runBlocking([&] {
+                    if (!BrowserUiThread::isCurrent()) {
+                        elsewhere.ref();
+                    }
+                    ++counted;
+                });
+            }
+        };
+        std::unique_ptr<QThread> first(QThread::create(callMany));
+        std::unique_ptr<QThread> second(QThread::create(callMany));
+        first->start();
+        second->start();
+        callMany();
+        QVERIFY(first->wait(30000));
+        QVERIFY(second->wait(30000));
+        QCOMPARE(counted, 15000);
+        QCOMPARE(elsewhere.loadAcquire(), 0);
+
+        // A timer of the UI thread fires while the stream goes on.
+        QAtomicInt fired{0};
+        BrowserUiThread::runBlocking([&] { QTimer::singleShot(0, [&] { fired.storeRelease(1); }); });
+        QElapsedTimer streamed;
+        streamed.start();
+        while (!fired.loadAcquire() && streamed.elapsed() < 5000) {
+            BrowserUiThread::runBlocking([] {});
+        }
+        QVERIFY(fired.loadAcquire());
+        BrowserUiThread::stop();
     }
 
     void uiThreadTasks()
