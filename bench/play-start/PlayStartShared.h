@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QList>
-#include <QThread>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
