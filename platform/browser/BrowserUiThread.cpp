@@ -50,20 +50,13 @@ UiThread& ui()
     return u;
 }
 
-// Spins until done(elapsed ns) holds or limitNs pass, handing the processor over to any other
-// thread that waits for it between looks.
-template <typename Done> bool spinUntil(Done done, qint64 limitNs)
+// Spins until done() holds or limitNs pass, handing the processor over to any other thread that
+// waits for it between looks.
+template <typename Done> void spinUntil(Done done, qint64 limitNs)
 {
     QElapsedTimer spun;
     spun.start();
-    for (;;) {
-        const qint64 now = spun.nsecsElapsed();
-        if (done(now)) {
-            return true;
-        }
-        if (now >= limitNs) {
-            return false;
-        }
+    while (!done() && spun.nsecsElapsed() < limitNs) {
         QThread::yieldCurrentThread();
     }
 }
@@ -83,7 +76,7 @@ void linger()
         u.lingering.store(true);
         Waited* next = nullptr;
         spinUntil(
-            [&](qint64) {
+            [&] {
                 if (u.handed.load(std::memory_order_relaxed)) {
                     next = u.handed.exchange(nullptr);
                     return next != nullptr;
@@ -218,7 +211,7 @@ void BrowserUiThread::runBlocking(const std::function<void()>& task)
                 Qt::QueuedConnection);
         }
     }
-    spinUntil([&waited](qint64) { return waited.done.load(std::memory_order_acquire); }, kSpinNs);
+    spinUntil([&waited] { return waited.done.load(std::memory_order_acquire); }, kSpinNs);
     // Queued tasks run even while the thread stops, so this always returns.
     waited.finished.acquire();
 }
