@@ -1,0 +1,62 @@
+#include "ProbeWatchdog.h"
+
+#include <QObject>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+
+namespace probe {
+namespace {
+const int kHangMs = 5000;
+const int kBeatMs = 50;
+
+qint64 nowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+} // namespace
+
+Watchdog::Watchdog(QObject* context)
+{
+    auto* beat = new QTimer(context); // deleted with the hub, after disarm
+    QObject::connect(beat, &QTimer::timeout, [this] {
+        const qint64 now = nowMs();
+        _longest = std::max<qint64>(_longest, now - _last);
+        _last = now;
+    });
+    beat->start(kBeatMs);
+    _last = nowMs();
+    _thread = std::thread([this] {
+        while (!_stop) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+            const qint64 silent = nowMs() - _last;
+            _longest = std::max<qint64>(_longest, silent);
+            if (silent > kHangMs && !_reported) {
+                _reported = true;
+                std::printf("hang %lld\n", static_cast<long long>(silent));
+                std::fflush(stdout);
+            }
+        }
+    });
+}
+
+Watchdog::~Watchdog()
+{
+    disarm();
+    _thread.join();
+}
+
+void Watchdog::resetLongest()
+{
+    _last = nowMs();
+    _longest = 0;
+}
+
+qint64 Watchdog::longestStallMs() const
+{
+    return std::max<qint64>(0, _longest - kBeatMs);
+}
+} // namespace probe
