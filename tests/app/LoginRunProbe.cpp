@@ -176,24 +176,46 @@ void answerBoxes(WidgetManager* hub, QStringList answers)
     poll->start(50);
 }
 
+// Caught as it shows, not by a poll: with the installer already in the cache the window may have
+// done its work and closed within one poll's interval.
+class UpdateWindowWatch : public QObject
+{
+public:
+    explicit UpdateWindowWatch(QObject* parent) : QObject(parent) { qApp->installEventFilter(this); }
+    static QElapsedTimer& sinceSuccess()
+    {
+        static QElapsedTimer timer;
+        return timer;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* window = qobject_cast<TuvoUpdateAppMgr*>(watched);
+        if (window && event->type() == QEvent::Show && !_seen) {
+            _seen = true;
+            say("update window shown");
+            QObject::connect(window, &TuvoUpdateAppMgr::signal_UpdateAppSuccess,
+                             [] { sinceSuccess().start(); });
+        }
+        return false;
+    }
+
+private:
+    bool _seen = false;
+};
+
 void followUpdate(WidgetManager* hub)
 {
     std::printf("installer folder %s\n", qUtf8Printable(installerFolderPath()));
     std::fflush(stdout);
-    static QElapsedTimer sinceSuccess;
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
-        if (sinceSuccess.isValid()) {
-            std::printf("quit after update %lld ms\n", sinceSuccess.elapsed());
+        if (UpdateWindowWatch::sinceSuccess().isValid()) {
+            std::printf("quit after update %lld ms\n", UpdateWindowWatch::sinceSuccess().elapsed());
             std::fflush(stdout);
         }
     });
-    when(
-        hub, [hub] { return hub->updateWindow() && hub->updateWindow()->isVisible(); },
-        [hub] {
-            say("update window shown");
-            QObject::connect(hub->updateWindow(), &TuvoUpdateAppMgr::signal_UpdateAppSuccess,
-                             [] { sinceSuccess.start(); });
-        });
+    new UpdateWindowWatch(hub);
 }
 
 // An installer that an earlier run left where the download of that address goes.
