@@ -1,5 +1,7 @@
 #include "AtomicFile.h"
 
+#include "FileIo.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -7,7 +9,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -152,13 +153,10 @@ bool AtomicFile::open()
     const std::string name = slash == std::string::npos ? m_file : m_file.substr(slash + 1);
     removeStaleTemporaries(folder, name);
     for (int attempt = 0; attempt < 16 && m_fd < 0; ++attempt) {
-        unsigned char random[kHexDigits / 2];
-        if (::getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+        const std::string suffix = randomHex(kHexDigits);
+        if (suffix.empty()) {
             return false;
         }
-        char suffix[kHexDigits + 1];
-        std::snprintf(suffix, sizeof suffix, "%02x%02x%02x%02x%02x%02x", random[0], random[1], random[2],
-                      random[3], random[4], random[5]);
         m_temporary = folder + "." + name + "." + suffix + ".tmp";
         m_fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (m_fd < 0) {

@@ -1,6 +1,7 @@
 #include "FileCipher.h"
 
 #include "AtomicFile.h"
+#include "FileDescriptor.h"
 #include "FileIo.h"
 #include "platform/CryptoProvider.h"
 #include "platform/KeyExchangeStore.h"
@@ -31,18 +32,21 @@ public:
     ~FileKey() { OPENSSL_cleanse(bytes, sizeof bytes); }
 };
 
-class SourceFile
+// The source: a regular file or a link to one. Opened without blocking, so that a FIFO without a
+// writer cannot hold the call, and checked on the open descriptor, so that no device (an endless
+// /dev/zero) is ever read; then back to blocking reads.
+FileDescriptor openSource(const char* path, struct stat& st)
 {
-public:
-    explicit SourceFile(const char* path) : fd(::open(path, O_RDONLY | O_CLOEXEC)) {}
-    ~SourceFile()
-    {
-        if (fd >= 0) {
-            ::close(fd);
-        }
+    FileDescriptor fd(::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd.isOpen() || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return FileDescriptor();
     }
-    int fd;
-};
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        return FileDescriptor();
+    }
+    return fd;
+}
 
 // Keeps OpenSSL's error queue as the caller left it.
 class ErrorMark
@@ -52,13 +56,10 @@ public:
     ~ErrorMark() { ERR_pop_to_mark(); }
 };
 
-// Refuses a folder as the source and a destination that is the source itself (any name for it).
-bool distinctFiles(int srcFd, const char* dstPath)
+// Refuses a destination that is the source itself (any name for it) or a folder.
+bool distinctFiles(const struct stat& src, const char* dstPath)
 {
-    struct stat src, dst;
-    if (::fstat(srcFd, &src) != 0 || S_ISDIR(src.st_mode)) {
-        return false;
-    }
+    struct stat dst;
     if (::stat(dstPath, &dst) != 0) {
         return true;
     }
@@ -131,8 +132,9 @@ bool FileCipher::run(const char* srcPath, const char* dstPath, const char* passw
         return false;
     }
     ErrorMark mark;
-    SourceFile src(srcPath);
-    if (src.fd < 0 || !distinctFiles(src.fd, dstPath)) {
+    struct stat srcInfo;
+    const FileDescriptor src = openSource(srcPath, srcInfo);
+    if (!src.isOpen() || !distinctFiles(srcInfo, dstPath)) {
         return false;
     }
     // First, so that a destination that cannot be written changes nothing, not even the key store.
@@ -165,7 +167,7 @@ bool FileCipher::run(const char* srcPath, const char* dstPath, const char* passw
             }
         } else {
             PKeyPtr pair = store.load(provider);
-            if (!pair || !unwrapKey(provider, pair.get(), src.fd, key)) {
+            if (!pair || !unwrapKey(provider, pair.get(), src.get(), key)) {
                 return false;
             }
         }
@@ -178,7 +180,7 @@ bool FileCipher::run(const char* srcPath, const char* dstPath, const char* passw
     std::vector<unsigned char> buffer(ChunkSize);
     bool streamed = true;
     for (;;) {
-        const ssize_t got = readFull(src.fd, buffer.data(), buffer.size());
+        const ssize_t got = readFull(src.get(), buffer.data(), buffer.size());
         if (got <= 0) {
             streamed = got == 0;
             break;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <string>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +43,22 @@ bool writeAll(int fd, const void* data, std::size_t size)
         size -= static_cast<std::size_t>(put);
     }
     return true;
+}
+
+std::string randomHex(std::size_t digits)
+{
+    static const char kDigits[] = "0123456789abcdef";
+    std::string random((digits + 1) / 2, '\0');
+    if (::getrandom(&random[0], random.size(), 0) != static_cast<ssize_t>(random.size())) {
+        return std::string();
+    }
+    std::string text;
+    for (const char byte : random) {
+        text += kDigits[static_cast<unsigned char>(byte) >> 4];
+        text += kDigits[static_cast<unsigned char>(byte) & 0xf];
+    }
+    text.resize(digits);
+    return text;
 }
 
 bool makeFolders(const char* path)

@@ -13,6 +13,13 @@
 #include <QtTest>
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <fstream>
+#include <future>
+#include <poll.h>
+#include <string>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -40,6 +47,20 @@ QByteArray reversed(QByteArray b)
 {
     std::reverse(b.begin(), b.end());
     return b;
+}
+
+// What this process has read so far (any file, any thread); -1 when it cannot be told.
+qint64 bytesRead()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    qint64 value = -1;
+    while (io >> key >> value) {
+        if (key == "rchar:") {
+            return value;
+        }
+    }
+    return -1;
 }
 
 const QByteArray BlobHeader("\x01\x02\x00\x00\x01\x68\x00\x00\x00\xa4\x00\x00", 12);
@@ -93,11 +114,19 @@ private slots:
     void linkedDestinationWritesItsFile();
     void plantedKeyIsRefused_data();
     void plantedKeyIsRefused();
+    void sourcesThatAreNotFilesAreRefused_data();
+    void sourcesThatAreNotFilesAreRefused();
+    void keyFolderParentIsChecked_data();
+    void keyFolderParentIsChecked();
+    void swappedKeyFolderIsNotFollowed_data();
+    void swappedKeyFolderIsNotFollowed();
 
 private:
     QString path(const QString& name) const { return m_dir.filePath(name); }
     void useStore(const QString& user);
     QString keyFile() const { return m_store + "/tuvoInfo/keys/exchange-key.pem"; }
+    QString keyFolder() const { return QFileInfo(keyFile()).absolutePath(); }
+    bool makeKeyFolder() const;
     QStringList leftovers() const;
 
     QTemporaryDir m_dir;
@@ -120,6 +149,14 @@ void TestFileCipher::useStore(const QString& user)
     m_store = path(user);
     QDir().mkpath(m_store);
     qputenv("XDG_DATA_HOME", m_store.toLocal8Bit());
+}
+
+// The store's folders as the library makes them, whatever the umask.
+bool TestFileCipher::makeKeyFolder() const
+{
+    const QString parent = m_store + "/tuvoInfo";
+    return QDir().mkpath(keyFolder()) && ::chmod(QFile::encodeName(parent).constData(), 0700) == 0 &&
+           ::chmod(QFile::encodeName(keyFolder()).constData(), 0700) == 0;
 }
 
 QStringList TestFileCipher::leftovers() const
@@ -263,7 +300,7 @@ void TestFileCipher::opensslMadeBlob()
     // The store holds a pair the openssl tool made.
     useStore("userOpenssl");
     if (!QFileInfo::exists(keyFile())) {
-        QDir().mkpath(QFileInfo(keyFile()).absolutePath());
+        QVERIFY(makeKeyFolder());
         runOpenssl({"genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048", "-out", keyFile()});
         QVERIFY(readFile(keyFile()).startsWith("-----BEGIN PRIVATE KEY-----"));
         QFile::setPermissions(keyFile(), QFile::ReadOwner | QFile::WriteOwner);
@@ -524,7 +561,7 @@ void TestFileCipher::concurrentFirstUse()
         QVERIFY(dec(path(QString("c%1.enc").arg(i)), path("c.dec"), nullptr));
         QCOMPARE(readFile(path("c.dec")), plain);
     }
-    QCOMPARE(QDir(QFileInfo(keyFile()).absolutePath()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    QCOMPARE(QDir(keyFolder()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 
 void TestFileCipher::nullArguments()
@@ -676,8 +713,8 @@ void TestFileCipher::plantedKeyIsRefused()
         QSKIP("needs root to give files to another user");
     }
     useStore("planted-" + planted);
-    const QString folder = QFileInfo(keyFile()).absolutePath();
-    QVERIFY(QDir().mkpath(folder));
+    const QString folder = keyFolder();
+    QVERIFY(makeKeyFolder());
     const QByteArray pem = runOpenssl({"genpkey", "-algorithm", "RSA", "-pkeyopt", "rsa_keygen_bits:2048"});
     QVERIFY(!pem.isEmpty());
     const QByteArray key = QFile::encodeName(keyFile());
@@ -710,6 +747,201 @@ void TestFileCipher::plantedKeyIsRefused()
     struct stat info;
     QCOMPARE(::lstat(folderName.constData(), &info), 0);
     QCOMPARE(int(info.st_mode & 0777), planted == "folder-owner" ? 0777 : 0700);
+}
+
+void TestFileCipher::sourcesThatAreNotFilesAreRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("encrypt");
+    for (bool encrypt : {true, false}) {
+        const char* way = encrypt ? "encrypt" : "decrypt";
+        QTest::addRow("%s a FIFO", way) << QString("fifo") << encrypt;
+        QTest::addRow("%s a link to a FIFO", way) << QString("link-fifo") << encrypt;
+        QTest::addRow("%s the null device", way) << QString("/dev/null") << encrypt;
+        QTest::addRow("%s the zero device", way) << QString("/dev/zero") << encrypt;
+        QTest::addRow("%s a link to the zero device", way) << QString("link-zero") << encrypt;
+    }
+}
+
+// A source that is not a regular file is refused at once and never read: a FIFO without a writer
+// does not hold the call, an endless device does not fill the disk, an empty one is no empty file.
+void TestFileCipher::sourcesThatAreNotFilesAreRefused()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, encrypt);
+    QTemporaryDir folder(path("sources-XXXXXX"));
+    QVERIFY(folder.isValid());
+    const QByteArray fifo = QFile::encodeName(folder.filePath("fifo"));
+    QString source = kind;
+    if (kind.endsWith("fifo")) {
+        QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+        source = folder.filePath("fifo");
+    }
+    if (kind.startsWith("link")) {
+        source = folder.filePath("link");
+        const QByteArray target = kind == "link-fifo" ? fifo : QByteArray("/dev/zero");
+        QCOMPARE(::symlink(target.constData(), QFile::encodeName(source).constData()), 0);
+    }
+    const QString dst = folder.filePath("dst");
+    const qint64 readBefore = bytesRead();
+    QVERIFY(readBefore >= 0);
+
+    bool refused = false;
+    bool finished = false;
+    {
+        // Bounds what a call that reads the zero device writes before it fails.
+        const FileSizeLimit disk(8 * 1024 * 1024);
+        QVERIFY(disk.isActive());
+        auto call = std::async(std::launch::async,
+                               [&] { return encrypt ? enc(source, dst, "pw") : dec(source, dst, "pw"); });
+        finished = call.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+        if (!finished && kind.endsWith("fifo")) {
+            // A writer that comes and goes lets a call blocked in open end.
+            const int writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0) {
+                ::close(writer);
+            }
+        }
+        refused = !call.get();
+    }
+    QVERIFY2(finished, "a FIFO without a writer held the call");
+    QVERIFY(refused);
+    QVERIFY2(bytesRead() - readBefore < 1024 * 1024, "the source was read");
+    QVERIFY(!QFileInfo::exists(dst));
+    QVERIFY(QDir(folder.path()).entryList({".*.tmp"}, QDir::Hidden | QDir::Files).isEmpty());
+}
+
+void TestFileCipher::keyFolderParentIsChecked_data()
+{
+    QTest::addColumn<bool>("link");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("foreign");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("open to others") << false << 0777 << false << false;
+    QTest::newRow("writable by its group") << false << 0770 << false << false;
+    QTest::newRow("open to all with the sticky bit") << false << 01777 << false << true;
+    QTest::newRow("a link to a folder open to others") << true << 0777 << false << false;
+    QTest::newRow("a link to a closed folder of the user's") << true << 0700 << false << true;
+    QTest::newRow("of another user") << false << 0755 << true << false;
+    QTest::newRow("a link to a folder of another user") << true << 0755 << true << false;
+}
+
+// The folder that holds the keys folder decides who may swap it: the store works only below one of
+// the user's (or root's) that no one else may write, or whose sticky bit keeps others' hands off.
+void TestFileCipher::keyFolderParentIsChecked()
+{
+    QFETCH(bool, link);
+    QFETCH(int, mode);
+    QFETCH(bool, foreign);
+    QFETCH(bool, accepted);
+    if (foreign && ::geteuid() != 0) {
+        QSKIP("needs root to give a folder to another user");
+    }
+    useStore(QString("parent-%1").arg(QTest::currentDataTag()));
+    const QString parent = m_store + "/tuvoInfo";
+    const QString folder = link ? m_store + "/elsewhere" : parent;
+    QVERIFY(QDir().mkpath(folder));
+    if (link) {
+        QVERIFY(QFile::link(folder, parent));
+    }
+    const QByteArray folderName = QFile::encodeName(folder);
+    const auto spoil = [&](bool spoiled) {
+        const uid_t owner = spoiled && foreign ? 65534 : ::geteuid();
+        return ::chown(folderName.constData(), owner, gid_t(-1)) == 0 &&
+               ::chmod(folderName.constData(), spoiled ? mode_t(mode) : 0700) == 0;
+    };
+    const QByteArray plain = patternBytes(1200, 31);
+    QVERIFY(writeFile(path("q.bin"), plain));
+
+    // A fresh store: the pair and its folder are made only below a sound parent.
+    QVERIFY(spoil(true));
+    QFile::remove(path("q.enc"));
+    QCOMPARE(enc(path("q.bin"), path("q.enc"), nullptr), accepted);
+    QCOMPARE(QFileInfo::exists(path("q.enc")), accepted);
+    QCOMPARE(QFileInfo::exists(keyFolder()), accepted);
+
+    // A pair made while the parent was sound serves no more once it is not.
+    QVERIFY(spoil(false));
+    QVERIFY(enc(path("q.bin"), path("q.enc"), nullptr));
+    QVERIFY(spoil(true));
+    QFile::remove(path("q.dec"));
+    QFile::remove(path("q2.enc"));
+    QCOMPARE(dec(path("q.enc"), path("q.dec"), nullptr), accepted);
+    QCOMPARE(enc(path("q.bin"), path("q2.enc"), nullptr), accepted);
+    QCOMPARE(QFileInfo::exists(path("q2.enc")), accepted);
+    if (accepted) {
+        QCOMPARE(readFile(path("q.dec")), plain);
+    } else {
+        QVERIFY(!QFileInfo::exists(path("q.dec")));
+    }
+    // The parent is left as it is.
+    struct stat info;
+    QCOMPARE(::stat(folderName.constData(), &info), 0);
+    QCOMPARE(int(info.st_mode & 07777), mode);
+    QVERIFY(spoil(false));
+    QVERIFY(leftovers().isEmpty());
+}
+
+void TestFileCipher::swappedKeyFolderIsNotFollowed_data()
+{
+    QTest::addColumn<bool>("encrypt");
+    QTest::newRow("encrypt, the pair made") << true;
+    QTest::newRow("decrypt, the pair read") << false;
+}
+
+// The keys folder is swapped for a link to another folder the moment the store has tightened it
+// (inotify reports the mode change): the store goes on in the folder it checked and never writes,
+// reads or changes anything through the link.
+void TestFileCipher::swappedKeyFolderIsNotFollowed()
+{
+    QFETCH(bool, encrypt);
+    useStore(encrypt ? "swap-encrypt" : "swap-decrypt");
+    const QByteArray folder = QFile::encodeName(keyFolder());
+    const QByteArray moved = folder + ".moved";
+    const QString elsewhere = m_store + "/elsewhere";
+    QVERIFY(QDir().mkpath(elsewhere));
+    const QByteArray elsewhereName = QFile::encodeName(elsewhere);
+    QCOMPARE(::chmod(elsewhereName.constData(), 0755), 0);
+    QVERIFY(makeKeyFolder());
+    const QByteArray plain = patternBytes(2000, 23);
+    QVERIFY(writeFile(path("x.bin"), plain));
+    QFile::remove(path("x.enc"));
+    QFile::remove(path("x.dec"));
+    if (!encrypt) {
+        QVERIFY(enc(path("x.bin"), path("x.enc"), nullptr));
+    }
+    QCOMPARE(::chmod(folder.constData(), 0777), 0);
+
+    const int watch = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    QVERIFY(watch >= 0);
+    QVERIFY(::inotify_add_watch(watch, folder.constData(), IN_ATTRIB) >= 0);
+    std::atomic<bool> swapped{false};
+    std::thread swapper([&] {
+        pollfd ready{watch, POLLIN, 0};
+        if (::poll(&ready, 1, 30000) == 1) {
+            swapped = ::rename(folder.constData(), moved.constData()) == 0 &&
+                      ::symlink(elsewhereName.constData(), folder.constData()) == 0;
+        }
+    });
+    const bool done =
+        encrypt ? enc(path("x.bin"), path("x.enc"), nullptr) : dec(path("x.enc"), path("x.dec"), nullptr);
+    swapper.join();
+    ::close(watch);
+    QVERIFY(swapped);
+    QVERIFY(done);
+    QVERIFY(QDir(elsewhere)
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                .isEmpty());
+    struct stat info;
+    QCOMPARE(::stat(elsewhereName.constData(), &info), 0);
+    QCOMPARE(int(info.st_mode & 07777), 0755);
+    QVERIFY(QFileInfo(QFile::decodeName(moved) + "/exchange-key.pem").isFile());
+
+    // Put back, the pair decrypts what it wrapped.
+    QCOMPARE(::unlink(folder.constData()), 0);
+    QCOMPARE(::rename(moved.constData(), folder.constData()), 0);
+    QVERIFY(dec(path("x.enc"), path("x.dec"), nullptr));
+    QCOMPARE(readFile(path("x.dec")), plain);
 }
 
 // Decrypts argv[2] into argv[3] without a password, within 1 GiB of address space.
