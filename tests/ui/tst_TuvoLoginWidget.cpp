@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QDirIterator>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -314,6 +315,17 @@ void TestTuvoLoginWidget::loginFailures_data()
     QTest::newRow("token connection dropped")
         << good.username << good.password << token << LocalResponse::dropConnection()
         << TuvoLoginWidget::tokenFailedText() << 1;
+    // It would go into a header of every request.
+    QTest::newRow("token of 1 MiB")
+        << good.username << good.password << token
+        << LocalResponse::json(1, QStringLiteral("ok"),
+                               QJsonObject{{QStringLiteral("token"), QString(1024 * 1024, QLatin1Char('t'))}})
+        << TuvoLoginWidget::tokenFailedText() << 1;
+    QTest::newRow("token just over the bound")
+        << good.username << good.password << token
+        << LocalResponse::json(1, QStringLiteral("ok"),
+                               QJsonObject{{QStringLiteral("token"), QString(4097, QLatin1Char('t'))}})
+        << TuvoLoginWidget::tokenFailedText() << 1;
 }
 
 // Each failure ends the busy look with a message; the window then logs in normally.
@@ -347,6 +359,7 @@ void TestTuvoLoginWidget::loginFailures()
     QVERIFY(tokens >= tokenRequests && tokens <= tokenRequests + (tokenRequests ? resent : 0));
     QCOMPARE(success.count(), 0);
     QVERIFY(_window->isVisible());
+    QVERIFY(LazySingleton<userInfoMgr>::instance()->getToken().isEmpty());
 
     // Still usable: the right account now logs in.
     _service.clearScripts();
