@@ -11,6 +11,7 @@
 #include "net/UserInfoResponse.h"
 #include "net/userInfoMgr.h"
 #include "shell/MesgBoxWidhget.h"
+#include "shell/ShownText.h"
 #include "ui/TuvoLoginWidgetForm.h"
 #include "ui/TuvoOherLogin.h"
 #include "web/TuvoWebView.h"
@@ -220,7 +221,8 @@ void TuvoLoginWidget::showLoginResult(QString text)
     ui->pushButtonRegister->setEnabled(true);
     ui->pushButtonLogin->setEnabled(true);
     ui->labelLoginMsg->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0);"));
-    ui->labelLoginMsg->setText(text);
+    // Mostly the service's own message.
+    ui->labelLoginMsg->setText(ShownText::bounded(text));
     _loadingTimer->stop();
 }
 

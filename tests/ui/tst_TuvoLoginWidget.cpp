@@ -304,6 +304,11 @@ void TestTuvoLoginWidget::loginFailures_data()
     QTest::newRow("another state, no message")
         << good.username << good.password << login << LocalResponse::json(2, QString())
         << TuvoLoginWidget::loginFailedText() << 0;
+    // The message line lays its text out on every paint.
+    const QString longMessage = QStringLiteral("服务") + QString(4 * 1024 * 1024 - 8192, QLatin1Char('m'));
+    QTest::newRow("a message of megabytes")
+        << good.username << good.password << login << LocalResponse::json(0, longMessage)
+        << longMessage.left(255) + QChar(0x2026) << 0;
     QTest::newRow("time-out") << good.username << good.password << login << LocalResponse::neverAnswer()
                               << TuvoLoginWidget::loginFailedText() << 0;
     QTest::newRow("dropped connection")
