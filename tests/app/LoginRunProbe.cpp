@@ -198,13 +198,30 @@ void followUpdate(WidgetManager* hub)
             std::fflush(stdout);
         }
     });
-    when(
-        hub, [hub] { return hub->updateWindow() && hub->updateWindow()->isVisible(); },
-        [hub] {
-            say("update window shown");
-            QObject::connect(hub->updateWindow(), &TuvoUpdateAppMgr::signal_UpdateAppSuccess,
-                             [] { sinceSuccess.start(); });
-        });
+    // Seen as it shows: an installer found in the cache is checked and started, and the window
+    // closed, sooner than a poll would look.
+    class ShowWatch : public QObject
+    {
+    public:
+        using QObject::QObject;
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            auto* window = qobject_cast<TuvoUpdateAppMgr*>(watched);
+            if (window && event->type() == QEvent::Show && !_seen.contains(window)) {
+                _seen.append(window);
+                say("update window shown");
+                QObject::connect(window, &TuvoUpdateAppMgr::signal_UpdateAppSuccess,
+                                 [] { sinceSuccess.start(); });
+            }
+            return false;
+        }
+
+    private:
+        QList<QPointer<TuvoUpdateAppMgr>> _seen;
+    };
+    qApp->installEventFilter(new ShowWatch(hub));
 }
 
 // An installer that an earlier run left where the download of that address goes.
