@@ -5,6 +5,7 @@
 #include "bell/TuvoUploadBell.h"
 #include "core/AppPaths.h"
 #include "core/Helpers.h"
+#include "core/LogText.h"
 #include "media/MediaResponses.h"
 #include "media/aes_decrypt.h"
 #include "net/EntityNetworkReplyHolder.h"
@@ -299,7 +300,7 @@ void TuvoBellModule::chooseDownloadPath(const QString& url, const QString& name)
         return;
     }
     const QString path = QDir(folder).filePath(bellFileName(name));
-    qDebug("chooseDownloadPath _bellFilePath:%s", qUtf8Printable(path));
+    qDebug("chooseDownloadPath _bellFilePath:%s", qUtf8Printable(LogText::bounded(path)));
     // Once a folder is chosen the file goes there, whatever flow is under way. The download
     // replaces an existing file only when it succeeded.
     NetWorkDownloadReplyHolder* download = downloadInstaller(this, url, path, DownloadLimits::kRingtoneBytes);

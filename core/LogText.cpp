@@ -4,6 +4,47 @@
 
 namespace LogText {
 
+namespace {
+bool hidesOrBreaks(uint codePoint)
+{
+    switch (QChar::category(codePoint)) {
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+    case QChar::Other_Surrogate:
+        return true;
+    default:
+        return false;
+    }
+}
+} // namespace
+
+QString printable(const QString& text)
+{
+    QString shown;
+    int copied = 0; // text before this index is in shown already
+    for (int i = 0; i < text.size();) {
+        uint codePoint = text.at(i).unicode();
+        int width = 1;
+        if (text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+            codePoint = QChar::surrogateToUcs4(text.at(i), text.at(i + 1));
+            width = 2;
+        }
+        if (hidesOrBreaks(codePoint)) {
+            shown += text.midRef(copied, i - copied);
+            shown += QChar(QChar::ReplacementCharacter);
+            copied = i + width;
+        }
+        i += width;
+    }
+    if (copied == 0) {
+        return text;
+    }
+    shown += text.midRef(copied);
+    return shown;
+}
+
 QString bounded(const QString& text, int maxChars)
 {
     const bool cut = text.size() > maxChars;
@@ -11,12 +52,7 @@ QString bounded(const QString& text, int maxChars)
     if (cut && !shown.isEmpty() && shown.at(shown.size() - 1).isHighSurrogate()) {
         shown.chop(1);
     }
-    for (QChar& c : shown) {
-        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
-            c == QChar::ParagraphSeparator) {
-            c = QChar::ReplacementCharacter;
-        }
-    }
+    shown = printable(shown);
     if (cut) {
         shown += QStringLiteral("... (%1 chars)").arg(text.size());
     }

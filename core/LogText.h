@@ -2,14 +2,19 @@
 
 #include <QString>
 
-// Text from outside (replies, pages) as it may go into a log line. Any thread.
+// Text from outside (replies, pages, files) as it may go into a log line. Any thread.
 namespace LogText {
 
 // Characters of outside text kept in one log line.
 constexpr int kPrefixChars = 1000;
 
-// Control characters (a newline would forge a log line) shown as U+FFFD; a text longer than maxChars
-// cut to that prefix followed by its whole length.
+// The text with every character that a log reader would take as a new line, or that hides or
+// reorders what follows, shown as U+FFFD: controls (C0, DEL, C1 with U+0085), line and paragraph
+// separators, format characters (bidi embeddings, overrides and isolates, zero-width characters,
+// byte-order mark) and half surrogate pairs.
+QString printable(const QString& text);
+
+// printable() of a text cut, if longer than maxChars, to that prefix followed by its whole length.
 QString bounded(const QString& text, int maxChars = kPrefixChars);
 
 // A web address without user info, port, query and fragment, where tokens and keys travel; any

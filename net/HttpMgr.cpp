@@ -88,7 +88,7 @@ void HttpMgr::setFixedHeaders(QNetworkRequest* request)
 NetWorkReplyHolder* HttpMgr::post(QString url, QString body, int timeoutMilliseconds)
 {
     // The body may hold a password: only the address is logged.
-    qInfo("post url: , params:%s", qUtf8Printable(LogText::bounded(url)));
+    qInfo("post url: , params:%s", qUtf8Printable(LogText::address(url)));
     QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QByteArrayLiteral("application/x-www-form-urlencoded"));
@@ -115,8 +115,9 @@ NetWorkReplyHolder* HttpMgr::post(QString url, QString body, int timeoutMillisec
 NetWorkDownloadReplyHolder* HttpMgr::download(QObject* parent, QString url, QString path, bool useDirCache,
                                               qint64 maxBytes)
 {
+    // A saved ringtone's path carries its name from the service.
     qInfo("download urlString:%s, path:%s", qUtf8Printable(NetWorkDownloadReplyHolder::loggable(url)),
-          qUtf8Printable(path));
+          qUtf8Printable(LogText::bounded(path)));
     if (!NetWorkDownloadReplyHolder::isFetchable(QUrl(url, QUrl::TolerantMode))) {
         // Not even the cache is looked at; the holder reports the refusal from its event queue.
         return new NetWorkDownloadReplyHolder(parent, url, path, useDirCache, nullptr, maxBytes);

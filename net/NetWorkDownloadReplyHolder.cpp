@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -37,20 +38,41 @@ bool isWebScheme(const QString& scheme)
            scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
 }
 
-// Removes path if no open file holds the lock its download takes; the lock dies with its process.
-void removeIfUnlocked(const QString& path)
+// Whether the open file carries the client's mark for the target name.
+bool isMarkedFor(int fd, const QByteArray& targetName)
+{
+    QByteArray value(targetName.size() + 1, '\0');
+    const ssize_t got =
+        ::fgetxattr(fd, NetWorkDownloadReplyHolder::kLeftoverMark, value.data(), size_t(value.size()));
+    return got == ssize_t(targetName.size()) && value.left(int(got)) == targetName;
+}
+
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Removes a leftover of a killed download: a regular file of this user's, with one link, that
+// carries the mark its download set for targetName and that no open file holds locked (the lock
+// dies with its process). Anything else stays, whatever its name: in a folder shared with others
+// a name proves nothing.
+void removeIfOwnLeftover(const QString& path, const QByteArray& targetName)
 {
     const QByteArray name = QFile::encodeName(path);
+    struct stat named;
+    // Looked at before it is opened: a FIFO or a device is never opened.
+    if (::lstat(name.constData(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_uid != ::geteuid()) {
+        return;
+    }
     const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         return;
     }
     struct stat held;
-    struct stat named;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
-        ::lstat(name.constData(), &named) == 0 && held.st_dev == named.st_dev &&
-        held.st_ino == named.st_ino) {
-        qInfo("remove stale temporary file:%s", qUtf8Printable(QFileInfo(path).fileName()));
+    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
+        held.st_nlink == 1 && isMarkedFor(fd, targetName) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+        ::lstat(name.constData(), &named) == 0 && sameFile(held, named)) {
+        qInfo("remove stale temporary file:%s", qUtf8Printable(LogText::bounded(QFileInfo(path).fileName())));
         ::unlink(name.constData());
     }
     ::close(fd);
@@ -107,8 +129,9 @@ void NetWorkDownloadReplyHolder::removeStaleTempFiles(const QString& folder)
     const QStringList names =
         dir.entryList({QStringLiteral("*.tuvo{*}")}, QDir::Files | QDir::Hidden | QDir::System);
     for (const QString& name : names) {
-        if (tempName.match(name).hasMatch()) {
-            removeIfUnlocked(dir.filePath(name));
+        const QRegularExpressionMatch match = tempName.match(name);
+        if (match.hasMatch()) {
+            removeIfOwnLeftover(dir.filePath(name), QFile::encodeName(name.left(match.capturedStart())));
         }
     }
 }
@@ -124,8 +147,9 @@ NetWorkDownloadReplyHolder::NetWorkDownloadReplyHolder(QObject* parent, QString 
     : QObject(parent), _url(std::move(url)), _path(std::move(path)), _reply(reply), _useDirCache(useDirCache),
       _maxBytes(maxBytes)
 {
+    // A saved ringtone's path carries its name from the service.
     qInfo("this:%llx, ctor url:%s, dirPath:%s", addressOf(this), qUtf8Printable(loggable(_url)),
-          qUtf8Printable(_path));
+          qUtf8Printable(LogText::bounded(_path)));
     QCoreApplication::postEvent(this, new QEvent(QEvent::Type(EVENT_TYPE_ON_START)));
     if (!isFetchable(QUrl(_url, QUrl::TolerantMode))) {
         // Refused before any file or cache look-up: a file: or qrc: answer would copy a local file.
@@ -177,7 +201,8 @@ void NetWorkDownloadReplyHolder::prepareFile()
 {
     if (_useDirCache) {
         _finalPath = cacheFilePath(_url, _path);
-        qInfo("this:%llx,download file path:%s", addressOf(this), qUtf8Printable(_finalPath));
+        qInfo("this:%llx,download file path:%s", addressOf(this),
+              qUtf8Printable(LogText::bounded(_finalPath)));
         if (QFile::exists(_finalPath)) {
             qInfo("this:%llx,file already exists", addressOf(this));
             _targetPath = _finalPath;
@@ -210,6 +235,10 @@ bool NetWorkDownloadReplyHolder::openTempFile()
     }
     // Held while the file is open: a sweep in another process sees the file is in use.
     ::flock(_file.handle(), LOCK_EX | LOCK_NB);
+    // Only what carries this mark is ever swept; without it (a file system without extended
+    // attributes) a killed download's file simply stays.
+    const QByteArray targetName = QFile::encodeName(QFileInfo(_finalPath).fileName());
+    ::fsetxattr(_file.handle(), kLeftoverMark, targetName.constData(), size_t(targetName.size()), 0);
     return true;
 }
 
@@ -437,9 +466,11 @@ void NetWorkDownloadReplyHolder::slot_finished()
         fail(ErrorCodes::kDownloadFileError);
         return;
     }
+    // The mark is for leftovers only: the finished file does not keep it.
+    ::fremovexattr(_file.handle(), kLeftoverMark);
     _file.close();
     qInfo("this:%llx,mvTempFileOfficial", addressOf(this));
-    qInfo("this:%llx,final finalFilePath:%s", addressOf(this), qUtf8Printable(_finalPath));
+    qInfo("this:%llx,final finalFilePath:%s", addressOf(this), qUtf8Printable(LogText::bounded(_finalPath)));
     bool placed = false;
     if (_useDirCache) {
         // Never replaces: the same address finished by another holder first is just as good.
@@ -450,7 +481,7 @@ void NetWorkDownloadReplyHolder::slot_finished()
     }
     QFile::remove(_targetPath);
     _targetPath = _finalPath;
-    qInfo("slot_finished filePath:%s", qUtf8Printable(_targetPath));
+    qInfo("slot_finished filePath:%s", qUtf8Printable(LogText::bounded(_targetPath)));
     if (!placed || !QFile::exists(_targetPath)) {
         qCritical("this:%llx,mvTempFileFinal failed", addressOf(this));
         fail(ErrorCodes::kDownloadFileError);

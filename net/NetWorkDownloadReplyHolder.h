@@ -61,8 +61,11 @@ public:
     static bool isFetchable(const QUrl& url);
     // Scheme, host and path: a query may carry a signature or a key.
     static QString loggable(const QString& url);
-    // Removes the temporary files that no live download holds (left by a killed process). Run for
-    // the client's download folders when HttpMgr is made and for any folder on its first write.
+    // The extended attribute a download sets on its temporary file: the target's file name.
+    static constexpr char kLeftoverMark[] = "user.tuvo.download";
+    // Removes the temporary files that this user's killed downloads left: marked, regular, owned
+    // by the user and held by no live download. Run for the client's download folders when HttpMgr
+    // is made and for any folder on its first write (a ringtone folder may be shared).
     static void removeStaleTempFiles(const QString& folder);
     // Test seam: the stall time for holders made from now on; 0 or less restores kStallTimeoutMs.
     static void setStallTimeoutForTesting(int milliseconds);

@@ -93,7 +93,7 @@ void NetWorkReplyHolder::checkSize(qint64 incomingBytes)
 
 void NetWorkReplyHolder::failTooLarge()
 {
-    qCritical("reply larger than %lld bytes, url:%s", kMaxReplyBytes, qUtf8Printable(LogText::bounded(_url)));
+    qCritical("reply larger than %lld bytes, url:%s", kMaxReplyBytes, qUtf8Printable(LogText::address(_url)));
     _handledInError = true;
     if (_reply) {
         _reply->disconnect(this);
@@ -146,7 +146,7 @@ void NetWorkReplyHolder::slot_finished()
         return; // too large
     }
     // The body may hold a token or personal data: only the address is logged.
-    qInfo("signal_onSuccess, url:%s", qUtf8Printable(LogText::bounded(_url)));
+    qInfo("signal_onSuccess, url:%s", qUtf8Printable(LogText::address(_url)));
     const QString body = QString::fromUtf8(_body);
     releaseReply();
     emit signal_onSuccess(body);

@@ -2,6 +2,7 @@
 
 #include "core/JsonEntity.h"
 #include "core/LazySingleton.h"
+#include "core/LogText.h"
 #include "core/Settings.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/LoginInfo.h"
@@ -10,6 +11,7 @@
 #include "net/UserInfoResponse.h"
 #include "net/userInfoMgr.h"
 #include "shell/MesgBoxWidhget.h"
+#include "shell/ShownText.h"
 #include "ui/TuvoLoginWidgetForm.h"
 #include "ui/TuvoOherLogin.h"
 #include "web/TuvoWebView.h"
@@ -219,7 +221,8 @@ void TuvoLoginWidget::showLoginResult(QString text)
     ui->pushButtonRegister->setEnabled(true);
     ui->pushButtonLogin->setEnabled(true);
     ui->labelLoginMsg->setStyleSheet(QStringLiteral("color: rgb(255, 0, 0);"));
-    ui->labelLoginMsg->setText(text);
+    // Mostly the service's own message.
+    ui->labelLoginMsg->setText(ShownText::bounded(text));
     _loadingTimer->stop();
 }
 
@@ -293,6 +296,12 @@ void TuvoLoginWidget::slot_onGetTokenSuccess(QString response)
     qInfo("slot_onGetTokenSuccess response:");
     TokenInfoResponse reply;
     parseJsonEntity<TokenInfoResponse>(response, &reply);
+    if (reply.result.token.size() > TokenInfo::kMaxSsoTokenChars) {
+        // It would go into a header of every request and page load: the login fails instead.
+        qWarning("slot_onGetTokenSuccess token refused: %d chars", int(reply.result.token.size()));
+        endWithFailure(BaseEntity(), tokenFailedText());
+        return;
+    }
     LazySingleton<userInfoMgr>::instance()->setToken(reply.result.token);
     qInfo("slot_onGetTokenSuccess token:");
     _request = Request::Idle;
@@ -451,7 +460,7 @@ void TuvoLoginWidget::slot_userRegAfter(QString _username, QString _password)
         return;
     }
     _webFaceJustClosed = false;
-    qDebug("slot_userRegAfter _username:%s", qUtf8Printable(_username));
+    qDebug("slot_userRegAfter _username:%s", qUtf8Printable(LogText::bounded(_username)));
     slot_webWidgetClose();
     ui->lineEditAccount->setText(_username);
     ui->lineEditPassword->setText(_password);

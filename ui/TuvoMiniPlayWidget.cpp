@@ -4,6 +4,7 @@
 #include "core/LogText.h"
 #include "media/TuvoMediaManager.h"
 #include "shell/NetworkImageReplyHolder.h"
+#include "shell/ShownText.h"
 #include "shell/SystemTray.h"
 #include "shell/TuvoVolumeWidget.h"
 #include "ui/PlayerButtonSheets.h"
@@ -108,7 +109,7 @@ void TuvoMiniPlayWidget::slot_updatePlayTypePic()
 void TuvoMiniPlayWidget::slot_startPlayMusic(soundInfoEntity _currItem)
 {
     _currentSound = _currItem;
-    ui->labelMusicName->setText(_currItem.name);
+    ui->labelMusicName->setText(ShownText::bounded(_currItem.name));
     // Only the newest binding writes: a slow cover of an earlier track never replaces this one.
     NetworkImageReplyHolder::downloadImage(this, _currItem.pic_100, ui->widgetPicBack, kCoverSection, false,
                                            QString(), QString());

@@ -6,6 +6,7 @@
 #include "platform/browser/UrlOrigin.h"
 #include "platform/windowsystem/WindowSystem.h"
 #include "ui/TuvoOherLoginForm.h"
+#include "ui/TuvoOherLoginPage.h"
 #include "web/JsonTextReader.h"
 
 #include <QPointer>
@@ -15,14 +16,31 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QVariantMap>
-#include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
 namespace {
 const char kUserAgentPrefix[] = "tuvo windows 2.0 20160229;(windows);IDFA ";
 const int kRelayoutDelayMs = 1000;
+// A token page is a short JSON text; a longer page is no token page and is not read.
+const int kMaxTokenPageChars = 64 * 1024;
+
+// The page's text as the page shows it, read in a script world of our own (the page's scripts
+// cannot change what is read), or null when it is longer than the bound: a long text never
+// leaves the renderer.
+QString pageTextScript()
+{
+    return QStringLiteral("(function () {"
+                          "  var root = document.body || document.documentElement;"
+                          "  if (!root) return '';"
+                          "  var text = root.innerText;"
+                          "  if (typeof text !== 'string') text = root.textContent || '';"
+                          "  return text.length > %1 ? null : text;"
+                          "})()")
+        .arg(kMaxTokenPageChars);
+}
 
 // The open-login request's fields, in the order the service reads them.
 const char* const kFormKeys[] = {"platform_id", "platform", "access_token", "refresh_token", "expires_in"};
@@ -65,7 +83,7 @@ TuvoOherLogin::TuvoOherLogin(int loginType, QWidget* parent)
     // No storage name: off the record, nothing survives the window.
     _profile = new QWebEngineProfile(this);
     _profile->setHttpUserAgent(QLatin1String(kUserAgentPrefix) + AppConfig::oauthDeviceId());
-    _page = new QWebEnginePage(_profile, this);
+    _page = new TuvoOherLoginPage(_profile, this);
     _webView->setPage(_page);
 
     loadLoginPage();
@@ -132,10 +150,16 @@ void TuvoOherLogin::slot_loadFinished(bool _flag)
         return;
     }
     const QPointer<TuvoOherLogin> self(this);
-    _page->toPlainText([self](const QString& text) {
-        if (self) {
-            emit self->signal_toPlainTextCallBack(text);
+    _page->runJavaScript(pageTextScript(), QWebEngineScript::ApplicationWorld, [self](const QVariant& text) {
+        if (!self) {
+            return;
         }
+        if (text.type() != QVariant::String) {
+            qWarning("TuvoOherLogin page text not read: none, or longer than %d characters",
+                     kMaxTokenPageChars);
+            return;
+        }
+        emit self->signal_toPlainTextCallBack(text.toString());
     });
 }
 

@@ -5,7 +5,7 @@
 #include <QString>
 
 class QResizeEvent;
-class QWebEnginePage;
+class TuvoOherLoginPage;
 class QWebEngineProfile;
 class QWebEngineView;
 
@@ -19,7 +19,8 @@ class TuvoOherLogin;
 // GUI thread only. Application-modal, deletes itself on close; owns its form, view, page and
 // profile, and releases the page before the profile.
 //
-// Only a page from the web base's origin is read; the first token page wins:
+// Only a page from the web base's origin is read, and only up to 64 Ki characters of its text; the
+// first token page wins:
 //   state            | move                                         | next
 //   waiting          | load end on the web base's origin            | text requested
 //   waiting          | text with "access_token"                     | handed over (signal, close)
@@ -56,6 +57,6 @@ private:
     int _loginType;
     QWebEngineView* _webView = nullptr;
     QWebEngineProfile* _profile = nullptr;
-    QWebEnginePage* _page = nullptr;
+    TuvoOherLoginPage* _page = nullptr;
     bool _handedOver = false;
 };

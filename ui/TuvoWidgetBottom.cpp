@@ -3,6 +3,7 @@
 #include "core/LogText.h"
 #include "media/TuvoMediaManager.h"
 #include "shell/NetworkImageReplyHolder.h"
+#include "shell/ShownText.h"
 #include "shell/TuvoSlider.h"
 #include "shell/TuvoVolumeWidget.h"
 #include "ui/MusicListWidget.h"
@@ -281,11 +282,13 @@ void TuvoWidgetBottom::slot_updatePlayProgress(QString _timeStr, int _progress)
 void TuvoWidgetBottom::slot_startPlayMusic(soundInfoEntity _currItem)
 {
     _currentSound = _currItem;
-    _labelMusicName->setText(_currItem.name);
+    // The window title and the tray menu show the same bounded name.
+    const QString shownName = ShownText::bounded(_currItem.name);
+    _labelMusicName->setText(shownName);
     NetworkImageReplyHolder::downloadImage(this, _currItem.pic_100, _widgetPicBack, kCoverSection, false,
                                            QString(), QString());
     slot_updateLikePic(_currItem.is_like != 0);
-    emit signal_playMusicChange(_currItem.name);
+    emit signal_playMusicChange(shownName);
     qDebug(" slot_startPlayMusic name: %s", qUtf8Printable(LogText::bounded(_currItem.name)));
 }
 

@@ -1,5 +1,7 @@
 #include "web/WebQueryText.h"
 
+#include "core/LogText.h"
+
 #include <QJsonArray>
 
 namespace {
@@ -97,10 +99,11 @@ QJsonValue maskSecrets(const QJsonValue& value, int depth)
 }
 
 // At most the prefix, and then how long the whole was (size -1: the text's own UTF-8 length).
+// Compact JSON escapes only C0 controls: DEL, U+0085, U+2028 and the like pass it raw.
 QString bounded(const QString& text, int size)
 {
     if (text.size() <= WebQueryText::kLogPrefixLength) {
-        return text;
+        return LogText::printable(text);
     }
     if (size < 0) {
         size = text.toUtf8().size();
@@ -109,7 +112,7 @@ QString bounded(const QString& text, int size)
     if (prefix.at(prefix.size() - 1).isHighSurrogate()) {
         prefix.chop(1);
     }
-    return prefix + QStringLiteral("... (%1 bytes)").arg(size);
+    return LogText::printable(prefix) + QStringLiteral("... (%1 bytes)").arg(size);
 }
 
 QString maskedText(const QJsonValue& value)

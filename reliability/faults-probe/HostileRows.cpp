@@ -12,6 +12,7 @@ HostileTable hostileRows()
 {
     HostileTable table;
     addAnswerRows(&table);
+    addTextRows(&table);
     return table;
 }
 } // namespace

@@ -13,11 +13,17 @@
 // clicks the title bar's close button and answers each close prompt with the next answer of
 // TUVO_PROBE_CLOSE_ANSWERS ("cancel", "hide" or "exit", "+remember" ticks the box), then reports
 // "prompts N main visible|minimised|hidden"; "tray-quit" takes the tray menu's quit entry.
+// Pages: "page SCRIPT" runs one line of script in the page the main browser shows (the demo
+// site's send(name, param) sends a web message as the service's pages do) and reports "page ran";
+// "search TEXT" types TEXT into the search box as an input method commits it; "register" presses
+// the login window's register button, reports "web face" once the page shows and "main shown"
+// when a login follows.
 #include "LocalServiceDemo.h"
 #include "app/TuvoMain.h"
 #include "core/AppConfig.h"
 #include "core/AppPaths.h"
 #include "net/NetWorkDownloadReplyHolder.h"
+#include "platform/browser/Browser.h"
 #include "shell/MesgBoxWidhget.h"
 #include "shell/SystemTray.h"
 #include "singleapp/QSingleApplication.h"
@@ -27,6 +33,7 @@
 #include "ui/TuvoUpdateAppMgr.h"
 #include "ui/TuvoWidgetTitle.h"
 #include "ui/WidgetManager.h"
+#include "web/SimpleHandler.h"
 #include "web/TuvoWebView.h"
 
 #include <QAction>
@@ -34,6 +41,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -41,8 +49,11 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QWebEnginePage>
+#include <QWebEngineView>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -176,46 +187,41 @@ void answerBoxes(WidgetManager* hub, QStringList answers)
     poll->start(50);
 }
 
-// Caught as it shows, not by a poll: with the installer already in the cache the window may have
-// done its work and closed within one poll's interval.
-class UpdateWindowWatch : public QObject
-{
-public:
-    explicit UpdateWindowWatch(QObject* parent) : QObject(parent) { qApp->installEventFilter(this); }
-    static QElapsedTimer& sinceSuccess()
-    {
-        static QElapsedTimer timer;
-        return timer;
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        auto* window = qobject_cast<TuvoUpdateAppMgr*>(watched);
-        if (window && event->type() == QEvent::Show && !_seen) {
-            _seen = true;
-            say("update window shown");
-            QObject::connect(window, &TuvoUpdateAppMgr::signal_UpdateAppSuccess,
-                             [] { sinceSuccess().start(); });
-        }
-        return false;
-    }
-
-private:
-    bool _seen = false;
-};
-
 void followUpdate(WidgetManager* hub)
 {
     std::printf("installer folder %s\n", qUtf8Printable(installerFolderPath()));
     std::fflush(stdout);
+    static QElapsedTimer sinceSuccess;
     QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
-        if (UpdateWindowWatch::sinceSuccess().isValid()) {
-            std::printf("quit after update %lld ms\n", UpdateWindowWatch::sinceSuccess().elapsed());
+        if (sinceSuccess.isValid()) {
+            std::printf("quit after update %lld ms\n", sinceSuccess.elapsed());
             std::fflush(stdout);
         }
     });
-    new UpdateWindowWatch(hub);
+    // Seen as it shows: an installer found in the cache is checked and started, and the window
+    // closed, sooner than a poll would look.
+    class ShowWatch : public QObject
+    {
+    public:
+        using QObject::QObject;
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            auto* window = qobject_cast<TuvoUpdateAppMgr*>(watched);
+            if (window && event->type() == QEvent::Show && !_seen.contains(window)) {
+                _seen.append(window);
+                say("update window shown");
+                QObject::connect(window, &TuvoUpdateAppMgr::signal_UpdateAppSuccess,
+                                 [] { sinceSuccess.start(); });
+            }
+            return false;
+        }
+
+    private:
+        QList<QPointer<TuvoUpdateAppMgr>> _seen;
+    };
+    qApp->installEventFilter(new ShowWatch(hub));
 }
 
 // An installer that an earlier run left where the download of that address goes.
@@ -283,6 +289,42 @@ void pressClose(WidgetManager* hub, CloseAnswers* answers)
     });
 }
 
+void runInPage(const QString& script)
+{
+    const QSharedPointer<Browser> browser = SimpleHandler::instance()->mainBrowser();
+    auto* view = browser ? qobject_cast<QWebEngineView*>(browser->widget()) : nullptr;
+    if (!view) {
+        say("no page");
+        return;
+    }
+    view->page()->runJavaScript(script, [](const QVariant&) { say("page ran"); });
+}
+
+void typeSearch(WidgetManager* hub, const QString& text)
+{
+    auto* box = hub->mainWidget()->titleBar()->findChild<QLineEdit*>(QStringLiteral("lineEdit"));
+    box->setFocus(Qt::OtherFocusReason);
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QApplication::sendEvent(box, &commit);
+}
+
+void pressRegister(WidgetManager* hub)
+{
+    TuvoLoginWidget* login = hub->loginWidget();
+    if (!login) {
+        return;
+    }
+    QTest::mouseClick(login->findChild<QPushButton*>(QStringLiteral("pushButtonRegister")), Qt::LeftButton);
+    auto* tabs = login->findChild<QTabWidget*>(QStringLiteral("tabWidget"));
+    when(
+        hub, [tabs] { return tabs->currentIndex() == 1; },
+        [hub] {
+            say("web face");
+            waitForFirstPage(hub);
+        });
+}
+
 void command(WidgetManager* hub, const QByteArray& line)
 {
     static CloseAnswers* const closeAnswers = new CloseAnswers(hub);
@@ -308,6 +350,12 @@ void command(WidgetManager* hub, const QByteArray& line)
         pressClose(hub, closeAnswers);
     } else if (line == "tray-quit") {
         hub->trayMenu()->quitAction()->trigger();
+    } else if (line.startsWith("page ")) {
+        runInPage(QString::fromUtf8(line.mid(5)));
+    } else if (line.startsWith("search ")) {
+        typeSearch(hub, QString::fromUtf8(line.mid(7)));
+    } else if (line == "register") {
+        pressRegister(hub);
     }
 }
 } // namespace
@@ -350,14 +398,20 @@ int main(int argc, char** argv)
         });
         auto* input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, hub);
         QObject::connect(input, &QSocketNotifier::activated, hub, [hub, input] {
-            char buffer[256];
+            // A line may come in more than one read.
+            static QByteArray pending;
+            char buffer[4096];
             const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
             if (n <= 0) {
                 input->setEnabled(false);
                 return;
             }
-            for (const QByteArray& line : QByteArray(buffer, int(n)).split('\n')) {
-                command(hub, line.trimmed());
+            pending.append(buffer, int(n));
+            int end = 0;
+            while ((end = pending.indexOf('\n')) >= 0) {
+                const QByteArray line = pending.left(end).trimmed();
+                pending.remove(0, end + 1);
+                command(hub, line);
             }
         });
     });

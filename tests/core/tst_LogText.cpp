@@ -20,6 +20,27 @@ private slots:
             << QStringLiteral("a\uFFFDb\uFFFDc\uFFFDd");
         QTest::newRow("unicode line separator")
             << QStringLiteral("a") + QChar(0x2028) + QStringLiteral("b") << 64 << QStringLiteral("a\uFFFDb");
+        // What a log reader takes as a line end, or what hides or reorders the text after it.
+        QTest::newRow("next line, DEL and C1 controls")
+            << QStringLiteral("a") + QChar(0x85) + QStringLiteral("b") + QChar(0x7f) + QStringLiteral("c") +
+                   QChar(0x9b) + QStringLiteral("d")
+            << 64 << QStringLiteral("a\uFFFDb\uFFFDc\uFFFDd");
+        QTest::newRow("paragraph separator")
+            << QStringLiteral("a") + QChar(0x2029) + QStringLiteral("b") << 64 << QStringLiteral("a\uFFFDb");
+        QTest::newRow("bidi override and isolate")
+            << QStringLiteral("file") + QChar(0x202e) + QStringLiteral("gpj.exe") + QChar(0x2066) << 64
+            << QStringLiteral("file\uFFFDgpj.exe\uFFFD");
+        QTest::newRow("zero-width characters and byte-order mark")
+            << QChar(0xfeff) + QStringLiteral("a") + QChar(0x200b) + QStringLiteral("b") + QChar(0x200e) << 64
+            << QStringLiteral("\uFFFDa\uFFFDb\uFFFD");
+        QTest::newRow("tag character beyond the first plane")
+            << QStringLiteral("a") + QString::fromUcs4(U"\U000E0041") + QStringLiteral("b") << 64
+            << QStringLiteral("a\uFFFDb");
+        QTest::newRow("half surrogate pairs")
+            << QStringLiteral("a") + QChar(0xd83c) + QStringLiteral("b") + QChar(0xdfb5) << 64
+            << QStringLiteral("a\uFFFDb\uFFFD");
+        QTest::newRow("pairs kept") << QString::fromUcs4(U"\U0001F3B5 \u266B") << 64
+                                    << QString::fromUcs4(U"\U0001F3B5 \u266B");
         QTest::newRow("chinese kept") << QStringLiteral("演示歌曲") << 64 << QStringLiteral("演示歌曲");
         QTest::newRow("cut with its length")
             << QString(5000, QLatin1Char('x')) << 10 << QStringLiteral("xxxxxxxxxx... (5000 chars)");

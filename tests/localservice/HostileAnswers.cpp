@@ -35,6 +35,20 @@ QByteArray listReply(const QString& base)
     return "{\"state\":1,\"message\":\"ok\",\"result\":{\"list\":[" + sounds + "]}}";
 }
 
+// Sound 2 for whatever was asked, named with kNameChars characters.
+QByteArray nameReply(const QString& base)
+{
+    return "{\"state\":1,\"message\":\"ok\",\"result\":{\"id\":\"2\",\"source\":\"" +
+           (base + QStringLiteral("/media/sound-1.mp3")).toUtf8() + "\",\"name\":\"" +
+           QByteArray(HostileAnswers::kNameChars, 'n') + "\",\"length\":5,\"is_like\":0,\"pic_100\":\"\"}}";
+}
+
+QByteArray tokenReply()
+{
+    return "{\"state\":1,\"message\":\"ok\",\"result\":{\"token\":\"sso-" +
+           QByteArray(HostileAnswers::kTokenChars, 't') + "\"}}";
+}
+
 // Made once per process: the big ones take a few seconds.
 QByteArray cached(const QString& key, const std::function<QByteArray()>& make)
 {
@@ -51,8 +65,13 @@ QByteArray cached(const QString& key, const std::function<QByteArray()>& make)
 
 QStringList HostileAnswers::kinds()
 {
-    return {QStringLiteral("huge-search"), QStringLiteral("huge-picture"), QStringLiteral("huge-list"),
-            QStringLiteral("huge-download"), QStringLiteral("huge-download-undeclared")};
+    return {QStringLiteral("huge-search"),
+            QStringLiteral("huge-picture"),
+            QStringLiteral("huge-list"),
+            QStringLiteral("huge-download"),
+            QStringLiteral("huge-download-undeclared"),
+            QStringLiteral("huge-name"),
+            QStringLiteral("huge-token")};
 }
 
 bool HostileAnswers::response(const QString& kind, const LocalService& service, LocalResponse* out)
@@ -74,6 +93,12 @@ bool HostileAnswers::response(const QString& kind, const LocalService& service, 
     } else if (kind == QLatin1String("huge-download-undeclared")) {
         *out = LocalResponse::endlessBody();
         out->setHeader("Content-Type", "image/png");
+    } else if (kind == QLatin1String("huge-name")) {
+        const QString base = service.baseUrl();
+        *out = LocalResponse::raw(200, cached(kind + base, [base] { return nameReply(base); }),
+                                  "application/json");
+    } else if (kind == QLatin1String("huge-token")) {
+        *out = LocalResponse::raw(200, cached(kind, tokenReply), "application/json");
     } else {
         return false;
     }

@@ -8,8 +8,9 @@ class LocalService;
 struct LocalResponse;
 
 // Answers of a hostile or broken service that are well formed but of any size: a search with tens
-// of thousands of hits, a picture of 20000 x 20000 pixels, a play list of 20,000 sounds, and
-// downloads of 3,000 MiB with and without a declared length. Scripted on a path like the faults.
+// of thousands of hits, a picture of 20000 x 20000 pixels, a play list of 20,000 sounds, downloads
+// of 3,000 MiB with and without a declared length, a sound name of 4 MiB and a login token of
+// 1 MiB. Scripted on a path like the faults.
 class HostileAnswers
 {
 public:
@@ -24,4 +25,8 @@ public:
     static constexpr int kListSounds = 20000;
     static constexpr int kPictureSide = 20000;
     static constexpr qint64 kDownloadBytes = 3000LL * 1024 * 1024;
+    // "huge-name": every sound a name of this many characters, the answer just under the client's
+    // 4 MiB bound; "huge-token": a single-sign-on token of 1 MiB.
+    static constexpr int kNameChars = 4 * 1024 * 1024 - 4096;
+    static constexpr int kTokenChars = 1024 * 1024;
 };

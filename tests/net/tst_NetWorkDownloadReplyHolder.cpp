@@ -19,6 +19,9 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QUuid>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 Q_DECLARE_METATYPE(LocalResponse)
 
@@ -62,6 +65,25 @@ int liveReplies()
 QString staleName(const QString& target)
 {
     return target + ".tuvo" + QUuid::createUuid().toString(QUuid::WithBraces);
+}
+
+// What a download killed in the middle leaves: its temporary file with the client's mark.
+void writeLeftover(const QString& path, const QByteArray& markedFor)
+{
+    writeFile(path, "partial");
+    const QByteArray name = QFile::encodeName(path);
+    QCOMPARE(::setxattr(name.constData(), NetWorkDownloadReplyHolder::kLeftoverMark, markedFor.constData(),
+                        size_t(markedFor.size()), 0),
+             0);
+}
+
+QByteArray markOf(const QString& path)
+{
+    QByteArray value(256, '\0');
+    const ssize_t got =
+        ::getxattr(QFile::encodeName(path).constData(), NetWorkDownloadReplyHolder::kLeftoverMark,
+                   value.data(), size_t(value.size()));
+    return got < 0 ? QByteArray("<none>") : value.left(int(got));
 }
 
 QByteArray bytesOf(qint64 size)
@@ -108,6 +130,8 @@ private slots:
     void stalledTransferFails_data();
     void stalledTransferFails();
     void staleTempFilesGoOnTheNextWrite();
+    void onlyOwnMarkedLeftoversGo_data();
+    void onlyOwnMarkedLeftoversGo();
     void logHoldsNoQuery();
     void sizeBound_data();
     void sizeBound();
@@ -494,8 +518,8 @@ void TestNetWorkDownloadReplyHolder::staleTempFilesGoOnTheNextWrite()
     // Left by a killed process: nobody holds them.
     const QString staleCache = staleName(dir.filePath(md5Hex("x") + ".png"));
     const QString staleDirect = staleName(dir.filePath("铃声.m4r"));
-    writeFile(staleCache, "partial");
-    writeFile(staleDirect, "partial");
+    writeLeftover(staleCache, (md5Hex("x") + ".png").toUtf8());
+    writeLeftover(staleDirect, QFile::encodeName("铃声.m4r"));
     // Names that only look alike stay.
     const QStringList others{"notes.tuvo.txt", "a.tuvo{not-a-uuid}", "a.png.tuvo{0123}", "a.tuvo"};
     for (const QString& name : others) {
@@ -507,6 +531,10 @@ void TestNetWorkDownloadReplyHolder::staleTempFilesGoOnTheNextWrite()
                                                              dir.path(), true, kAnySize));
     QVERIFY(!QFile::exists(staleCache) && !QFile::exists(staleDirect));
     QCOMPARE(temporaryFiles(dir.path()).size(), 1 + others.size()); // the running download's own
+    const QString cacheName = NetWorkDownloadReplyHolder::cacheFileName(_service.baseUrl() + "/a.png");
+    const QStringList running = QDir(dir.path()).entryList({cacheName + ".tuvo{*}"}, QDir::Files);
+    QCOMPARE(running.size(), 1);
+    QCOMPARE(markOf(dir.filePath(running.first())), cacheName.toUtf8());
     // A second write to the folder leaves the running download's file alone.
     SignalLog second;
     second.watch(LazySingleton<HttpMgr>::instance()->download(&receiver, _service.baseUrl() + "/b.m4r",
@@ -522,6 +550,68 @@ void TestNetWorkDownloadReplyHolder::staleTempFilesGoOnTheNextWrite()
     QStringList names = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
     names.sort();
     QCOMPARE(names, expected);
+    // The finished files keep no mark: they are never taken for leftovers.
+    QCOMPARE(markOf(dir.filePath("b.m4r")), QByteArray("<none>"));
+    QCOMPARE(markOf(dir.filePath(cacheName)), QByteArray("<none>"));
+}
+
+void TestNetWorkDownloadReplyHolder::onlyOwnMarkedLeftoversGo_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<bool>("removed");
+    QTest::newRow("marked, the user's") << "marked" << true;
+    QTest::newRow("no mark") << "unmarked" << false;
+    QTest::newRow("marked for another file") << "other target" << false;
+    QTest::newRow("another user's") << "other owner" << false;
+    QTest::newRow("a second link to it") << "two links" << false;
+    QTest::newRow("a symbolic link to a marked file") << "symlink" << false;
+    QTest::newRow("a FIFO") << "fifo" << false;
+}
+
+void TestNetWorkDownloadReplyHolder::onlyOwnMarkedLeftoversGo()
+{
+    QFETCH(QString, kind);
+    QFETCH(bool, removed);
+    if (kind == QLatin1String("other owner") && ::geteuid() != 0) {
+        QSKIP("giving a file to another user needs root");
+    }
+    // A ringtone saved into a folder the user picked, which other users may write to as well.
+    _service.script(QStringLiteral("/b.m4r"), LocalResponse::raw(200, "b"));
+    QTemporaryDir shared;
+    QTemporaryDir elsewhere;
+    const QString leftover = staleName(shared.filePath("歌.m4r"));
+    const QByteArray target = QFile::encodeName("歌.m4r");
+    const QByteArray path = QFile::encodeName(leftover);
+    if (kind == QLatin1String("marked") || kind == QLatin1String("two links") ||
+        kind == QLatin1String("other owner")) {
+        writeLeftover(leftover, target);
+    } else if (kind == QLatin1String("unmarked")) {
+        writeFile(leftover, "theirs");
+    } else if (kind == QLatin1String("other target")) {
+        writeLeftover(leftover, "notes.txt");
+    } else if (kind == QLatin1String("symlink")) {
+        writeLeftover(elsewhere.filePath("x"), target);
+        QVERIFY(QFile::link(elsewhere.filePath("x"), leftover));
+    } else if (kind == QLatin1String("fifo")) {
+        QCOMPARE(::mkfifo(path.constData(), 0600), 0);
+    }
+    if (kind == QLatin1String("other owner")) {
+        QCOMPARE(::chown(path.constData(), 65534, 65534), 0);
+    } else if (kind == QLatin1String("two links")) {
+        QCOMPARE(::link(path.constData(), QFile::encodeName(elsewhere.filePath("hard")).constData()), 0);
+    }
+
+    QObject receiver;
+    SignalLog log;
+    log.watch(LazySingleton<HttpMgr>::instance()->download(&receiver, _service.baseUrl() + "/b.m4r",
+                                                           shared.filePath("b.m4r"), false, kAnySize));
+    QVERIFY(log.waitForLast({"finish"}));
+    QCOMPARE(readFile(shared.filePath("b.m4r")), QByteArray("b"));
+    struct stat st;
+    QCOMPARE(::lstat(path.constData(), &st) != 0, removed);
+    if (kind == QLatin1String("symlink")) {
+        QCOMPARE(readFile(elsewhere.filePath("x")), QByteArray("partial"));
+    }
 }
 
 void TestNetWorkDownloadReplyHolder::logHoldsNoQuery()

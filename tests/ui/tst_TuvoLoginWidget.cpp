@@ -13,6 +13,7 @@
 
 #include <QCheckBox>
 #include <QDirIterator>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -303,6 +304,11 @@ void TestTuvoLoginWidget::loginFailures_data()
     QTest::newRow("another state, no message")
         << good.username << good.password << login << LocalResponse::json(2, QString())
         << TuvoLoginWidget::loginFailedText() << 0;
+    // The message line lays its text out on every paint.
+    const QString longMessage = QStringLiteral("服务") + QString(4 * 1024 * 1024 - 8192, QLatin1Char('m'));
+    QTest::newRow("a message of megabytes")
+        << good.username << good.password << login << LocalResponse::json(0, longMessage)
+        << longMessage.left(255) + QChar(0x2026) << 0;
     QTest::newRow("time-out") << good.username << good.password << login << LocalResponse::neverAnswer()
                               << TuvoLoginWidget::loginFailedText() << 0;
     QTest::newRow("dropped connection")
@@ -313,6 +319,17 @@ void TestTuvoLoginWidget::loginFailures_data()
                                    << QStringLiteral("令牌错误") << 1;
     QTest::newRow("token connection dropped")
         << good.username << good.password << token << LocalResponse::dropConnection()
+        << TuvoLoginWidget::tokenFailedText() << 1;
+    // It would go into a header of every request.
+    QTest::newRow("token of 1 MiB")
+        << good.username << good.password << token
+        << LocalResponse::json(1, QStringLiteral("ok"),
+                               QJsonObject{{QStringLiteral("token"), QString(1024 * 1024, QLatin1Char('t'))}})
+        << TuvoLoginWidget::tokenFailedText() << 1;
+    QTest::newRow("token just over the bound")
+        << good.username << good.password << token
+        << LocalResponse::json(1, QStringLiteral("ok"),
+                               QJsonObject{{QStringLiteral("token"), QString(4097, QLatin1Char('t'))}})
         << TuvoLoginWidget::tokenFailedText() << 1;
 }
 
@@ -347,6 +364,7 @@ void TestTuvoLoginWidget::loginFailures()
     QVERIFY(tokens >= tokenRequests && tokens <= tokenRequests + (tokenRequests ? resent : 0));
     QCOMPARE(success.count(), 0);
     QVERIFY(_window->isVisible());
+    QVERIFY(LazySingleton<userInfoMgr>::instance()->getToken().isEmpty());
 
     // Still usable: the right account now logs in.
     _service.clearScripts();

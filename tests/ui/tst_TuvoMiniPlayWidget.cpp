@@ -27,6 +27,12 @@ using namespace mediatest;
 
 namespace {
 const QString kTrickyName = QStringLiteral("<b>Bold</b> & 演示");
+// A service's sound of a name just under the answer's bound (4 MiB).
+const int kLongNameSound = 9;
+QString longName()
+{
+    return QStringLiteral("很长的名字") + QString(4 * 1024 * 1024 - 8192, QLatin1Char('n'));
+}
 
 TuvoMediaManager* media()
 {
@@ -81,6 +87,7 @@ private slots:
             sounds->addSound({id, id == 1 ? kTrickyName : QStringLiteral("sound %1").arg(id), 20, mp3,
                               id == 1 ? 1 : 0, _service.baseUrl() + DemoPictures::coverPath(id)});
         }
+        sounds->addSound({kLongNameSound, longName(), 20, mp3, 0, QString()});
         _service.route("POST", QStringLiteral("/sound/like"),
                        [](const LocalRequest&) { return LocalResponse::json(1, QStringLiteral("ok")); });
         QFile::remove(catchFilePath());
@@ -150,6 +157,17 @@ private slots:
         QCOMPARE(_mini->currentSound().id, QStringLiteral("1"));
         _mini->show();
         QVERIFY(QTest::qWaitForWindowExposed(_mini.get()));
+    }
+
+    // A label lays its text out on every paint: a name of megabytes is shown cut.
+    void longNameIsShownCut()
+    {
+        QVERIFY(play(kLongNameSound));
+        QCOMPARE(nameText().size(), 256);
+        QVERIFY(longName().startsWith(nameText().left(255)));
+        QCOMPARE(nameText().at(255), QChar(0x2026));
+        QVERIFY(play(2));
+        QCOMPARE(nameText(), QStringLiteral("sound 2"));
     }
 
     void signalShows_data()

@@ -60,6 +60,7 @@ private slots:
     void tokenPageText();
     void tokenPageOfAnotherOriginIsIgnored();
     void secondTokenLoadSendsNothing();
+    void consoleOutputStaysOutOfTheLog();
     void screenshot();
 
 private:
@@ -233,6 +234,11 @@ void tst_TuvoOherLogin::tokenPageText_data()
     QTest::newRow("other letter case")
         << QByteArray(R"({"ACCESS_TOKEN":"a","platform":"wechat"})") << QByteArray();
     QTest::newRow("no token") << QByteArray(R"({"error":"denied"})") << QByteArray();
+    // A token page is a short text: a longer one is not read at all.
+    QTest::newRow("longer than a token page")
+        << QByteArray(R"({"platform_id":"1","platform":"wechat","access_token":"a","pad":")") +
+               QByteArray(70 * 1024, 'p') + QByteArray(R"("})")
+        << QByteArray();
 }
 
 void tst_TuvoOherLogin::tokenPageText()
@@ -309,6 +315,31 @@ void tst_TuvoOherLogin::secondTokenLoadSendsNothing()
     QVERIFY(waitForLoad(window, loaded));
     QCOMPARE(requests("GET", QLatin1String(DemoOpenLogin::kTokenPath)).size(), 2);
     QCOMPARE(handed.size(), 1);
+}
+
+void tst_TuvoOherLogin::consoleOutputStaysOutOfTheLog()
+{
+    // The platforms' pages and the service's own may write anything to the console.
+    _service.route("GET", QLatin1String(DemoOpenLogin::kTokenPath), [](const LocalRequest&) {
+        return LocalResponse::raw(
+            200,
+            "<!DOCTYPE html><html><head><script>console.error('console-text\\n[20260101 - critical - :0 - 1  "
+            "- "
+            "forged'); console.warn('console-warning');</script></head><body>"
+            R"({"platform_id":"1","platform":"wechat","access_token":"a","refresh_token":"r","expires_in":1})"
+            "</body></html>",
+            "text/html; charset=utf-8");
+    });
+    QPointer<TuvoOherLogin> window = new TuvoOherLogin(0);
+    _windows.append(window);
+    QSignalSpy handed(window.data(), &TuvoOherLogin::signal_openLogin);
+    window->show();
+    QTRY_COMPARE_WITH_TIMEOUT(handed.size(), 1, kWaitMs);
+    QCOMPARE(handed.first().first().toString(),
+             QStringLiteral("platform_id=1&platform=wechat&access_token=a&refresh_token=r&expires_in=1"));
+    for (const browsertest::LogLine& line : browsertest::takeLog()) {
+        QVERIFY2(!line.text.contains(QLatin1String("console-")), qPrintable(line.text));
+    }
 }
 
 void tst_TuvoOherLogin::screenshot()

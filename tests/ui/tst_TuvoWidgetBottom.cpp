@@ -28,7 +28,13 @@ using namespace mediatest;
 
 namespace {
 const QString kTrickyName = QStringLiteral("<b>Bold</b> & 演示");
+// A service's sound of a name just under the answer's bound (4 MiB).
+const int kLongNameSound = 9;
+QString longName()
+{
+    return QStringLiteral("很长的名字") + QString(4 * 1024 * 1024 - 8192, QLatin1Char('n'));
 }
+} // namespace
 
 class TestTuvoWidgetBottom : public QObject
 {
@@ -95,6 +101,7 @@ private slots:
             _sounds->addSound({id, id == 1 ? kTrickyName : QStringLiteral("sound %1").arg(id), 20, sound,
                                id == 1 ? 1 : 0, _service.baseUrl() + DemoPictures::coverPath(id)});
         }
+        _sounds->addSound({kLongNameSound, longName(), 20, sound, 0, QString()});
         _service.route("POST", QStringLiteral("/sound/like"),
                        [](const LocalRequest&) { return LocalResponse::json(1, QStringLiteral("ok")); });
     }
@@ -206,6 +213,21 @@ private slots:
         QVERIFY(sheetOf("pushButtonLike").contains(QStringLiteral("like1.png")));
         QTRY_VERIFY_WITH_TIMEOUT(sheetOf("pushButtonPlay").contains(QStringLiteral("pause2.png")), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(elapsedOf(timeText()) >= 1, 10000);
+    }
+
+    // A label lays its text out on every paint: a name of megabytes is shown cut, and the window's
+    // title and the tray get the same.
+    void longNameIsShownCut()
+    {
+        fresh();
+        QSignalSpy named(_bar.get(), &TuvoWidgetBottom::signal_playMusicChange);
+        QVERIFY(play(kLongNameSound));
+        const QString shown = child<QLabel>("labelMusicName")->text();
+        QCOMPARE(shown.size(), 256);
+        QVERIFY(longName().startsWith(shown.left(255)));
+        QCOMPARE(shown.at(255), QChar(0x2026));
+        QCOMPARE(named.size(), 1);
+        QCOMPARE(named.at(0).at(0).toString(), shown);
     }
 
     // (click, what the manager is asked)

@@ -106,6 +106,16 @@ private slots:
         QTest::newRow("string that only begins like JSON")
             << QByteArray("{\"a\":\" [not json\",\"b\":[true,null]}")
             << "{\"a\":\" [not json\",\"b\":[true,null]}";
+        // JSON escapes C0 controls only: the rest would reach the log raw.
+        QTest::newRow("line breaks and hiding characters JSON leaves raw")
+            << QString::fromUtf8("{\"name\":\"a\u0085b\u2028c\x7f"
+                                 "d\u202e\"}")
+                   .toUtf8()
+            << QString::fromUtf8("{\"name\":\"a\uFFFDb\uFFFDc\uFFFDd\uFFFD\"}");
+        QTest::newRow("cut, with a raw line separator in the prefix")
+            << "{\"name\":\"" + QString::fromUtf8("\u2028").toUtf8() + QByteArray(2000, 'x') + "\"}"
+            << QString::fromUtf8("{\"name\":\"\uFFFD") + QString(990, QLatin1Char('x')) +
+                   QStringLiteral("... (2014 bytes)");
         QTest::newRow("not JSON") << QByteArray("{\"password\":\"p\"") << "(not JSON, 15 bytes)";
         QTest::newRow("empty") << QByteArray() << "(not JSON, 0 bytes)";
     }
