@@ -12,6 +12,7 @@ HostileTable hostileRows()
 {
     HostileTable table;
     addAnswerRows(&table);
+    addListRows(&table);
     return table;
 }
 } // namespace
