@@ -3,6 +3,7 @@
 // from the same reply text and shown, plus one QJsonDocument + QSaveFile write of the list;
 // alternating in one run.
 #include "BenchFigures.h"
+#include "BenchService.h"
 #include "core/AppConfig.h"
 #include "core/AppPaths.h"
 #include "core/Helpers.h"
@@ -22,7 +23,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSaveFile>
-#include <QTcpServer>
 #include <QTest>
 #include <cstdio>
 #include <vector>
@@ -46,16 +46,6 @@ QString replyText()
     return QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Compact));
 }
 
-// Where nothing listens: the play request that follows play all fails at once.
-QString refusedBase()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    const quint16 port = server.serverPort();
-    server.close();
-    return QStringLiteral("http://127.0.0.1:%1").arg(port);
-}
-
 // The window painted now and whatever the call left to do handled.
 void paintNow(QWidget* window)
 {
@@ -63,11 +53,6 @@ void paintNow(QWidget* window)
     QApplication::processEvents();
 }
 
-void printFigures(const char* what, const std::vector<double>& values)
-{
-    const Figures f = figures(values);
-    std::printf("%s: median %.1f, min %.1f, max %.1f\n", what, f.median, f.min, f.max);
-}
 } // namespace
 
 int main(int argc, char** argv)
@@ -183,11 +168,11 @@ int main(int argc, char** argv)
         return std::vector<double>(all.end() - kRounds, all.end());
     };
     std::printf("sounds: %d, rounds: %d\n", kSounds, kRounds);
-    printFigures("ours, liked tab shown and play all saved (ms)", rounds.ours);
-    printFigures("  of it the tab until shown (ms)", kept(oursShown));
-    printFigures("  of it play all until saved (ms)", kept(oursSaved));
-    printFigures("bare QListWidget + QJsonDocument + QSaveFile (ms)", rounds.bare);
-    printFigures("  of it the list until shown (ms)", kept(bareShown));
+    printFigures("ours, liked tab shown and play all saved (ms)", rounds.ours, 1);
+    printFigures("  of it the tab until shown (ms)", kept(oursShown), 1);
+    printFigures("  of it play all until saved (ms)", kept(oursSaved), 1);
+    printFigures("bare QListWidget + QJsonDocument + QSaveFile (ms)", rounds.bare, 1);
+    printFigures("  of it the list until shown (ms)", kept(bareShown), 1);
     const Figures r = figures(rounds.ratios);
     std::printf("ratio per round: median %.2f, min %.2f, max %.2f\n", r.median, r.min, r.max);
     std::printf("bench playlist-liked: ratio %.2f (limit %.1f)\n", r.median, kLimit);

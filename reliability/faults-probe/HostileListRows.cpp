@@ -123,11 +123,18 @@ void openLikedAndPlayFirst(WidgetManager* hub, int count)
 
 QString listDetail(WidgetManager*)
 {
-    return QStringLiteral("%1 rows shown, %2 with a widget; %3 in the play list, catch.dat written %4 times")
-        .arg(shownList().rows)
-        .arg(shownList().widgets)
-        .arg(listed())
-        .arg(catchWrites());
+    const QString tab = shownList().rows > 0 ? QStringLiteral("%1 rows shown, %2 with a widget; ")
+                                                   .arg(shownList().rows)
+                                                   .arg(shownList().widgets)
+                                             : QString();
+    return tab +
+           QStringLiteral("%1 in the play list, catch.dat written %2 times").arg(listed()).arg(catchWrites());
+}
+
+// Sound 1 plays and the play list is at its bound, written once.
+bool fullListSavedOnce(WidgetManager*)
+{
+    return playing(1) && listed() == TuvoCurrPlayListManager::kMostSounds && catchWrites() == 1;
 }
 
 // The page asks for a list through the web message queue, as the bridge hands it on.
@@ -158,53 +165,49 @@ void addListRows(HostileTable* table)
     // "播放全部" on 20,000 liked sounds: one change of the play list, saved once.
     table->insert(
         QStringLiteral("play-all-long"),
-        HostileRow{
-            {QStringLiteral("/player/likes")},
-            QStringLiteral("long-likes"),
-            logIn,
-            [](WidgetManager* hub) {
-                LikePlayListWidget* page = likedTab(hub);
-                if (!page ||
-                    !QTest::qWaitFor([hub] { return listShows(hub, HostileAnswers::kLongLikes); }, 30000)) {
-                    return;
-                }
-                watchCatch();
-                QTest::mouseClick(page->playAllButton(), Qt::LeftButton);
-                waitUntil([] { return playing(1); }, 15000);
-            },
-            3000,
-            [](WidgetManager*) {
-                return playing(1) && listed() == TuvoCurrPlayListManager::kMostSounds && catchWrites() == 1;
-            },
-            listDetail});
+        HostileRow{{QStringLiteral("/player/likes")},
+                   QStringLiteral("long-likes"),
+                   logIn,
+                   [](WidgetManager* hub) {
+                       LikePlayListWidget* page = likedTab(hub);
+                       if (!page ||
+                           !QTest::qWaitFor([hub] { return listShows(hub, HostileAnswers::kLongLikes); },
+                                            30000)) {
+                           return;
+                       }
+                       watchCatch();
+                       QTest::mouseClick(page->playAllButton(), Qt::LeftButton);
+                       waitUntil([] { return playing(1); }, 15000);
+                   },
+                   3000,
+                   fullListSavedOnce,
+                   listDetail});
     // The page repeats "sound.play.lists"; each answer brings 20,000 sounds never seen before.
     // The first answer fills the play list to its bound; the others add nothing and write nothing.
     table->insert(
         QStringLiteral("lists-repeated"),
-        HostileRow{
-            {},
-            QString(),
-            logIn,
-            [](WidgetManager* hub) {
-                watchCatch();
-                QSignalSpy asked(media(), &TuvoMediaManager::signal_soundPlayDo);
-                for (int round = 1; round <= kRepeats; ++round) {
-                    setFault({QStringLiteral("/sound/info-ids")},
-                             QStringLiteral("huge-list-from-%1").arg(round * 100000));
-                    const int before = asked.size();
-                    postMessage(hub, QStringLiteral("sound.play.lists"),
-                                QJsonObject{{QStringLiteral("ids"), QJsonArray{1, round * 100000 + 1}}});
-                    if (!QTest::qWaitFor([&asked, before] { return asked.size() > before; }, 15000)) {
-                        return;
-                    }
-                }
-                waitUntil([] { return playing(1); }, 15000);
-            },
-            3000,
-            [](WidgetManager*) {
-                return playing(1) && listed() == TuvoCurrPlayListManager::kMostSounds && catchWrites() == 1;
-            },
-            listDetail});
+        HostileRow{{},
+                   QString(),
+                   logIn,
+                   [](WidgetManager* hub) {
+                       watchCatch();
+                       QSignalSpy asked(media(), &TuvoMediaManager::signal_soundPlayDo);
+                       for (int round = 1; round <= kRepeats; ++round) {
+                           setFault({QStringLiteral("/sound/info-ids")},
+                                    QStringLiteral("huge-list-from-%1").arg(round * 100000));
+                           const int before = asked.size();
+                           postMessage(
+                               hub, QStringLiteral("sound.play.lists"),
+                               QJsonObject{{QStringLiteral("ids"), QJsonArray{1, round * 100000 + 1}}});
+                           if (!QTest::qWaitFor([&asked, before] { return asked.size() > before; }, 15000)) {
+                               return;
+                           }
+                       }
+                       waitUntil([] { return playing(1); }, 15000);
+                   },
+                   3000,
+                   fullListSavedOnce,
+                   listDetail});
     // A burst of 1,000 "sound.play.push" of new sounds, then a sound played the normal way.
     table->insert(
         QStringLiteral("push-burst"),

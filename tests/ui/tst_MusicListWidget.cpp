@@ -168,6 +168,29 @@ private:
 
     QListWidget* currentList() const { return _popup->currentPage()->list(); }
 
+    ServicePlayListPage* servicePage(bool liked) const
+    {
+        return liked ? static_cast<ServicePlayListPage*>(_popup->likePage())
+                     : static_cast<ServicePlayListPage*>(_popup->offlinePage());
+    }
+
+    // The liked or the offline tab chosen on a reply of sounds 1 to count.
+    ServicePlayListPage* openLongList(bool liked, int count)
+    {
+        ServicePlayListPage* page = servicePage(liked);
+        _service.script(liked ? QStringLiteral("/player/likes") : QStringLiteral("/player/offline"),
+                        bigListReply(liked, count), 1);
+        return chooseTab(liked ? _popup->likeTab() : _popup->offlineTab(), page) ? page : nullptr;
+    }
+
+    // The rows of a case that runs on both pages.
+    static void bothPages()
+    {
+        QTest::addColumn<bool>("liked");
+        QTest::newRow("liked") << true;
+        QTest::newRow("offline") << false;
+    }
+
     // Chooses the tab and waits for its list reply.
     bool chooseTab(QPushButton* tab, ServicePlayListPage* page)
     {
@@ -701,12 +724,7 @@ private slots:
     }
 
     // Play all appends the rows (those already listed stay where they are) and plays the first.
-    void playAll_data()
-    {
-        QTest::addColumn<bool>("liked");
-        QTest::newRow("liked") << true;
-        QTest::newRow("offline") << false;
-    }
+    void playAll_data() { bothPages(); }
 
     void playAll()
     {
@@ -735,25 +753,17 @@ private slots:
     // A keen user's liked or offline list of 20,000 sounds: the tab opens with the rows near the
     // view made and the window answering all along; scrolling makes the rows it comes to and lets
     // go of those it leaves; a row made late plays and shows the latest playing mark.
-    void longServiceList_data()
-    {
-        QTest::addColumn<bool>("liked");
-        QTest::newRow("liked") << true;
-        QTest::newRow("offline") << false;
-    }
+    void longServiceList_data() { bothPages(); }
 
     void longServiceList()
     {
         QFETCH(bool, liked);
         const int sounds = 20000;
         fresh();
-        ServicePlayListPage* page = liked ? static_cast<ServicePlayListPage*>(_popup->likePage())
-                                          : static_cast<ServicePlayListPage*>(_popup->offlinePage());
-        QListWidget* list = page->list();
-        _service.script(liked ? QStringLiteral("/player/likes") : QStringLiteral("/player/offline"),
-                        bigListReply(liked, sounds), 1);
         StallWatch watch;
-        QVERIFY(chooseTab(liked ? _popup->likeTab() : _popup->offlineTab(), page));
+        ServicePlayListPage* page = openLongList(liked, sounds);
+        QVERIFY(page);
+        QListWidget* list = page->list();
         QCOMPARE(list->count(), sounds);
         QVERIFY(list->isVisible());
         QVERIFY2(watch.longestMs() < 1000, qPrintable(QString::number(watch.longestMs())));
@@ -792,23 +802,15 @@ private slots:
 
     // Play all on 20,000 sounds is one change of the play list: saved once, up to its bound, the
     // first row asked for at once and the window answering all along.
-    void playAllOnALongList_data()
-    {
-        QTest::addColumn<bool>("liked");
-        QTest::newRow("liked") << true;
-        QTest::newRow("offline") << false;
-    }
+    void playAllOnALongList_data() { bothPages(); }
 
     void playAllOnALongList()
     {
         QFETCH(bool, liked);
         const int sounds = 20000;
         fresh({QStringLiteral("3"), QStringLiteral("90001")});
-        ServicePlayListPage* page = liked ? static_cast<ServicePlayListPage*>(_popup->likePage())
-                                          : static_cast<ServicePlayListPage*>(_popup->offlinePage());
-        _service.script(liked ? QStringLiteral("/player/likes") : QStringLiteral("/player/offline"),
-                        bigListReply(liked, sounds), 1);
-        QVERIFY(chooseTab(liked ? _popup->likeTab() : _popup->offlineTab(), page));
+        ServicePlayListPage* page = openLongList(liked, sounds);
+        QVERIFY(page);
         QCOMPARE(page->list()->count(), sounds);
         playList()->savePending();
         FileReplacements replaced(QFileInfo(catchFilePath()).path());
