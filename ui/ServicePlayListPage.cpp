@@ -198,10 +198,10 @@ void ServicePlayListPage::showReply(const QString& response)
         std::remove_if(sounds.begin(), sounds.end(),
                        [&removed](const PlayerSoundItem& sound) { return removed.contains(sound.id); }),
         sounds.end());
+    _madeRows.clear();
     if (_list->count() > 0) {
         _list->clear();
     }
-    _madeRows.clear();
     _list->setVisible(!sounds.isEmpty());
     for (const PlayerSoundItem& sound : qAsConst(sounds)) {
         newEntryItem(entryOf(sound));
