@@ -8,42 +8,99 @@
 #include <QMutexLocker>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <QtDebug>
+
+namespace {
+// A burst of adds is saved once it has been quiet this long, and at the latest this long after its
+// first add.
+const int kQuietBeforeSaveMs = 500;
+const int kLongestSaveWaitMs = 10000;
+} // namespace
 
 TuvoCurrPlayListManager::TuvoCurrPlayListManager(QObject* parent) : QObject(parent)
 {
     qRegisterMetaType<PlayListItem>("PlayListItem");
+    _saveTimer.setSingleShot(true);
+    connect(&_saveTimer, &QTimer::timeout, this, &TuvoCurrPlayListManager::saveCache);
     loadCache();
+}
+
+TuvoCurrPlayListManager::~TuvoCurrPlayListManager()
+{
+    savePending();
+}
+
+void TuvoCurrPlayListManager::placeId(const QString& id, const QString& afterId)
+{
+    if (afterId.toInt() <= 0) {
+        _order.append(id);
+    } else {
+        const int after = _order.indexOf(afterId);
+        _order.insert(after < 0 ? 0 : after + 1, id);
+    }
+}
+
+bool TuvoCurrPlayListManager::hasRoomFor(const QString& id)
+{
+    if (_order.size() < kMostSounds || _items.contains(id)) {
+        return true;
+    }
+    if (!_fullLogged) {
+        _fullLogged = true;
+        qWarning("play list full at %d sounds: new ones are left out", kMostSounds);
+    }
+    return false;
 }
 
 void TuvoCurrPlayListManager::insertItem(const PlayListItem& item, QString afterId)
 {
+    if (!hasRoomFor(item.id)) {
+        return;
+    }
     {
         QMutexLocker lock(&_mutex);
-        if (afterId.toInt() <= 0) {
-            _order.append(item.id);
-        } else {
-            const int after = _order.indexOf(afterId);
-            _order.insert(after < 0 ? 0 : after + 1, item.id);
-        }
+        placeId(item.id, afterId);
         _items.insert(item.id, item);
     }
-    saveCache();
+    saveSoon();
+}
+
+void TuvoCurrPlayListManager::moveItem(const PlayListItem& item, const QString& afterId)
+{
+    if (!_items.contains(item.id)) {
+        insertItem(item, afterId);
+        return;
+    }
+    {
+        QMutexLocker lock(&_mutex);
+        _order.removeOne(item.id);
+        placeId(item.id, afterId);
+        _items.insert(item.id, item);
+    }
+    saveSoon();
 }
 
 int TuvoCurrPlayListManager::appendItems(const QVector<PlayListItem>& items)
 {
     int appended = 0;
+    int leftOut = 0;
     {
         QMutexLocker lock(&_mutex);
-        _order.reserve(_order.size() + items.size());
         for (const PlayListItem& item : items) {
             if (_items.contains(item.id)) {
+                continue;
+            }
+            if (_order.size() >= kMostSounds) {
+                ++leftOut;
                 continue;
             }
             _order.append(item.id);
             _items.insert(item.id, item);
             ++appended;
         }
+    }
+    if (leftOut > 0) {
+        qWarning("play list full at %d sounds: %d new ones left out", kMostSounds, leftOut);
     }
     if (appended > 0) {
         saveCache();
@@ -59,6 +116,7 @@ void TuvoCurrPlayListManager::remove(const QString& id)
             _order.removeOne(id);
         }
     }
+    _fullLogged = _fullLogged && _order.size() >= kMostSounds;
     saveCache();
 }
 
@@ -66,6 +124,7 @@ void TuvoCurrPlayListManager::clear()
 {
     _items.clear();
     _order.clear();
+    _fullLogged = false;
     emit signal_playListClear();
     saveCache();
 }
@@ -74,6 +133,7 @@ void TuvoCurrPlayListManager::updateItem(const PlayListItem& item)
 {
     if (!_items.contains(item.id)) {
         insertItem(item, QString());
+        savePending();
         return;
     }
     _items.insert(item.id, item);
@@ -160,7 +220,13 @@ void TuvoCurrPlayListManager::readCacheObject(const QJsonObject& object)
     _order.clear();
     _items.clear();
     const QJsonArray array = object.value(QStringLiteral("arr")).toArray();
+    if (array.size() > kMostSounds) {
+        qWarning("catch.dat lists %d sounds: only the first %d are read", int(array.size()), kMostSounds);
+    }
     for (const QJsonValue& element : array) {
+        if (_order.size() >= kMostSounds) {
+            break;
+        }
         const QJsonObject entry = element.toObject();
         PlayListItem item;
         item.id = entry.value(QStringLiteral("id")).toString();
@@ -192,8 +258,24 @@ QByteArray TuvoCurrPlayListManager::cacheBytes(const QStringList& order,
     return QJsonDocument(QJsonObject{{QStringLiteral("arr"), array}}).toJson(QJsonDocument::Indented);
 }
 
+void TuvoCurrPlayListManager::saveSoon()
+{
+    if (!_saveTimer.isActive()) {
+        _saveBy.setRemainingTime(kLongestSaveWaitMs);
+    }
+    _saveTimer.start(int(qBound<qint64>(0, _saveBy.remainingTime(), kQuietBeforeSaveMs)));
+}
+
+void TuvoCurrPlayListManager::savePending()
+{
+    if (_saveTimer.isActive()) {
+        saveCache();
+    }
+}
+
 void TuvoCurrPlayListManager::saveCache()
 {
+    _saveTimer.stop();
     // Written whole to a temporary file and put in place: a failed write keeps the previous list.
     QSaveFile file(catchFilePath());
     if (!file.open(QIODevice::WriteOnly)) {

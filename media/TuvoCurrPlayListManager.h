@@ -3,30 +3,52 @@
 #include "media/PlayListItem.h"
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QJsonObject>
 #include <QMutex>
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <QVector>
 
 // The current play list: the sounds played or queued, in play order, and the current sound's id.
-// Kept in "catch.dat", read when made and rewritten whole after every change. Main thread only.
+// Kept in "catch.dat", read when made and rewritten whole after a change. Main thread only.
+//
+// Single adds (insertItem, moveItem) come in bursts from the pages: their save waits until the
+// burst has been quiet for a moment, and never longer than ten seconds after its first add.
+// Every other change saves at once, with any add still waiting; so do savePending and the
+// destructor:
+//   saved    --insertItem / moveItem-->          pending (timer started, deadline set)
+//   pending  --insertItem / moveItem-->          pending (timer restarted, deadline kept)
+//   pending  --timer / savePending / any other change / destruction--> saved
 class TuvoCurrPlayListManager : public QObject
 {
     Q_OBJECT
 public:
+    // The most sounds the list holds: what would pass it is left out, logged once a time it is
+    // full, and never written.
+    static constexpr int kMostSounds = 20000;
+
     explicit TuvoCurrPlayListManager(QObject* parent = nullptr);
+    ~TuvoCurrPlayListManager() override;
 
     // afterId <= 0 appends; otherwise the item goes right after afterId, or first when it is not listed.
     void insertItem(const PlayListItem& item, QString afterId);
+    // A listed item taken out and put back as insertItem puts a new one (so after afterId, or first
+    // when afterId is then not listed), with its details replaced; one change. An item not listed
+    // is inserted.
+    void moveItem(const PlayListItem& item, const QString& afterId);
     // Appends, in order, the items whose id is not listed yet, as one change: one pass, one save.
     // Returns how many were appended.
     int appendItems(const QVector<PlayListItem>& items);
     void remove(const QString& id);
     void clear();
     void updateItem(const PlayListItem& item);
+    // Writes an add whose save still waits, now (a normal quit).
+    void savePending();
+    bool hasPendingSave() const { return _saveTimer.isActive(); }
 
     bool contains(const QString& id) const { return _items.contains(id); }
     int count() const { return _order.size(); }
@@ -49,6 +71,11 @@ signals:
 private:
     void loadCache();
     void readCacheObject(const QJsonObject& object);
+    // The place of a new id in order; the caller holds the mutex.
+    void placeId(const QString& id, const QString& afterId);
+    // True when a new id still fits; otherwise logs that the list is full, once until it has room.
+    bool hasRoomFor(const QString& id);
+    void saveSoon();
     void saveCache();
     // No current sound, or a single entry: next, previous and random all give the first entry.
     bool firstIsTheAnswer() const;
@@ -57,4 +84,8 @@ private:
     QStringList _order;
     QMutex _mutex;
     QString _currentId;
+    QTimer _saveTimer;
+    // The latest time the waiting save may start.
+    QDeadlineTimer _saveBy;
+    bool _fullLogged = false;
 };

@@ -199,16 +199,19 @@ void TuvoMediaManager::onSoundInfoFailed(int soundId, int type)
 
 void TuvoMediaManager::insertSoundInPlayList(soundInfoEntity* info, int afterId)
 {
-    if (_playList->contains(info->id)) {
+    const bool listed = _playList->contains(info->id);
+    if (listed) {
         info->is_like = _playList->getItem(info->id).like;
         if (afterId < 1) {
             return;
         }
-        _playList->remove(info->id);
     }
     const PlayListItem item = itemOf(*info);
     qDebug("item.len: _soundInfo.length:%s %d", qUtf8Printable(item.len), info->length);
-    if (!_playList->contains(item.id)) {
+    // A listed sound is taken out and put back behind afterId: one single add, saved with its burst.
+    if (listed) {
+        _playList->moveItem(item, QString::number(afterId));
+    } else {
         _playList->insertItem(item, QString::number(afterId));
     }
 }
@@ -352,10 +355,17 @@ void TuvoMediaManager::slot_soundPlayListDo(QJsonArray _soundArr)
     QSet<int> taken;
     for (const QJsonValue& value : qAsConst(_soundArr)) {
         const int id = value.toInt();
-        if (id > 0 && !taken.contains(id)) {
-            taken.insert(id);
-            ids.append(QString::number(id));
+        if (id <= 0 || taken.contains(id)) {
+            continue;
         }
+        if (ids.size() == kMostSoundsPerList) {
+            // The address carries no more than the list can take.
+            qWarning("slot_soundPlayListDo: %d ids, only the first %d sounds are asked for",
+                     int(_soundArr.size()), kMostSoundsPerList);
+            break;
+        }
+        taken.insert(id);
+        ids.append(QString::number(id));
     }
     if (!ids.isEmpty()) {
         _request.loadSoundsAllInfo(ids.join(QLatin1Char(',')));
@@ -368,21 +378,28 @@ void TuvoMediaManager::slot_getSoundsAllInfo(tuvoSoundsAllInfo_t _soundsAllInfo)
         return;
     }
     // One change for the whole answer: new sounds appended in order, listed ones left in place,
-    // the file written once.
-    const int taken = qMin(int(_soundsAllInfo.size()), kMostSoundsPerList);
-    if (taken < _soundsAllInfo.size()) {
-        qWarning("slot_getSoundsAllInfo: %d sounds, only the first %d are taken", int(_soundsAllInfo.size()),
-                 taken);
-    }
+    // the file written once. The list takes what fits; what passes its bound is left out.
+    const int room = kMostSoundsPerList - _playList->count();
     QVector<PlayListItem> items;
-    items.reserve(taken);
-    for (int i = 0; i < taken; ++i) {
-        if (!_playList->contains(_soundsAllInfo.at(i).id)) {
-            items.append(itemOf(_soundsAllInfo.at(i)));
+    QSet<QString> taken;
+    int leftOut = 0;
+    for (const soundInfoEntity& sound : qAsConst(_soundsAllInfo)) {
+        if (_playList->contains(sound.id) || taken.contains(sound.id)) {
+            continue;
         }
+        if (items.size() >= room) {
+            ++leftOut;
+            continue;
+        }
+        taken.insert(sound.id);
+        items.append(itemOf(sound));
+    }
+    if (leftOut > 0) {
+        qWarning("slot_getSoundsAllInfo: play list full at %d sounds, %d new ones left out",
+                 kMostSoundsPerList, leftOut);
     }
     const int appended = _playList->appendItems(items);
-    qDebug("slot_getSoundsAllInfo sounds:%d appended:%d", taken, appended);
+    qDebug("slot_getSoundsAllInfo sounds:%d appended:%d", int(_soundsAllInfo.size()), appended);
     emit signal_soundPlayDo(_soundsAllInfo.first().id.toInt(), true);
 }
 
@@ -462,6 +479,11 @@ void TuvoMediaManager::addItemToPlayList(const PlayListItem& item, int afterId)
     if (!_playList->contains(item.id)) {
         _playList->insertItem(item, QString::number(afterId));
     }
+}
+
+int TuvoMediaManager::addItemsToPlayList(const QVector<PlayListItem>& items)
+{
+    return _playList->appendItems(items);
 }
 
 void TuvoMediaManager::mediaSeek(int perMille)

@@ -4,6 +4,7 @@
 #include "media/MuesicPlayStatus.h"
 #include "media/PlayListItem.h"
 #include "media/PlayerInfo.h"
+#include "media/TuvoCurrPlayListManager.h"
 #include "media/TuvoMediaHttpRequest.h"
 #include "media/soundInfoEntity.h"
 #include "net/tuvoBellEditInfo.h"
@@ -11,9 +12,9 @@
 #include <QJsonArray>
 #include <QObject>
 #include <QString>
+#include <QVector>
 #include <memory>
 
-class TuvoCurrPlayListManager;
 class VlcMediaManager;
 
 // The playback controller: pages, bars, the mini player and the tray ask it to play, pause, skip,
@@ -24,9 +25,10 @@ class TuvoMediaManager : public QObject
 {
     Q_OBJECT
 public:
-    // The most sounds one "sound.play.lists" answer adds to the play list; the rest is left out,
-    // so that the list and its file stay small enough to change at once.
-    static constexpr int kMostSoundsPerList = 20000;
+    // The most sounds one "sound.play.lists" asks for and its answer adds to the play list, as
+    // many as the list holds; the rest is left out, so that the request address, the list and its
+    // file stay small enough to change at once.
+    static constexpr int kMostSoundsPerList = TuvoCurrPlayListManager::kMostSounds;
 
     static TuvoMediaManager* makeInstance();
     explicit TuvoMediaManager(QObject* parent = nullptr);
@@ -47,6 +49,9 @@ public:
     void setSoundLike(const QString& id, const int& like);
     void deleteSound(const QString& id);
     void addItemToPlayList(const PlayListItem& item, int afterId);
+    // The play-all buttons: the items not listed yet appended in one pass, saved once. Returns
+    // how many were appended.
+    int addItemsToPlayList(const QVector<PlayListItem>& items);
     void mediaPlayCurrent();
     void mediaSeek(int perMille);
     // Stops playback; the list, its current id and the player info stay. Also at quit.

@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QVector>
 #include <cstdio>
 #include <functional>
 #include <unistd.h>
@@ -227,12 +228,12 @@ QString soundName(int generation)
 int writeCatch(int from)
 {
     TuvoCurrPlayListManager list;
+    // One change, saved before the first kill can come.
+    QVector<PlayListItem> items;
     for (int i = 1; i <= kListSize; ++i) {
-        if (!list.contains(QString::number(i))) {
-            list.insertItem(PlayListItem{QString::number(i), soundName(0), 0, QStringLiteral("03:00")},
-                            QString());
-        }
+        items.append(PlayListItem{QString::number(i), soundName(0), 0, QStringLiteral("03:00")});
     }
+    list.appendItems(items);
     writeLoop(
         [&list](int generation) {
             PlayListItem item = list.getItem(QString::number(generation % kListSize + 1));

@@ -46,8 +46,8 @@ void promptMessageWidget::showTextPrompt(const QString& text, QWidget* parent, i
     toast->show();
 }
 
-void promptMessageWidget::showPicturePrompt(const QString& picturePath, QWidget* parent, int seconds,
-                                            QPoint position)
+promptMessageWidget* promptMessageWidget::showPicturePrompt(const QString& picturePath, QWidget* parent,
+                                                            int seconds, QPoint position)
 {
     promptMessageWidget* toast = new promptMessageWidget(seconds, parent);
     toast->resize(177, 40);
@@ -56,6 +56,7 @@ void promptMessageWidget::showPicturePrompt(const QString& picturePath, QWidget*
     toast->move(position);
     toast->createRasterWindow();
     toast->show();
+    return toast;
 }
 
 void promptMessageWidget::setElidedText(QString text)

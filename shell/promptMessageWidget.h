@@ -19,8 +19,9 @@ public:
 
     // Centred on the screen.
     static void showTextPrompt(const QString& text, QWidget* parent, int seconds);
-    // Top-left corner at position, in global coordinates.
-    static void showPicturePrompt(const QString& picturePath, QWidget* parent, int seconds, QPoint position);
+    // Top-left corner at position, in global coordinates. Returns the toast, which deletes itself.
+    static promptMessageWidget* showPicturePrompt(const QString& picturePath, QWidget* parent, int seconds,
+                                                  QPoint position);
 
     void setElidedText(QString text);
     void setPicture(QString picturePath);

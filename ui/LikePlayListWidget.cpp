@@ -42,9 +42,9 @@ QList<PlayerSoundItem> LikePlayListWidget::readReply(const QString& response) co
     return reply.sounds;
 }
 
-void LikePlayListWidget::addRow(const PlayerSoundItem& sound)
+PlayListItem LikePlayListWidget::entryOf(const PlayerSoundItem& sound) const
 {
-    addListItem(sound.id, sound.name, formatDuration(sound.length));
+    return PlayListItem{sound.id, sound.name, 1, formatDuration(sound.length)};
 }
 
 void LikePlayListWidget::addListItem(QString id, QString name, QString len)
@@ -52,20 +52,18 @@ void LikePlayListWidget::addListItem(QString id, QString name, QString len)
     if (list() == nullptr) {
         return;
     }
-    QListWidgetItem* item = newRowItem();
-    auto* row = new LikeListWidgetItem(id, name, len, item, list());
+    addEntry(PlayListItem{id, name, 1, len});
+    list()->setVisible(true);
+}
+
+QWidget* LikePlayListWidget::makeRow(const PlayListItem& entry, QListWidgetItem* item)
+{
+    auto* row = new LikeListWidgetItem(entry.id, entry.name, entry.len, item, list());
     connect(row, SIGNAL(label_clickedItem(QString)), this, SLOT(play_sound_changed(QString)));
     connect(row, SIGNAL(signal_deleteBtnSignal(QString, QListWidgetItem*)), this,
             SLOT(slot_deleteSoundFromLikeList(QString, QListWidgetItem*)));
     watchRow(row, SIGNAL(signal_closeFlag(bool)));
-    list()->setItemWidget(item, row);
-    list()->setVisible(true);
-}
-
-PlayListItem LikePlayListWidget::playListItemAt(int row) const
-{
-    const auto* widget = qobject_cast<LikeListWidgetItem*>(list()->itemWidget(list()->item(row)));
-    return PlayListItem{widget->id, widget->name, 1, widget->len};
+    return row;
 }
 
 void LikePlayListWidget::play_sound_changed(QString strid)

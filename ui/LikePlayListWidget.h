@@ -24,6 +24,6 @@ public slots:
 
 protected:
     QList<PlayerSoundItem> readReply(const QString& response) const override;
-    void addRow(const PlayerSoundItem& sound) override;
-    PlayListItem playListItemAt(int row) const override;
+    PlayListItem entryOf(const PlayerSoundItem& sound) const override;
+    QWidget* makeRow(const PlayListItem& entry, QListWidgetItem* item) override;
 };

@@ -13,7 +13,10 @@
 
 OffLinePlayLIstWidget::OffLinePlayLIstWidget(QSize size, QWidget* parent)
     : ServicePlayListPage(size, QStringLiteral("   播放全部"), parent)
-{}
+{
+    connect(LazySingleton<TuvoMediaManager>::instance(), &TuvoMediaManager::signal_soundPlayDo, this,
+            [this](int soundId) { _rowsPlayingId = QString::number(soundId); });
+}
 
 void OffLinePlayLIstWidget::requestOffline()
 {
@@ -30,6 +33,13 @@ void OffLinePlayLIstWidget::slot_onSoundOfflineSuccess(QString response)
     receiveSuccess(response);
 }
 
+void OffLinePlayLIstWidget::showReply(const QString& response)
+{
+    // New rows start without a playing mark until the next play request.
+    _rowsPlayingId.clear();
+    ServicePlayListPage::showReply(response);
+}
+
 void OffLinePlayLIstWidget::slot_onSoundOfflineFailure(BaseEntity)
 {
     receiveFailure();
@@ -42,28 +52,30 @@ QList<PlayerSoundItem> OffLinePlayLIstWidget::readReply(const QString& response)
     return reply.sounds;
 }
 
-void OffLinePlayLIstWidget::addRow(const PlayerSoundItem& sound)
+PlayListItem OffLinePlayLIstWidget::entryOf(const PlayerSoundItem& sound) const
 {
-    addListItem(sound.id, sound.name, formatDuration(sound.length), sound.like);
+    return PlayListItem{sound.id, sound.name, sound.like, formatDuration(sound.length)};
 }
 
 void OffLinePlayLIstWidget::addListItem(QString id, QString name, QString len, int like)
 {
-    QListWidgetItem* item = newRowItem();
-    auto* row = new OffLineListWidgetItem(id, name, len, like, item, list());
+    addEntry(PlayListItem{id, name, like, len});
+}
+
+QWidget* OffLinePlayLIstWidget::makeRow(const PlayListItem& entry, QListWidgetItem* item)
+{
+    auto* row = new OffLineListWidgetItem(entry.id, entry.name, entry.len, entry.like, item, list());
     connect(row, SIGNAL(signal_deleteBtnSignal(QString, QListWidgetItem*)), this,
             SLOT(deleteOneItemFromListWnd(QString, QListWidgetItem*)));
     connect(row, SIGNAL(signal_labelDoubleClicked(QString)), this, SLOT(play_sound_changed(QString)));
     connect(LazySingleton<TuvoMediaManager>::instance(), SIGNAL(signal_soundPlayDo(int)), row,
             SLOT(update_icon(int)));
     watchRow(row, SIGNAL(signal_closeFlag(bool)));
-    list()->setItemWidget(item, row);
-}
-
-PlayListItem OffLinePlayLIstWidget::playListItemAt(int row) const
-{
-    const auto* widget = qobject_cast<OffLineListWidgetItem*>(list()->itemWidget(list()->item(row)));
-    return PlayListItem{widget->id, widget->name, widget->like, widget->len};
+    // A row made after a play request shows the mark it would have moved to.
+    if (!_rowsPlayingId.isEmpty()) {
+        row->update_icon(_rowsPlayingId.toInt());
+    }
+    return row;
 }
 
 void OffLinePlayLIstWidget::deleteOneItemFromListWnd(QString id, QListWidgetItem* item)

@@ -27,9 +27,12 @@ protected slots:
 
 protected:
     QList<PlayerSoundItem> readReply(const QString& response) const override;
-    void addRow(const PlayerSoundItem& sound) override;
-    PlayListItem playListItemAt(int row) const override;
+    PlayListItem entryOf(const PlayerSoundItem& sound) const override;
+    QWidget* makeRow(const PlayListItem& entry, QListWidgetItem* item) override;
+    void showReply(const QString& response) override;
 
 private:
     QString _removedId;
+    // The playing id the rows believe in: a row made later starts from it.
+    QString _rowsPlayingId;
 };

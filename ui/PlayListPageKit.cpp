@@ -111,4 +111,15 @@ int rowHeight(const BaseWidget* scale)
     return scale->scaledFloor(kRowHeight);
 }
 
+RowRange rowsNearView(const QListWidget* list, int rowHeight)
+{
+    const int count = list->count();
+    const int height = qMax(1, rowHeight);
+    const int shown = qMax(list->height(), list->viewport()->height()) / height + 1;
+    const int position = list->verticalScrollBar()->value();
+    const int first =
+        list->verticalScrollMode() == QAbstractItemView::ScrollPerItem ? position : position / height;
+    return RowRange{qBound(0, first - shown, count), qBound(0, first + 2 * shown, count)};
+}
+
 } // namespace PlayListPageKit

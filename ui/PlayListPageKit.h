@@ -33,4 +33,12 @@ QLabel* separator(QWidget* row);
 // The row height of all three lists.
 int rowHeight(const BaseWidget* scale);
 
+// Rows [from, to) of a list of rows of one height: those in view and one screen above and below.
+struct RowRange
+{
+    int from = 0;
+    int to = 0;
+};
+RowRange rowsNearView(const QListWidget* list, int rowHeight);
+
 } // namespace PlayListPageKit

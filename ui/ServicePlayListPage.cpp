@@ -9,7 +9,9 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTimer>
+#include <QVector>
 #include <algorithm>
 #include <utility>
 
@@ -32,6 +34,8 @@ ServicePlayListPage::ServicePlayListPage(QSize size, const QString& playAllText,
     connect(_playAllButton, &QPushButton::released, this, &ServicePlayListPage::play_all);
 
     _list = PlayListPageKit::makeList(this);
+    connect(_list->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            &ServicePlayListPage::makeRowsInView);
 }
 
 int ServicePlayListPage::ask(QWidget* row, const QString& title, const QString& message)
@@ -51,16 +55,18 @@ int ServicePlayListPage::ask(QWidget* row, const QString& title, const QString& 
 
 void ServicePlayListPage::play_all()
 {
-    TuvoMediaManager* media = LazySingleton<TuvoMediaManager>::instance();
     const int rows = _list->count();
-    for (int i = 0; i < rows; ++i) {
-        const PlayListItem item = playListItemAt(i);
-        media->addItemToPlayList(item, 0);
-        if (i == 0) {
-            // The first row plays while the others are still being added.
-            emit signal_soundPlayDo(item.id.toInt(), false);
-        }
+    if (rows == 0) {
+        return;
     }
+    // One change of the play list, saved once; then the first row plays.
+    QVector<PlayListItem> items;
+    items.reserve(rows);
+    for (int i = 0; i < rows; ++i) {
+        items.append(playListItemAt(i));
+    }
+    LazySingleton<TuvoMediaManager>::instance()->addItemsToPlayList(items);
+    emit signal_soundPlayDo(items.first().id.toInt(), false);
 }
 
 void ServicePlayListPage::keepRequest(EntityNetworkReplyHolder* holder)
@@ -115,11 +121,56 @@ void ServicePlayListPage::applyKept()
     }
 }
 
-QListWidgetItem* ServicePlayListPage::newRowItem()
+QListWidgetItem* ServicePlayListPage::newEntryItem(const PlayListItem& entry)
 {
     auto* item = new QListWidgetItem(_list);
     item->setSizeHint(QSize(0, PlayListPageKit::rowHeight(this)));
+    item->setData(Qt::UserRole, QVariant::fromValue(entry));
     return item;
+}
+
+void ServicePlayListPage::addEntry(const PlayListItem& entry)
+{
+    newEntryItem(entry);
+    makeRowsInView();
+}
+
+PlayListItem ServicePlayListPage::playListItemAt(int row) const
+{
+    const QListWidgetItem* item = _list->item(row);
+    return item ? item->data(Qt::UserRole).value<PlayListItem>() : PlayListItem();
+}
+
+void ServicePlayListPage::makeRowsInView()
+{
+    const int count = _list->count();
+    if (count == 0) {
+        return;
+    }
+    const PlayListPageKit::RowRange near =
+        PlayListPageKit::rowsNearView(_list, PlayListPageKit::rowHeight(this));
+    for (int index = near.from; index < near.to; ++index) {
+        QListWidgetItem* item = _list->item(index);
+        if (!_madeRows.contains(item)) {
+            _list->setItemWidget(item, makeRow(item->data(Qt::UserRole).value<PlayListItem>(), item));
+            _madeRows.insert(item);
+        }
+    }
+    // A row whose box is open stays whatever happens to the view.
+    if (_openBoxes > 0) {
+        return;
+    }
+    const int margin = near.to - near.from;
+    for (auto it = _madeRows.begin(); it != _madeRows.end();) {
+        const int index = _list->row(*it);
+        if (index >= near.from - margin && index < near.to + margin) {
+            ++it;
+            continue;
+        }
+        // The view deletes the widget later: it may be in its own slot.
+        _list->removeItemWidget(*it);
+        it = _madeRows.erase(it);
+    }
 }
 
 void ServicePlayListPage::watchRow(QObject* row, const char* closeFlagSignal)
@@ -130,11 +181,13 @@ void ServicePlayListPage::watchRow(QObject* row, const char* closeFlagSignal)
 
 void ServicePlayListPage::removeRow(const QString& id, QListWidgetItem* item)
 {
-    // The view lets the row go once its signal has returned.
+    // The view lets the row go once its signal has returned; the rows below move up into view.
+    _madeRows.remove(item);
     delete item;
     if (_kept == Kept::Success) {
         _removedSinceKept.insert(id);
     }
+    makeRowsInView();
 }
 
 void ServicePlayListPage::showReply(const QString& response)
@@ -145,13 +198,15 @@ void ServicePlayListPage::showReply(const QString& response)
         std::remove_if(sounds.begin(), sounds.end(),
                        [&removed](const PlayerSoundItem& sound) { return removed.contains(sound.id); }),
         sounds.end());
+    _madeRows.clear();
     if (_list->count() > 0) {
         _list->clear();
     }
     _list->setVisible(!sounds.isEmpty());
     for (const PlayerSoundItem& sound : qAsConst(sounds)) {
-        addRow(sound);
+        newEntryItem(entryOf(sound));
     }
+    makeRowsInView();
 }
 
 void ServicePlayListPage::paintEvent(QPaintEvent*)
@@ -166,4 +221,5 @@ void ServicePlayListPage::resizeEvent(QResizeEvent*)
     _playAllButton->setGeometry(int(0.7 * w), int(0.03 * h), int(0.25 * w), int(0.07 * h));
     _emptyLabel->setGeometry(int(0.1 * w), int(0.5 * h), int(0.8 * w), int(0.05 * h));
     _list->setGeometry(int(0.03 * w), int(0.13 * h), int(0.96 * w), int(0.88 * h));
+    makeRowsInView();
 }

@@ -20,6 +20,10 @@ class QPushButton;
 // tab is chosen, with a play-all button. GUI thread only; its children and request holders are its
 // own.
 //
+// Every sound of a reply has its list item, which carries the sound's entry; a row's widget is made
+// only once the row comes near the view and let go again when it is far from it, so a list of tens
+// of thousands costs what is shown.
+//
 // A row's removal asks in a message box with its own event loop, and a list reply can arrive
 // meanwhile. Rebuilding then would delete the row under its open box, so a reply waits:
 //   idle      --reply-->          rebuilt at once
@@ -65,14 +69,22 @@ protected:
     void keepRequest(EntityNetworkReplyHolder* holder);
     void receiveSuccess(const QString& response);
     void receiveFailure();
-    // The sounds of a reply whose state was 1, and one row for one of them.
+    // The sounds of a reply whose state was 1, each as the entry that play all hands over.
     virtual QList<PlayerSoundItem> readReply(const QString& response) const = 0;
-    virtual void addRow(const PlayerSoundItem& sound) = 0;
-    virtual PlayListItem playListItemAt(int row) const = 0;
+    virtual PlayListItem entryOf(const PlayerSoundItem& sound) const = 0;
+    // The widget of one row, wired to the page; the view owns it once it is the item's widget.
+    virtual QWidget* makeRow(const PlayListItem& entry, QListWidgetItem* item) = 0;
 
-    QListWidgetItem* newRowItem();
+    // Rebuilds the list from a reply.
+    virtual void showReply(const QString& response);
+    // One row at the end: its item at once, its widget when it comes near the view.
+    void addEntry(const PlayListItem& entry);
+    PlayListItem playListItemAt(int row) const;
     void watchRow(QObject* row, const char* closeFlagSignal);
     void removeRow(const QString& id, QListWidgetItem* item);
+    // Makes the widgets of the rows in view and of one screen above and below, and lets go of
+    // those far from it.
+    void makeRowsInView();
 
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -81,6 +93,8 @@ private slots:
     void slot_rowCloseFlag(bool on);
 
 private:
+    QListWidgetItem* newEntryItem(const PlayListItem& entry);
+
     // The box's answer; -1 when the row went away while it was open.
     static int ask(QWidget* row, const QString& title, const QString& message);
 
@@ -91,7 +105,6 @@ private:
         Failure
     };
     void applyKept();
-    void showReply(const QString& response);
 
     QListWidget* _list = nullptr;
     QLabel* _emptyLabel = nullptr;
@@ -103,4 +116,6 @@ private:
     QString _keptResponse;
     // Removed while a reply was kept: that reply still lists them.
     QSet<QString> _removedSinceKept;
+    // The items that have their row widget now.
+    QSet<QListWidgetItem*> _madeRows;
 };

@@ -326,10 +326,14 @@ void TuvoMainWidget::slot_userRegAfter(bool _flag)
 
 void TuvoMainWidget::slot_showAddPlayListRemind()
 {
+    // A burst of adds from a page shows the one notice, not a window per sound.
+    if (_addRemind) {
+        return;
+    }
     const QPoint position(x() + width() - scaledRound(177),
                           y() + height() - _bottomBar->height() - scaledFloor(40));
-    promptMessageWidget::showPicturePrompt(QStringLiteral(":/images/prompt.png"), this, kRemindSeconds,
-                                           position);
+    _addRemind = promptMessageWidget::showPicturePrompt(QStringLiteral(":/images/prompt.png"), this,
+                                                        kRemindSeconds, position);
 }
 
 void TuvoMainWidget::slot_widgetClose()

@@ -11,6 +11,7 @@
 #include <QVariant>
 
 class QTimer;
+class promptMessageWidget;
 class TuvoSearchWidget;
 class TuvoWebView;
 class TuvoWidgetBottom;
@@ -95,6 +96,8 @@ private:
     TuvoWidgetBottom* _bottomBar = nullptr;
     QPointer<TuvoSearchWidget> _searchWidget;
     QPointer<UserWidget> _userWidget;
+    // The added-to-list notice while it shows.
+    QPointer<promptMessageWidget> _addRemind;
     bool startLoad = false;
     bool webReady = false;
     bool firstLoad = true;

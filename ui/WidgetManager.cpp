@@ -9,6 +9,7 @@
 #include "core/LogMgr.h"
 #include "core/LogText.h"
 #include "core/Settings.h"
+#include "media/TuvoCurrPlayListManager.h"
 #include "media/TuvoMediaManager.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/NetWorkDownloadReplyHolder.h"
@@ -227,6 +228,9 @@ void WidgetManager::widgetManagerDestroy()
 {
     if (_mediaManager) {
         _mediaManager->mediaStop();
+        // Adds whose save still waits for the end of their burst are written before anything else
+        // can hold the quit up.
+        _mediaManager->getPlayListManager()->savePending();
     }
     // A cut or an upload still running is stopped and waited for before the windows go.
     TuvoBellWorkers::stopAll();

@@ -2,6 +2,7 @@
 // is saved, against a bare QJsonDocument + QSaveFile write of the same list once, alternating in
 // one run.
 #include "BenchFigures.h"
+#include "BenchService.h"
 #include "core/AppConfig.h"
 #include "core/AppPaths.h"
 #include "core/Helpers.h"
@@ -18,7 +19,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
-#include <QTcpServer>
 #include <cstdio>
 
 namespace {
@@ -67,21 +67,6 @@ void bareSave(const QString& path, const tuvoSoundsAllInfo_t& sounds)
     file.commit();
 }
 
-void printFigures(const char* what, const std::vector<double>& values)
-{
-    const Figures f = figures(values);
-    std::printf("%s: median %.2f, min %.2f, max %.2f\n", what, f.median, f.min, f.max);
-}
-
-// Where nothing listens: the play request that follows the list fails at once.
-QString refusedBase()
-{
-    QTcpServer server;
-    server.listen(QHostAddress::LocalHost);
-    const quint16 port = server.serverPort();
-    server.close();
-    return QStringLiteral("http://127.0.0.1:%1").arg(port);
-}
 } // namespace
 
 int main(int argc, char** argv)

@@ -1,5 +1,6 @@
-// Adding one entry to a 10,000-entry play list, which rewrites "catch.dat" whole, against a bare
-// QJsonDocument + QSaveFile write of the same list, alternating in one run.
+// Adding one entry to a 10,000-entry play list until "catch.dat" is rewritten whole (the add's
+// save is written at once, as at the end of a burst), against a bare QJsonDocument + QSaveFile
+// write of the same list, alternating in one run.
 #include "BenchFigures.h"
 #include "core/AppPaths.h"
 #include "media/TuvoCurrPlayListManager.h"
@@ -68,6 +69,7 @@ int main(int argc, char** argv)
         QElapsedTimer timer;
         timer.start();
         filled.insertItem(added, QString());
+        filled.savePending();
         return timer.nsecsElapsed() / 1e6;
     };
     const auto bareOnce = [&] {

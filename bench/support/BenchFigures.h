@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -16,6 +17,14 @@ inline Figures figures(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return {values[values.size() / 2], values.front(), values.back()};
+}
+
+// One line "WHAT: median M, min A, max B" with that many decimals.
+inline void printFigures(const char* what, const std::vector<double>& values, int decimals = 2)
+{
+    const Figures f = figures(values);
+    std::printf("%s: median %.*f, min %.*f, max %.*f\n", what, decimals, f.median, decimals, f.min, decimals,
+                f.max);
 }
 
 // The times of ours and of the baseline in each kept round, and their ratio per round.

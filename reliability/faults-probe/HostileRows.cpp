@@ -13,6 +13,7 @@ HostileTable hostileRows()
     HostileTable table;
     addAnswerRows(&table);
     addTextRows(&table);
+    addListRows(&table);
     return table;
 }
 } // namespace

@@ -1,8 +1,9 @@
 // The program's own entry against the address in TUVO_PROBE_BASE, used as a user would: it logs in
 // with the demo account typed into the login window and then follows commands read line by line
-// from its standard input ("logout", "close-login", "hide", "quit"). It reports on standard output what
-// shows ("main shown", "login shown") and which window a second start made active. With
-// TUVO_PROBE_SHOTS naming a folder it photographs the login and main windows there and quits.
+// from its standard input ("logout", "close-login", "hide", "quit", "push-quit ID...",
+// "push-term ID..."). It reports on standard output what shows ("main shown", "login shown") and
+// which window a second start made active. With TUVO_PROBE_SHOTS naming a folder it photographs
+// the login and main windows there and quits.
 // The update road: TUVO_PROBE_CA_FILE and TUVO_PROBE_PIN give the publisher pin; every message box
 // that shows is reported ("box " and its text) and answered by a click on the button that the next
 // answer of TUVO_PROBE_ANSWERS names (1 confirm, 0 cancel; "answers done" once all are used);
@@ -22,6 +23,9 @@
 #include "app/TuvoMain.h"
 #include "core/AppConfig.h"
 #include "core/AppPaths.h"
+#include "core/LazySingleton.h"
+#include "media/TuvoCurrPlayListManager.h"
+#include "media/TuvoMediaManager.h"
 #include "net/NetWorkDownloadReplyHolder.h"
 #include "platform/browser/Browser.h"
 #include "shell/MesgBoxWidhget.h"
@@ -34,6 +38,7 @@
 #include "ui/TuvoWidgetTitle.h"
 #include "ui/WidgetManager.h"
 #include "web/SimpleHandler.h"
+#include "web/TuvoParseWebMedia.h"
 #include "web/TuvoWebView.h"
 
 #include <QAction>
@@ -54,6 +59,8 @@
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -289,6 +296,37 @@ void pressClose(WidgetManager* hub, CloseAnswers* answers)
     });
 }
 
+// "push-quit ID..." / "push-term ID...": the page adds those sounds ("sound.play.push"); once the
+// play list holds them it reports "catch PATH" and whether their save still waits, and quits at
+// once, through the quit entry or SIGTERM.
+void pushThenQuit(WidgetManager* hub, const QByteArray& line)
+{
+    const QList<QByteArray> words = line.split(' ');
+    TuvoCurrPlayListManager* list = LazySingleton<TuvoMediaManager>::instance()->getPlayListManager();
+    QStringList ids;
+    for (int i = 1; i < words.size(); ++i) {
+        ids << QString::fromLatin1(words.at(i));
+        emit hub->webMessageParser()->signal_soundAddPlayList(words.at(i).toInt());
+    }
+    const bool term = words.first() == "push-term";
+    when(
+        hub,
+        [list, ids] {
+            return std::all_of(ids.begin(), ids.end(),
+                               [list](const QString& id) { return list->contains(id); });
+        },
+        [hub, list, term] {
+            std::printf("catch %s\npending %s\n", qPrintable(catchFilePath()),
+                        list->hasPendingSave() ? "yes" : "no");
+            std::fflush(stdout);
+            if (term) {
+                ::raise(SIGTERM);
+            } else {
+                hub->slot_appQuit();
+            }
+        });
+}
+
 void runInPage(const QString& script)
 {
     const QSharedPointer<Browser> browser = SimpleHandler::instance()->mainBrowser();
@@ -356,6 +394,8 @@ void command(WidgetManager* hub, const QByteArray& line)
         typeSearch(hub, QString::fromUtf8(line.mid(7)));
     } else if (line == "register") {
         pressRegister(hub);
+    } else if (line.startsWith("push-quit ") || line.startsWith("push-term ")) {
+        pushThenQuit(hub, line);
     }
 }
 } // namespace

@@ -6,6 +6,10 @@
 #include "ProcessTree.h"
 #include "TestMain.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <csignal>
 #include <memory>
 
@@ -178,6 +182,40 @@ private slots:
         const int destroyed = probe.err.indexOf("~WidgetManager...");
         QVERIFY(destroyed > 0 && destroyed < probe.err.indexOf("QApplication exit..."));
         QTRY_VERIFY_WITH_TIMEOUT(allGone(helpers), 20000);
+    }
+
+    // The page adds sounds and the user quits before their save: the ordered shutdown writes
+    // them, by the quit entry and by SIGTERM alike.
+    void quitWritesTheAddsStillWaiting_data()
+    {
+        QTest::addColumn<QByteArray>("command");
+        QTest::newRow("quit entry") << QByteArray("push-quit");
+        QTest::newRow("SIGTERM") << QByteArray("push-term");
+    }
+
+    void quitWritesTheAddsStillWaiting()
+    {
+        QFETCH(QByteArray, command);
+        Probe probe(_service.baseUrl(), true);
+        QVERIFY(probe.says("main shown"));
+        probe.tell(command + " 3 1 2");
+        QVERIFY(probe.says("pending yes"));
+        QVERIFY(probe.ends());
+        QCOMPARE(probe.exitCode(), 0);
+        const int at = probe.out.indexOf("catch ");
+        QVERIFY(at >= 0);
+        const QString path =
+            QString::fromLocal8Bit(probe.out.mid(at + 6, probe.out.indexOf('\n', at) - at - 6));
+        QFile file(path);
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+        QStringList ids;
+        const QJsonArray saved =
+            QJsonDocument::fromJson(file.readAll()).object().value(QStringLiteral("arr")).toArray();
+        for (const QJsonValue& entry : saved) {
+            ids << entry.toObject().value(QStringLiteral("id")).toString();
+        }
+        QVERIFY2(ids.contains("3") && ids.contains("1") && ids.contains("2"), qPrintable(ids.join(',')));
+        QVERIFY(QFile::remove(path));
     }
 
 private:

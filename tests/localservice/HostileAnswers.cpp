@@ -21,18 +21,47 @@ QByteArray searchReply()
            "],\"channel\":[],\"tv\":[],\"bell\":[]}}";
 }
 
-// Every sound plays the first demo tone.
-QByteArray listReply(const QString& base)
+QByteArray firstTone(const QString& base)
 {
-    const QByteArray source = (base + QStringLiteral("/media/sound-1.mp3")).toUtf8();
+    return (base + QStringLiteral("/media/sound-1.mp3")).toUtf8();
+}
+
+QByteArray listSound(int id, const QByteArray& source)
+{
+    return QByteArray("{\"id\":\"") + QByteArray::number(id) + "\",\"source\":\"" + source +
+           "\",\"name\":\"list " + QByteArray::number(id) + "\",\"length\":5,\"is_like\":0,\"pic_100\":\"\"}";
+}
+
+// Every sound plays the first demo tone. From 0: the sounds 1 onwards; otherwise sound 1, then
+// from + 1 onwards.
+QByteArray listReply(const QString& base, int from = 0)
+{
+    const QByteArray source = firstTone(base);
     QByteArray sounds;
     sounds.reserve(HostileAnswers::kListSounds * 100);
     for (int i = 1; i <= HostileAnswers::kListSounds; ++i) {
-        sounds += (i > 1 ? "," : "") + QByteArray("{\"id\":\"") + QByteArray::number(i) + "\",\"source\":\"" +
-                  source + "\",\"name\":\"list " + QByteArray::number(i) +
-                  "\",\"length\":5,\"is_like\":0,\"pic_100\":\"\"}";
+        sounds += (i > 1 ? "," : "") + listSound(from == 0 || i == 1 ? i : from + i - 1, source);
     }
     return "{\"state\":1,\"message\":\"ok\",\"result\":{\"list\":[" + sounds + "]}}";
+}
+
+// The liked list: sound 1 (a demo tone) first.
+QByteArray likesReply(int count)
+{
+    QByteArray sounds;
+    sounds.reserve(count * 48);
+    for (int i = 1; i <= count; ++i) {
+        sounds += (i > 1 ? "," : "") + QByteArray("{\"id\":\"") + QByteArray::number(i) +
+                  "\",\"name\":\"like " + QByteArray::number(i) +
+                  "\",\"length\":" + QByteArray::number(i % 600) + "}";
+    }
+    return "{\"state\":1,\"message\":\"ok\",\"result\":{\"sounds\":[" + sounds + "]}}";
+}
+
+// Any id's details: the client takes the id it asked for.
+QByteArray anySoundReply(const QString& base)
+{
+    return "{\"state\":1,\"message\":\"ok\",\"result\":" + listSound(1, firstTone(base)) + "}";
 }
 
 // Sound 2 for whatever was asked, named with kNameChars characters.
@@ -68,6 +97,10 @@ QStringList HostileAnswers::kinds()
     return {QStringLiteral("huge-search"),
             QStringLiteral("huge-picture"),
             QStringLiteral("huge-list"),
+            QStringLiteral("huge-list-from-N"),
+            QStringLiteral("huge-likes"),
+            QStringLiteral("long-likes"),
+            QStringLiteral("any-sound"),
             QStringLiteral("huge-download"),
             QStringLiteral("huge-download-undeclared"),
             QStringLiteral("huge-name"),
@@ -86,6 +119,19 @@ bool HostileAnswers::response(const QString& kind, const LocalService& service, 
         const QString base = service.baseUrl();
         *out = LocalResponse::raw(200, cached(kind + base, [base] { return listReply(base); }),
                                   "application/json");
+    } else if (kind.startsWith(QLatin1String("huge-list-from-"))) {
+        const QString base = service.baseUrl();
+        const int from = kind.mid(15).toInt();
+        if (from <= kListSounds) {
+            return false;
+        }
+        *out = LocalResponse::raw(200, listReply(base, from), "application/json");
+    } else if (kind == QLatin1String("huge-likes") || kind == QLatin1String("long-likes")) {
+        const int count = kind == QLatin1String("huge-likes") ? kHugeLikes : kLongLikes;
+        *out =
+            LocalResponse::raw(200, cached(kind, [count] { return likesReply(count); }), "application/json");
+    } else if (kind == QLatin1String("any-sound")) {
+        *out = LocalResponse::raw(200, anySoundReply(service.baseUrl()), "application/json");
     } else if (kind == QLatin1String("huge-download")) {
         *out = LocalResponse::endlessBody();
         out->setHeader("Content-Type", "image/png");

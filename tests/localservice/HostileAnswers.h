@@ -7,10 +7,11 @@
 class LocalService;
 struct LocalResponse;
 
-// Answers of a hostile or broken service that are well formed but of any size: a search with tens
-// of thousands of hits, a picture of 20000 x 20000 pixels, a play list of 20,000 sounds, downloads
-// of 3,000 MiB with and without a declared length, a sound name of 4 MiB and a login token of
-// 1 MiB. Scripted on a path like the faults.
+// Answers of a hostile or broken service that are well formed but of any size, scripted on a path
+// like the faults: a search with tens of thousands of hits, a picture of 20000 x 20000 pixels, a
+// play list of 20,000 sounds, liked lists of 20,000 and 80,000 sounds, any sound asked for,
+// downloads of 3,000 MiB with and without a declared length, a sound name of 4 MiB, a login token
+// of 1 MiB.
 class HostileAnswers
 {
 public:
@@ -23,6 +24,12 @@ public:
 
     static constexpr int kSearchHits = 40000;
     static constexpr int kListSounds = 20000;
+    // "huge-likes": the liked list as long as fits under the client's 4 MiB answer bound;
+    // "long-likes": a keen listener's 20,000. "huge-list-from-N": a sound list answer of
+    // kListSounds, demo sound 1 first, then sounds N+1 onwards. "any-sound": every sound's details,
+    // playing the first demo tone.
+    static constexpr int kHugeLikes = 80000;
+    static constexpr int kLongLikes = 20000;
     static constexpr int kPictureSide = 20000;
     static constexpr qint64 kDownloadBytes = 3000LL * 1024 * 1024;
     // "huge-name": every sound a name of this many characters, the answer just under the client's

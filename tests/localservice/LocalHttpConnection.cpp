@@ -11,7 +11,8 @@
 #include <sys/socket.h>
 
 namespace {
-const int kMaxHeaderBytes = 64 * 1024;
+// Room for the longest address the client makes: 20,000 sound ids.
+const int kMaxHeaderBytes = 1024 * 1024;
 
 QByteArray reasonPhrase(int status)
 {

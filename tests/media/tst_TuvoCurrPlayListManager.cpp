@@ -1,10 +1,13 @@
 // The current play list: its rules, the choice of next / previous / random, and "catch.dat".
 #include "ChildProcess.h"
+#include "FileReplacements.h"
 #include "TestMain.h"
 #include "core/AppPaths.h"
 #include "media/TuvoCurrPlayListManager.h"
 
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -124,6 +127,112 @@ private slots:
         QCOMPARE(list.getItem(QStringLiteral("7")).name, QStringLiteral("name 7"));
         TuvoCurrPlayListManager reread;
         QCOMPARE(reread.getIdList().join(QLatin1Char(',')), QStringLiteral("1,2,7,5"));
+    }
+
+    // The list holds at most kMostSounds: a new sound beyond that is left out and never written;
+    // changes within the list still go. A file listing more is read up to the bound.
+    void boundOfTheList()
+    {
+        const int most = TuvoCurrPlayListManager::kMostSounds;
+        TuvoCurrPlayListManager list;
+        QVector<PlayListItem> items;
+        for (int i = 1; i <= most + 3; ++i) {
+            items.append(item(QString::number(i)));
+        }
+        QCOMPARE(list.appendItems(items), most);
+        QCOMPARE(list.count(), most);
+        QCOMPARE(list.getIdList().last(), QString::number(most));
+        QCOMPARE(list.appendItems({item(QStringLiteral("900001"))}), 0);
+        list.insertItem(item(QStringLiteral("900002")), QString());
+        list.insertItem(item(QStringLiteral("900003")), QStringLiteral("5"));
+        list.updateItem(item(QStringLiteral("900004")));
+        QCOMPARE(list.count(), most);
+        for (const char* id : {"900001", "900002", "900003", "900004"}) {
+            QVERIFY2(!list.contains(QString::fromLatin1(id)), id);
+        }
+        // Within the list: a move and a like change; after a removal, room for one.
+        list.moveItem(item(QStringLiteral("5"), QStringLiteral("moved")), QStringLiteral("0"));
+        list.updateItem(item(QStringLiteral("6"), QStringLiteral("liked"), 1));
+        list.remove(QStringLiteral("1"));
+        list.insertItem(item(QStringLiteral("900005")), QString());
+        list.insertItem(item(QStringLiteral("900006")), QString());
+        list.savePending();
+        const QStringList ids = list.getIdList();
+        QCOMPARE(ids.size(), most);
+        QCOMPARE(ids.mid(ids.size() - 2), (QStringList{QStringLiteral("5"), QStringLiteral("900005")}));
+        QCOMPARE(list.getItem(QStringLiteral("5")).name, QStringLiteral("moved"));
+
+        TuvoCurrPlayListManager reread;
+        QCOMPARE(reread.getIdList(), ids);
+        QCOMPARE(reread.getItem(QStringLiteral("6")).like, 1);
+
+        writeCache(bigList(most + 50));
+        TuvoCurrPlayListManager big;
+        QCOMPARE(big.count(), most);
+        QCOMPARE(big.getIdList().last(), QString::number(most));
+    }
+
+    // Single adds come in bursts: the file is put in place once, a moment after the burst's last
+    // add. Any other change writes what waits along with it, and so do savePending (the quit)
+    // and the end of the list.
+    void burstOfAddsIsSavedOnce()
+    {
+        TuvoCurrPlayListManager list;
+        list.clear();
+        FileReplacements replaced(QFileInfo(catchFilePath()).path());
+        QVERIFY(replaced.isWatching());
+        QStringList expected;
+        for (int i = 1; i <= 1000; ++i) {
+            list.insertItem(item(QString::number(i)), QString());
+            expected << QString::number(i);
+        }
+        list.moveItem(item(QStringLiteral("1")), QStringLiteral("3"));
+        expected.move(0, 2);
+        QCOMPARE(replaced.count(QStringLiteral("catch.dat")), 0);
+        QVERIFY(list.hasPendingSave());
+        QTRY_COMPARE(replaced.count(QStringLiteral("catch.dat")), 1);
+        QVERIFY(!list.hasPendingSave());
+        QCOMPARE(TuvoCurrPlayListManager().getIdList(), expected);
+        QTest::qWait(700);
+        QCOMPARE(replaced.count(QStringLiteral("catch.dat")), 1);
+
+        list.insertItem(item(QStringLiteral("2001")), QString());
+        list.remove(QStringLiteral("3"));
+        QCOMPARE(replaced.count(QStringLiteral("catch.dat")), 2);
+        list.insertItem(item(QStringLiteral("2002")), QString());
+        list.savePending();
+        QCOMPARE(replaced.count(QStringLiteral("catch.dat")), 3);
+        QTest::qWait(700);
+        QCOMPARE(replaced.count(QStringLiteral("catch.dat")), 3);
+        {
+            TuvoCurrPlayListManager other;
+            other.insertItem(item(QStringLiteral("2003")), QString());
+        }
+        QCOMPARE(replaced.count(QStringLiteral("catch.dat")), 4);
+        const QStringList saved = TuvoCurrPlayListManager().getIdList();
+        QCOMPARE(saved.size(), 1002);
+        QVERIFY(!saved.contains(QStringLiteral("3")));
+        QCOMPARE(saved.mid(saved.size() - 3),
+                 (QStringList{QStringLiteral("2001"), QStringLiteral("2002"), QStringLiteral("2003")}));
+    }
+
+    // Adds that never stop still reach the file, within the longest wait of a burst.
+    void steadyAddsAreSavedWhileTheyGoOn()
+    {
+        TuvoCurrPlayListManager list;
+        list.clear();
+        FileReplacements replaced(QFileInfo(catchFilePath()).path());
+        QElapsedTimer adding;
+        adding.start();
+        int id = 0;
+        while (replaced.count(QStringLiteral("catch.dat")) == 0 && adding.elapsed() < 30000) {
+            list.insertItem(item(QString::number(++id)), QString());
+            QTest::qWait(100);
+        }
+        QCOMPARE(replaced.count(QStringLiteral("catch.dat")), 1);
+        QVERIFY2(adding.elapsed() > 5000 && adding.elapsed() < 20000,
+                 qPrintable(QString::number(adding.elapsed())));
+        QVERIFY(TuvoCurrPlayListManager().count() >= id - 1);
     }
 
     void removeUpdateClear()

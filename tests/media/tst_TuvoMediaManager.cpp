@@ -1,5 +1,7 @@
 // The media manager's play rules on real libVLC, with generated sounds from the local service.
+#include "FileReplacements.h"
 #include "MediaTestSupport.h"
+#include "StallWatch.h"
 #include "TestMain.h"
 #include "core/AppConfig.h"
 #include "core/AppPaths.h"
@@ -14,8 +16,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <memory>
-#include <sys/inotify.h>
-#include <unistd.h>
 
 using namespace mediatest;
 
@@ -36,47 +36,18 @@ QString idsOf(const QSignalSpy& started)
     return ids.join(QLatin1Char(','));
 }
 
-// Counts the times a file of one folder is put in place (created or renamed onto), as inotify
-// tells them; read when asked.
-class FileReplacements
+// A "/sound/info-ids" answer of count sounds with ids from first on, made before it is needed.
+LocalResponse soundsAnswer(int first, int count)
 {
-public:
-    explicit FileReplacements(const QString& folder) : _fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
-    {
-        if (_fd >= 0) {
-            inotify_add_watch(_fd, QFile::encodeName(folder).constData(), IN_CREATE | IN_MOVED_TO);
-        }
+    QByteArray sounds;
+    for (int i = 0; i < count; ++i) {
+        sounds += (i > 0 ? "," : "") + QByteArray("{\"id\":\"") + QByteArray::number(first + i) +
+                  "\",\"name\":\"歌 " + QByteArray::number(first + i) +
+                  "\",\"length\":" + QByteArray::number(i % 600) + ",\"is_like\":0}";
     }
-    ~FileReplacements()
-    {
-        if (_fd >= 0) {
-            close(_fd);
-        }
-    }
-    bool isWatching() const { return _fd >= 0; }
-    int count(const QString& name)
-    {
-        alignas(inotify_event) char buffer[65536];
-        for (;;) {
-            const ssize_t length = read(_fd, buffer, sizeof buffer);
-            if (length <= 0) {
-                break;
-            }
-            for (ssize_t offset = 0; offset < length;) {
-                const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
-                if (event->len > 0 && QFile::decodeName(event->name) == name) {
-                    ++_count;
-                }
-                offset += ssize_t(sizeof(inotify_event) + event->len);
-            }
-        }
-        return _count;
-    }
-
-private:
-    int _fd;
-    int _count = 0;
-};
+    return LocalResponse::raw(200, "{\"state\":1,\"message\":\"ok\",\"result\":{\"list\":[" + sounds + "]}}",
+                              "application/json");
+}
 
 QString statesOf(const QSignalSpy& spy)
 {
@@ -500,7 +471,7 @@ private slots:
     }
 
     // One answer is one change: its new sounds appended in order in one pass and the file put in
-    // place once; an answer beyond the bound adds its first sounds only.
+    // place once; an answer beyond the bound adds its first sounds only, as many as the list holds.
     void soundPlayListsAnswerIsOneChange_data()
     {
         QTest::addColumn<int>("answered");
@@ -524,7 +495,7 @@ private slots:
                                     {QStringLiteral("name"), QStringLiteral("歌 ") + id},
                                     {QStringLiteral("length"), i % 600},
                                     {QStringLiteral("is_like"), i % 2}});
-            if (i < kept) {
+            if (i < kept && expected.size() < TuvoCurrPlayListManager::kMostSounds) {
                 expected.append(id);
             }
         }
@@ -557,6 +528,94 @@ private slots:
         // The first sound of the answer is asked for, with the notice.
         QCOMPARE(media->getCurrentSoundId(), QStringLiteral("2"));
         QCOMPARE(remind.count(), 1);
+    }
+
+    // The page's ids go into the request address up to the bound of the list, repeats dropped.
+    void soundPlayListsAsksForAtMostTheBound()
+    {
+        const int most = TuvoMediaManager::kMostSoundsPerList;
+        TuvoMediaManager* media = fresh();
+        QJsonArray ids;
+        QStringList asked;
+        for (int i = 1; i <= most + 5000; ++i) {
+            ids.append(i);
+            ids.append(1); // repeats do not count
+            if (i <= most) {
+                asked << QString::number(i);
+            }
+        }
+        _service.script(QStringLiteral("/sound/info-ids"), soundsAnswer(1, 1), 1);
+        media->slot_soundPlayListDo(ids);
+        QVERIFY(_service.waitForRequests(1, 15000));
+        const QList<LocalRequest> requests = _service.requestsTo(QStringLiteral("/sound/info-ids"));
+        QCOMPARE(requests.size(), 1);
+        QCOMPARE(requests.first().field(QStringLiteral("sound_ids")), asked.join(QLatin1Char(',')));
+    }
+
+    // A page that repeats "sound.play.lists", each answer with sounds of its own: the list stops
+    // at its bound, what passes it is never written, and the window keeps answering.
+    void repeatedListsStopAtTheBound()
+    {
+        const int most = TuvoMediaManager::kMostSoundsPerList;
+        TuvoMediaManager* media = fresh({1});
+        QList<LocalResponse> answers;
+        for (int round = 0; round < 4; ++round) {
+            answers.append(soundsAnswer(100000 * (round + 1), most));
+        }
+        FileReplacements replaced(QFileInfo(catchFilePath()).path());
+        StallWatch watch;
+        QSignalSpy started(media, &TuvoMediaManager::signal_startPlayMusic);
+        for (int round = 0; round < answers.size(); ++round) {
+            _service.script(QStringLiteral("/sound/info-ids"), answers.at(round), 1);
+            const int requests = _service.requestsTo(QStringLiteral("/sound/info-ids")).size();
+            media->slot_soundPlayListDo(QJsonArray{100000 * (round + 1)});
+            QTRY_COMPARE_WITH_TIMEOUT(_service.requestsTo(QStringLiteral("/sound/info-ids")).size(),
+                                      requests + 1, 15000);
+            // Its first sound is asked for, listed or not.
+            QTRY_COMPARE_WITH_TIMEOUT(media->getCurrentSoundId(), QString::number(100000 * (round + 1)),
+                                      15000);
+        }
+        QCOMPARE(media->getPlayListManager()->count(), most);
+        QCOMPARE(media->getPlayListManager()->getIdList().last(), QString::number(100000 + most - 2));
+        media->getPlayListManager()->savePending();
+        QCOMPARE(replaced.count(QStringLiteral("catch.dat")), 1);
+        QVERIFY2(watch.longestMs() < 1000, qPrintable(QString::number(watch.longestMs())));
+        QCOMPARE(TuvoCurrPlayListManager().count(), most);
+    }
+
+    // A burst of single adds from the pages ("sound.play.push", "sound.play.next", "sound.play.do"
+    // of a new sound) is saved once, after its last add; the window keeps answering meanwhile.
+    void burstOfSingleAddsIsSavedOnce()
+    {
+        const int adds = 1000;
+        const QString source = _table[1].source;
+        for (int i = 1; i <= adds + 1; ++i) {
+            _sounds->addSound({3000 + i, QStringLiteral("burst %1").arg(i), 3, source, 0, QString()});
+        }
+        TuvoMediaManager* media = fresh({1});
+        media->getPlayListManager()->setCurrentId(1);
+        FileReplacements replaced(QFileInfo(catchFilePath()).path());
+        StallWatch watch;
+        for (int i = 1; i <= adds; ++i) {
+            if (i % 2 == 0) {
+                media->slot_addSoundToList(3000 + i);
+            } else {
+                media->slot_nextPlayTolist(3000 + i);
+            }
+        }
+        media->slot_soundPlayDo(3000 + adds + 1, true);
+        QTRY_COMPARE_WITH_TIMEOUT(media->getPlayListManager()->count(), adds + 2, 60000);
+        QTRY_VERIFY(!media->getPlayListManager()->hasPendingSave());
+        QTest::qWait(1000);
+        QCOMPARE(replaced.count(QStringLiteral("catch.dat")), 1);
+        QVERIFY2(watch.longestMs() < 1000, qPrintable(QString::number(watch.longestMs())));
+        const QStringList saved = TuvoCurrPlayListManager().getIdList();
+        QCOMPARE(saved, media->getPlayListManager()->getIdList());
+        QSet<QString> expected{QStringLiteral("1")};
+        for (int i = 1; i <= adds + 1; ++i) {
+            expected.insert(QString::number(3000 + i));
+        }
+        QCOMPARE(QSet<QString>(saved.begin(), saved.end()), expected);
     }
 
     void nextAndAppend()

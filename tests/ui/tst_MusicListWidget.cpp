@@ -3,8 +3,10 @@
 #include "DemoPictures.h"
 #include "DemoPlayLists.h"
 #include "DemoSounds.h"
+#include "FileReplacements.h"
 #include "LocalService.h"
 #include "MediaTestSupport.h"
+#include "StallWatch.h"
 #include "TestMain.h"
 #include "core/AppConfig.h"
 #include "core/AppPaths.h"
@@ -27,9 +29,11 @@
 #include "ui/windgetLabel.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <memory>
 
 using namespace mediatest;
@@ -75,6 +79,32 @@ QStringList namesOf(QListWidget* list)
         names << list->itemWidget(list->item(i))->findChild<windgetLabel*>()->text();
     }
     return names;
+}
+
+// A liked ("sounds") or offline ("data") list reply of count sounds, ids from 1, made before it is
+// needed.
+LocalResponse bigListReply(bool liked, int count)
+{
+    QByteArray sounds;
+    for (int i = 1; i <= count; ++i) {
+        sounds += (i > 1 ? "," : "") + QByteArray("{\"id\":\"") + QByteArray::number(i) +
+                  "\",\"name\":\"歌曲 " + QByteArray::number(i) +
+                  "\",\"length\":" + QByteArray::number(i % 3600) + "}";
+    }
+    return LocalResponse::raw(200,
+                              "{\"state\":1,\"message\":\"ok\",\"result\":{\"" +
+                                  QByteArray(liked ? "sounds" : "data") + "\":[" + sounds + "]}}",
+                              "application/json");
+}
+
+// The rows of a list that have their widget now.
+int madeRows(QListWidget* list)
+{
+    int count = 0;
+    for (int i = 0; i < list->count(); ++i) {
+        count += list->itemWidget(list->item(i)) ? 1 : 0;
+    }
+    return count;
 }
 
 QList<DemoPlayLists::Entry> entries(const QString& text)
@@ -137,6 +167,29 @@ private:
     }
 
     QListWidget* currentList() const { return _popup->currentPage()->list(); }
+
+    ServicePlayListPage* servicePage(bool liked) const
+    {
+        return liked ? static_cast<ServicePlayListPage*>(_popup->likePage())
+                     : static_cast<ServicePlayListPage*>(_popup->offlinePage());
+    }
+
+    // The liked or the offline tab chosen on a reply of sounds 1 to count.
+    ServicePlayListPage* openLongList(bool liked, int count)
+    {
+        ServicePlayListPage* page = servicePage(liked);
+        _service.script(liked ? QStringLiteral("/player/likes") : QStringLiteral("/player/offline"),
+                        bigListReply(liked, count), 1);
+        return chooseTab(liked ? _popup->likeTab() : _popup->offlineTab(), page) ? page : nullptr;
+    }
+
+    // The rows of a case that runs on both pages.
+    static void bothPages()
+    {
+        QTest::addColumn<bool>("liked");
+        QTest::newRow("liked") << true;
+        QTest::newRow("offline") << false;
+    }
 
     // Chooses the tab and waits for its list reply.
     bool chooseTab(QPushButton* tab, ServicePlayListPage* page)
@@ -671,12 +724,7 @@ private slots:
     }
 
     // Play all appends the rows (those already listed stay where they are) and plays the first.
-    void playAll_data()
-    {
-        QTest::addColumn<bool>("liked");
-        QTest::newRow("liked") << true;
-        QTest::newRow("offline") << false;
-    }
+    void playAll_data() { bothPages(); }
 
     void playAll()
     {
@@ -700,6 +748,89 @@ private slots:
         QCOMPARE(requested.at(0).at(0).toInt(), 3);
         QTRY_VERIFY_WITH_TIMEOUT(!started.isEmpty(), 10000);
         QCOMPARE(media()->getCurrentSoundId(), QStringLiteral("3"));
+    }
+
+    // A keen user's liked or offline list of 20,000 sounds: the tab opens with the rows near the
+    // view made and the window answering all along; scrolling makes the rows it comes to and lets
+    // go of those it leaves; a row made late plays and shows the latest playing mark.
+    void longServiceList_data() { bothPages(); }
+
+    void longServiceList()
+    {
+        QFETCH(bool, liked);
+        const int sounds = 20000;
+        fresh();
+        StallWatch watch;
+        ServicePlayListPage* page = openLongList(liked, sounds);
+        QVERIFY(page);
+        QListWidget* list = page->list();
+        QCOMPARE(list->count(), sounds);
+        QVERIFY(list->isVisible());
+        QVERIFY2(watch.longestMs() < 1000, qPrintable(QString::number(watch.longestMs())));
+        const int inView = list->viewport()->height() / PlayListPageKit::rowHeight(page);
+        QVERIFY2(madeRows(list) >= inView && madeRows(list) <= 4 * inView + 4,
+                 qPrintable(QString::number(madeRows(list))));
+        QCOMPARE(list->itemWidget(list->item(0))->findChild<windgetLabel*>()->text(),
+                 QStringLiteral("歌曲 1"));
+        QVERIFY(!list->itemWidget(list->item(sounds - 1)));
+
+        // Dragged through the whole list: a few screens of widgets at most.
+        emit media()->signal_soundPlayDo(sounds, false);
+        int most = 0;
+        QScrollBar* bar = list->verticalScrollBar();
+        for (int value = 0; value <= bar->maximum(); value += bar->maximum() / 40) {
+            bar->setValue(value);
+            QTest::qWait(1);
+            most = qMax(most, madeRows(list));
+        }
+        list->scrollToBottom();
+        QTRY_VERIFY(list->itemWidget(list->item(sounds - 1)));
+        QTRY_VERIFY(madeRows(list) <= 8 * inView + 8);
+        QVERIFY2(most <= 8 * inView + 8, qPrintable(QString::number(most)));
+        QVERIFY2(watch.longestMs() < 1000, qPrintable(QString::number(watch.longestMs())));
+        QWidget* last = list->itemWidget(list->item(sounds - 1));
+        QCOMPARE(last->findChild<windgetLabel*>()->text(), QStringLiteral("歌曲 %1").arg(sounds));
+        if (!liked) {
+            QCOMPARE(qobject_cast<OffLineListWidgetItem*>(last)->playingId(), QString::number(sounds));
+        }
+        QSignalSpy requested(media(), &TuvoMediaManager::signal_soundPlayDo);
+        QWidget* before = list->itemWidget(list->item(sounds - 2));
+        QTest::mouseDClick(before->findChild<windgetLabel*>(), Qt::LeftButton);
+        QCOMPARE(requested.size(), 1);
+        QCOMPARE(requested.at(0).at(0).toInt(), sounds - 1);
+    }
+
+    // Play all on 20,000 sounds is one change of the play list: saved once, up to its bound, the
+    // first row asked for at once and the window answering all along.
+    void playAllOnALongList_data() { bothPages(); }
+
+    void playAllOnALongList()
+    {
+        QFETCH(bool, liked);
+        const int sounds = 20000;
+        fresh({QStringLiteral("3"), QStringLiteral("90001")});
+        ServicePlayListPage* page = openLongList(liked, sounds);
+        QVERIFY(page);
+        QCOMPARE(page->list()->count(), sounds);
+        playList()->savePending();
+        FileReplacements replaced(QFileInfo(catchFilePath()).path());
+        QVERIFY(replaced.isWatching());
+        StallWatch watch;
+        QSignalSpy requested(media(), &TuvoMediaManager::signal_soundPlayDo);
+        QTest::mouseClick(page->playAllButton(), Qt::LeftButton);
+        QCOMPARE(requested.size(), 1);
+        QCOMPARE(requested.at(0).at(0).toInt(), 1);
+        QCOMPARE(replaced.count(QStringLiteral("catch.dat")), 1);
+        QVERIFY2(watch.longestMs() < 1000, qPrintable(QString::number(watch.longestMs())));
+        // The two listed before stay first; the list stops at its bound.
+        const QStringList ids = playList()->getIdList();
+        QCOMPARE(ids.size(), TuvoCurrPlayListManager::kMostSounds);
+        QCOMPARE(ids.mid(0, 4), (QStringList{"3", "90001", "1", "2"}));
+        QCOMPARE(ids.last(), QString::number(TuvoCurrPlayListManager::kMostSounds - 1));
+        QCOMPARE(playList()->getItem(QStringLiteral("7")).like, liked ? 1 : 0);
+        QCOMPARE(playList()->getItem(QStringLiteral("7")).len, QStringLiteral("00:07"));
+        QCOMPARE(media()->getCurrentSoundId(), QStringLiteral("1"));
+        QCOMPARE(TuvoCurrPlayListManager().getIdList(), ids);
     }
 
     // Choosing a tab twice quickly: both replies rebuild the list, the later one last.

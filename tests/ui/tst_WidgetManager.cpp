@@ -99,6 +99,7 @@ private slots:
     void updateCheck_data();
     void updateCheck();
     void addToListToastAboveTheBottomBar();
+    void addToListBurstShowsOneToast();
     void activationRaisesTheMainWindow();
     void logOutOnceBackToTheLoginWindow();
     void registrationFaceLogsIn();
@@ -610,6 +611,25 @@ void TestWidgetManager::addToListToastAboveTheBottomBar()
                     main->y() + main->height() - bottom->height() - main->scaledFloor(40)));
     QPointer<promptMessageWidget> gone(toast);
     QTRY_VERIFY_WITH_TIMEOUT(gone.isNull(), 5000);
+}
+
+// A page's burst of adds asks for the notice once per sound: the one notice shows, not a window
+// each; once it has gone, the next add shows it again.
+void TestWidgetManager::addToListBurstShowsOneToast()
+{
+    TuvoMainWidget* main = hub()->mainWidget();
+    TuvoMediaManager* media = LazySingleton<TuvoMediaManager>::instance();
+    for (int i = 0; i < 1000; ++i) {
+        emit media->signal_showAddPlayListRemind();
+    }
+    QTRY_VERIFY(!main->findChildren<promptMessageWidget*>().isEmpty());
+    QCoreApplication::processEvents();
+    const QList<promptMessageWidget*> toasts = main->findChildren<promptMessageWidget*>();
+    QCOMPARE(toasts.size(), 1);
+    QPointer<promptMessageWidget> gone(toasts.first());
+    QTRY_VERIFY_WITH_TIMEOUT(gone.isNull(), 5000);
+    emit media->signal_showAddPlayListRemind();
+    QTRY_COMPARE(main->findChildren<promptMessageWidget*>().size(), 1);
 }
 
 void TestWidgetManager::activationRaisesTheMainWindow()

@@ -1,0 +1,60 @@
+#include "StallWatch.h"
+
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+const int kBeatMs = 10;
+const int kLookMs = 20;
+
+qint64 nowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+} // namespace
+
+StallWatch::StallWatch(qint64 abortAfterMs) : _beat(new QTimer)
+{
+    _last = nowMs();
+    QObject::connect(_beat.get(), &QTimer::timeout, [this] {
+        const qint64 now = nowMs();
+        _longest = std::max<qint64>(_longest, now - _last);
+        _last = now;
+    });
+    _beat->start(kBeatMs);
+    _thread = std::thread([this, abortAfterMs] {
+        while (!_stop) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(kLookMs));
+            const qint64 silent = nowMs() - _last;
+            _longest = std::max<qint64>(_longest, silent);
+            if (silent > abortAfterMs) {
+                std::fprintf(stderr, "FAIL: the GUI thread has not answered for %lld ms\n",
+                             static_cast<long long>(silent));
+                std::fflush(stderr);
+                std::abort();
+            }
+        }
+    });
+}
+
+StallWatch::~StallWatch()
+{
+    _stop = true;
+    _thread.join();
+}
+
+void StallWatch::reset()
+{
+    _last = nowMs();
+    _longest = 0;
+}
+
+qint64 StallWatch::longestMs() const
+{
+    return std::max<qint64>(0, _longest - kBeatMs);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QtGlobal>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+class QTimer;
+
+// How long the GUI thread stopped answering: it beats every few milliseconds, and a thread of its
+// own keeps the longest silence since the last reset. A silence longer than abortAfterMs ends the
+// process with a message, so that a test of a frozen window fails instead of waiting for it.
+// Made and read on the GUI thread.
+class StallWatch
+{
+public:
+    explicit StallWatch(qint64 abortAfterMs = 60000);
+    ~StallWatch();
+    StallWatch(const StallWatch&) = delete;
+    StallWatch& operator=(const StallWatch&) = delete;
+
+    void reset();
+    // The longest time the thread did not answer beyond the beat's own interval, in ms.
+    qint64 longestMs() const;
+
+private:
+    std::unique_ptr<QTimer> _beat;
+    std::atomic<qint64> _last{0};
+    std::atomic<qint64> _longest{0};
+    std::atomic<bool> _stop{false};
+    std::thread _thread;
+};
