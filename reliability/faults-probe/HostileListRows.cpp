@@ -9,6 +9,7 @@
 #include "core/AppPaths.h"
 #include "media/TuvoCurrPlayListManager.h"
 #include "media/TuvoMediaManager.h"
+#include "media/VlcMediaManager.h"
 #include "ui/LikePlayListWidget.h"
 #include "ui/MusicListWidget.h"
 #include "ui/TuvoMainWidget.h"
@@ -131,10 +132,14 @@ QString listDetail(WidgetManager*)
            QStringLiteral("%1 in the play list, catch.dat written %2 times").arg(listed()).arg(catchWrites());
 }
 
-// Sound 1 plays and the play list is at its bound, written once.
+// A sound of the play list plays (sound 1 first; a demo tone lasts seconds, so by the time this is
+// asked playback may have moved on in the list), and the list is at its bound, written once.
 bool fullListSavedOnce(WidgetManager*)
 {
-    return playing(1) && listed() == TuvoCurrPlayListManager::kMostSounds && catchWrites() == 1;
+    return media()->getPlayStatus() == MUESIC_PLAY_PLAYING && media()->player() &&
+           media()->player()->libVlcPlaying() &&
+           media()->getPlayListManager()->contains(media()->getCurrentSoundId()) &&
+           listed() == TuvoCurrPlayListManager::kMostSounds && catchWrites() == 1;
 }
 
 // The page asks for a list through the web message queue, as the bridge hands it on.
