@@ -238,7 +238,7 @@ void TuvoMainWidget::slot_searchStrChange(QString _searchStr)
         connect(_searchWidget, &TuvoSearchWidget::signal_searchItem, this, &TuvoMainWidget::slot_searchItem);
     }
     _searchWidget->setSearchText(_searchStr);
-    _searchWidget->move(_titleBar->searchPopupPos());
+    _searchWidget->placeNextTo(_titleBar->searchPopupPos(), _titleBar);
 }
 
 void TuvoMainWidget::slot_searchItem(QVariant _searchNum, SEARCH_MUSIC_TYPE _searchType)
@@ -284,7 +284,7 @@ void TuvoMainWidget::slot_clickUserWidget(QPoint _userPoint)
     if (_webView) {
         connect(menu, &UserWidget::signal_resetApplication, _webView, &TuvoWebView::slot_clearCefCookie);
     }
-    menu->move(_userPoint);
+    menu->placeNextTo(_userPoint, _titleBar);
     menu->showAndActivate();
 }
 

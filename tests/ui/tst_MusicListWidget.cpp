@@ -5,6 +5,7 @@
 #include "DemoSounds.h"
 #include "LocalService.h"
 #include "MediaTestSupport.h"
+#include "RealPointer.h"
 #include "TestMain.h"
 #include "core/AppConfig.h"
 #include "core/AppPaths.h"
@@ -24,12 +25,15 @@
 #include "ui/OffLineListWidgetItem.h"
 #include "ui/OffLinePlayLIstWidget.h"
 #include "ui/PlayListPageKit.h"
+#include "ui/TuvoWidgetBottom.h"
 #include "ui/windgetLabel.h"
 
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <memory>
 
 using namespace mediatest;
@@ -96,6 +100,40 @@ QList<DemoPlayLists::Entry> entries(const QString& text)
     }
     return list;
 }
+// Answers each message box by a real click on its button once the window system has made the box
+// the active window, as a user would click it.
+class BoxClicker : public QObject
+{
+public:
+    explicit BoxClicker(bool confirm) : _confirm(confirm) { qApp->installEventFilter(this); }
+    ~BoxClicker() override { qApp->removeEventFilter(this); }
+    int answered = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* box = qobject_cast<MesgBoxWidhget*>(watched);
+        if (box != nullptr && event->type() == QEvent::Show) {
+            QPointer<MesgBoxWidhget> shown(box);
+            auto* poll = new QTimer(this);
+            connect(poll, &QTimer::timeout, this, [this, shown, poll] {
+                if (!shown) {
+                    poll->deleteLater();
+                } else if (QApplication::activeWindow() == shown) {
+                    poll->deleteLater();
+                    ++answered;
+                    RealPointer::click(shown->findChild<QPushButton*>(
+                        _confirm ? QStringLiteral("pushButtonOk") : QStringLiteral("pushButtonCancle")));
+                }
+            });
+            poll->start(20);
+        }
+        return false;
+    }
+
+private:
+    const bool _confirm;
+};
 } // namespace
 
 class TestMusicListWidget : public QObject
@@ -721,6 +759,68 @@ private slots:
         QVERIFY(chooseTab(_popup->likeTab(), page));
         QCOMPARE(namesOf(page->list()), QStringList{QStringLiteral("first")});
         QTRY_COMPARE(namesOf(page->list()), QStringList{QStringLiteral("late")});
+    }
+
+    // After a removal's box, whatever its answer, the pop-up is the active window again, so a
+    // real click outside it (on the window below, or on the list button) closes it, as before
+    // the box. The box used to leave no window active: nothing deactivated the pop-up again.
+    void outsideClickClosesThePopupAfterARemovalBox_data()
+    {
+        QTest::addColumn<bool>("liked");
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<bool>("onListButton");
+        QTest::newRow("liked, confirmed, click on the window") << true << true << false;
+        QTest::newRow("liked, cancelled, click on the list button") << true << false << true;
+        QTest::newRow("offline, confirmed, click on the list button") << false << true << true;
+        QTest::newRow("offline, cancelled, click on the window") << false << false << false;
+    }
+
+    void outsideClickClosesThePopupAfterARemovalBox()
+    {
+        QFETCH(bool, liked);
+        QFETCH(bool, confirm);
+        QFETCH(bool, onListButton);
+        QVERIFY(RealPointer::isAvailable());
+        _popup.reset();
+        _lists->setLiked(entries(QStringLiteral("1:sound 1:30,3:sound 3:30")));
+        _lists->setOffline(entries(QStringLiteral("1:sound 1:30,3:sound 3:30")));
+        // The bottom bar along the foot of a window, as in the main window, away from the edges.
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addStretch();
+        auto* bar = new TuvoWidgetBottom(media(), &window);
+        layout->addWidget(bar);
+        window.setGeometry(300, 500, 1000, 300);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto* listButton = bar->findChild<QPushButton*>(QStringLiteral("pushButtonPlayList"));
+
+        QVERIFY(RealPointer::click(listButton));
+        QTRY_VERIFY(bar->playListWidget() != nullptr);
+        QPointer<MusicListWidget> popup = bar->playListWidget();
+        QVERIFY(QTest::qWaitForWindowActive(popup));
+        ServicePlayListPage* page = liked ? static_cast<ServicePlayListPage*>(popup->likePage())
+                                          : static_cast<ServicePlayListPage*>(popup->offlinePage());
+        QVERIFY(chooseTab(liked ? popup->likeTab() : popup->offlineTab(), page));
+        QTRY_COMPARE(page->list()->count(), 2);
+
+        BoxClicker clicker(confirm);
+        QWidget* row = page->list()->itemWidget(page->list()->item(1));
+        QVERIFY(RealPointer::click(buttonOf(row, liked ? QStringLiteral("like1") : QStringLiteral("del1"))));
+        QTRY_COMPARE_WITH_TIMEOUT(clicker.answered, 1, 10000);
+        QTRY_VERIFY(page->findChild<MesgBoxWidhget*>() == nullptr);
+        QTRY_COMPARE(page->list()->count(), confirm ? 1 : 2);
+        QVERIFY(popup);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == popup, 5000);
+
+        QVERIFY(RealPointer::click(onListButton ? listButton->mapToGlobal(listButton->rect().center())
+                                                : window.mapToGlobal(QPoint(100, 50))));
+        QTRY_VERIFY_WITH_TIMEOUT(popup.isNull(), 5000);
+        QVERIFY(bar->playListWidget() == nullptr);
+        // The list button's click found the pop-up still open: it does not open a new one.
+        QVERIFY(bar->findChildren<MusicListWidget*>().isEmpty());
     }
 
     // The tabs: one checked at a time, the chosen page shown, the others hidden.
