@@ -334,6 +334,13 @@ private slots:
         QTest::newRow("like toggle off") << "heart 2"
                                          << ""
                                          << "like 2 0";
+        // A like the service refuses leaves the heart, as the bars' hearts.
+        QTest::newRow("like refused") << "heart 1 refused"
+                                      << ""
+                                      << "like 1 1 refused";
+        QTest::newRow("unlike refused") << "heart 2 refused"
+                                        << ""
+                                        << "like 2 0 refused";
         QTest::newRow("delete another row") << "delete 3"
                                             << "1"
                                             << "list 1,2,4 plays 1";
@@ -387,9 +394,21 @@ private slots:
         if (words[0] == QLatin1String("dclick")) {
             QTest::mouseDClick(item->findChild<windgetLabel*>(), Qt::LeftButton);
         } else if (words[0] == QLatin1String("heart")) {
+            if (words.value(2) == QLatin1String("refused")) {
+                _service.script(QStringLiteral("/sound/like"), LocalResponse::json(0, QStringLiteral("no")),
+                                1);
+            }
+            const int before = item->like;
             QPushButton* heart =
                 buttonOf(item, item->like != 0 ? QStringLiteral("like1") : QStringLiteral("like3"));
             QTest::mouseClick(heart, Qt::LeftButton);
+            // Nothing changes before the service has answered.
+            QCOMPARE(item->like, before);
+            QCOMPARE(buttonOf(item, QStringLiteral("like1"))->isVisible(), before != 0);
+            const QList<EntityNetworkReplyHolder*> asked = media()->findChildren<EntityNetworkReplyHolder*>();
+            QVERIFY(!asked.isEmpty());
+            QSignalSpy answered(asked.last(), &QObject::destroyed);
+            QVERIFY(answered.wait(10000));
         } else if (words[0] == QLatin1String("delete")) {
             QPointer<CurrListWidgetItem> gone(item);
             QTest::mouseClick(buttonOf(item, QStringLiteral("del1")), Qt::LeftButton);
@@ -416,15 +435,20 @@ private slots:
             }
             QCOMPARE(media()->getCurrentSoundId(), id);
         } else if (expected[0] == QLatin1String("like")) {
-            QCOMPARE(item->like, expected[2].toInt());
-            QVERIFY(buttonOf(item, QStringLiteral("like1"))->isVisible() ==
-                    (expected[2] == QLatin1String("1")));
-            // The list entry follows the service's answer.
-            QTRY_COMPARE_WITH_TIMEOUT(playList()->getItem(expected[1]).like, expected[2].toInt(), 10000);
+            // The row and the list entry show what the service has taken.
+            const bool refused = expected.value(3) == QLatin1String("refused");
+            const int shown = refused ? 1 - expected[2].toInt() : expected[2].toInt();
+            QCOMPARE(item->like, shown);
+            QCOMPARE(buttonOf(item, QStringLiteral("like1"))->isVisible(), shown != 0);
+            QCOMPARE(buttonOf(item, QStringLiteral("like3"))->isVisible(), shown == 0);
+            QCOMPARE(playList()->getItem(expected[1]).like, shown);
             QVERIFY(_service.waitForRequests(1));
             const LocalRequest like = _service.requestsTo(QStringLiteral("/sound/like")).value(0);
             QCOMPARE(like.field(QStringLiteral("sound_id")), expected[1]);
             QCOMPARE(like.field(QStringLiteral("type")), expected[2]);
+            // The next rebuild shows the same.
+            QTest::mouseClick(_popup->currentTab(), Qt::LeftButton);
+            QCOMPARE(rowAt<CurrListWidgetItem>(currentList(), row)->like, shown);
         } else {
             const QStringList ids = expected[1].split(QLatin1Char(','), Qt::SkipEmptyParts);
             QCOMPARE(playList()->getIdList(), ids);
