@@ -24,8 +24,8 @@
 namespace {
 const int kFirstPageDelayMs = 1000;
 const int kWebLoadingRetryMs = 5000;
-// A start page that has brought nothing (no load end either way) for this long is asked for again;
-// a slow one that works is left to show.
+// A start page that has brought nothing (no load end either way, no document coming or growing)
+// for this long is asked for again; a slow one that works is left to show.
 const int kStartPageStallMs = 30000;
 const int kRemindSeconds = 2;
 const char kStartPage[] = "/pc/sound/index?page=1";
@@ -54,6 +54,7 @@ void TuvoMainWidget::initWidget()
     _webView = new TuvoWebView(this);
     _webView->hide();
     connect(_webView, &TuvoWebView::loadFinish, this, &TuvoMainWidget::slot_loadUrlFinish);
+    connect(_webView, &TuvoWebView::loadActivity, this, &TuvoMainWidget::startPageBrings);
 
     _titleBar = new TuvoWidgetTitle(this);
     ui->horizontalLayoutTitle->addWidget(_titleBar);
@@ -161,6 +162,14 @@ void TuvoMainWidget::retryStartPageIn(int ms)
         _webView->loadWebPage(QString::fromLatin1(kStartPage), true);
         retryStartPageIn(kStartPageStallMs);
     });
+}
+
+void TuvoMainWidget::startPageBrings()
+{
+    // Only while the start page is awaited and its stall retry, not the view's gave-up one, runs.
+    if (startLoad && firstLoad && _webView && !_webView->hasGivenUp()) {
+        retryStartPageIn(kStartPageStallMs);
+    }
 }
 
 void TuvoMainWidget::slot_loadUrlFinish(bool _loadFlag)
