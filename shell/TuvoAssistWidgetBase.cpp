@@ -35,7 +35,7 @@ bool TuvoAssistWidgetBase::eventFilter(QObject* watched, QEvent* event)
         _activeWhenBlocked = false;
         return false;
     case QEvent::Resize:
-        if (_placed) {
+        if (_wantedPosition) {
             applyPlacement();
         }
         return false;
@@ -57,7 +57,6 @@ void TuvoAssistWidgetBase::showAndActivate()
 
 void TuvoAssistWidgetBase::placeNextTo(const QPoint& position, const QWidget* anchor)
 {
-    _placed = true;
     _wantedPosition = position;
     _anchor = anchor;
     applyPlacement();
@@ -75,8 +74,8 @@ void TuvoAssistWidgetBase::applyPlacement()
     if (screen == nullptr) {
         screen = QGuiApplication::primaryScreen();
     }
-    move(screen != nullptr ? keptWithin(screen->availableGeometry(), _wantedPosition, size())
-                           : _wantedPosition);
+    const QPoint wanted = *_wantedPosition;
+    move(screen != nullptr ? keptWithin(screen->availableGeometry(), wanted, size()) : wanted);
 }
 
 QPoint TuvoAssistWidgetBase::keptWithin(const QRect& area, const QPoint& position, const QSize& size)

@@ -4,6 +4,7 @@
 
 #include <QPoint>
 #include <QPointer>
+#include <optional>
 
 class QRect;
 
@@ -42,7 +43,7 @@ private:
 
     bool _closeFlag = true;
     bool _activeWhenBlocked = false;
-    bool _placed = false;
-    QPoint _wantedPosition;
+    // Where placeNextTo wants the pop-up; none until it is called.
+    std::optional<QPoint> _wantedPosition;
     QPointer<const QWidget> _anchor;
 };
