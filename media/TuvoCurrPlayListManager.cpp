@@ -138,6 +138,7 @@ void TuvoCurrPlayListManager::updateItem(const PlayListItem& item)
     }
     _items.insert(item.id, item);
     saveCache();
+    emit signal_itemUpdated(item.id);
 }
 
 QString TuvoCurrPlayListManager::getCurrentId() const

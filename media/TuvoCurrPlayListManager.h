@@ -67,6 +67,8 @@ public:
 
 signals:
     void signal_playListClear();
+    // An entry already listed was replaced by updateItem (its like, after the service took it).
+    void signal_itemUpdated(const QString& id);
 
 private:
     void loadCache();

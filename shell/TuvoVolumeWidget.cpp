@@ -55,3 +55,9 @@ void TuvoVolumeWidget::slot_sliderValueChanged(int _value)
 {
     emit signal_volumeChange(_value);
 }
+
+void TuvoVolumeWidget::placeAbove(const QWidget* button)
+{
+    const QPoint g = button->mapToGlobal(QPoint(0, 0));
+    placeNextTo(QPoint(g.x() + button->width() / 2 - width() / 2, g.y() - (height() - 1) - 6), button);
+}

@@ -13,6 +13,9 @@ public:
     TuvoVolumeWidget(int volume, QWidget* parent);
 
     TuvoSlider* volumeSlider() const { return _volumeSlider; }
+    // Centred over the volume button, its bottom row 6 px above the button's top row, kept within
+    // the button's screen.
+    void placeAbove(const QWidget* button);
 
 signals:
     void signal_volumeChange(int);

@@ -68,9 +68,15 @@ void CurrListWidgetItem::slot_labelDoubleClicked()
 
 void CurrListWidgetItem::slot_clickedIsLIke()
 {
-    like = like != 0 ? 0 : 1;
+    // The heart changes once the service has taken the like (setLike), as the bars' do: a refused
+    // one leaves it as it was.
+    emit signal_clickedIslike(like != 0 ? 0 : 1, id);
+}
+
+void CurrListWidgetItem::setLike(int newLike)
+{
+    like = newLike;
     showLike();
-    emit signal_clickedIslike(like, id);
 }
 
 void CurrListWidgetItem::delete_btn_release()

@@ -25,6 +25,8 @@ public:
     QString len;
 
     QString playingId() const { return _playingId; }
+    // Shows the like the service has taken; a click only asks for the other one.
+    void setLike(int like);
     QListWidgetItem* item() const { return _item; }
 
 signals:

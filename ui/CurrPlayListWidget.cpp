@@ -40,6 +40,8 @@ CurrPlayListWidget::CurrPlayListWidget(QSize size, QWidget* parent)
     // Every play request moves the rows' mark, also of rows not made yet.
     connect(_media, &TuvoMediaManager::signal_soundPlayDo, this,
             [this](int soundId) { _rowsPlayingId = QString::number(soundId); });
+    connect(_playList, &TuvoCurrPlayListManager::signal_itemUpdated, this,
+            &CurrPlayListWidget::showTakenLike);
 }
 
 void CurrPlayListWidget::updateList()
@@ -137,7 +139,29 @@ void CurrPlayListWidget::label_clicked()
 
 void CurrPlayListWidget::slot_clickedIslike(int _isLike, QString _songId)
 {
+    _likesAsked.insert(_songId);
     _media->setSoundLike(_songId, _isLike);
+}
+
+void CurrPlayListWidget::showTakenLike(const QString& id)
+{
+    // Other changes to the play list show at the next rebuild.
+    if (!_likesAsked.remove(id)) {
+        return;
+    }
+    const PlayListItem entry = _playList->getItem(id);
+    for (int index = 0; index < _list->count(); ++index) {
+        QListWidgetItem* item = _list->item(index);
+        PlayListItem shown = item->data(Qt::UserRole).value<PlayListItem>();
+        if (shown.id != id) {
+            continue;
+        }
+        shown.like = entry.like;
+        item->setData(Qt::UserRole, QVariant::fromValue(shown));
+        if (auto* row = qobject_cast<CurrListWidgetItem*>(_list->itemWidget(item))) {
+            row->setLike(entry.like);
+        }
+    }
 }
 
 void CurrPlayListWidget::paintEvent(QPaintEvent*)

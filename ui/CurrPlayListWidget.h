@@ -4,6 +4,7 @@
 #include "web/WebPageType.h"
 
 #include <QPixmap>
+#include <QSet>
 #include <QString>
 
 class ClickedLabel;
@@ -48,6 +49,8 @@ private:
     void makeRow(QListWidgetItem* item);
     // Makes the widgets of the rows in view and of one screen above and below.
     void makeRowsInView();
+    // An entry changed in the play list: a like this page asked for, taken by the service.
+    void showTakenLike(const QString& id);
 
     TuvoMediaManager* _media;
     TuvoCurrPlayListManager* _playList;
@@ -58,4 +61,6 @@ private:
     QListWidget* _list = nullptr;
     // The playing id the rows believe in: a row made later starts from it.
     QString _rowsPlayingId;
+    // The sounds whose like this page asked for and whose answer has not come.
+    QSet<QString> _likesAsked;
 };

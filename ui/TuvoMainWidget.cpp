@@ -24,8 +24,8 @@
 namespace {
 const int kFirstPageDelayMs = 1000;
 const int kWebLoadingRetryMs = 5000;
-// A start page that has brought nothing (no load end either way) for this long is asked for again;
-// a slow one that works is left to show.
+// A start page that has brought nothing (no load end either way, no document coming or growing)
+// for this long is asked for again; a slow one that works is left to show.
 const int kStartPageStallMs = 30000;
 const int kRemindSeconds = 2;
 const char kStartPage[] = "/pc/sound/index?page=1";
@@ -54,6 +54,7 @@ void TuvoMainWidget::initWidget()
     _webView = new TuvoWebView(this);
     _webView->hide();
     connect(_webView, &TuvoWebView::loadFinish, this, &TuvoMainWidget::slot_loadUrlFinish);
+    connect(_webView, &TuvoWebView::loadActivity, this, &TuvoMainWidget::startPageBrings);
 
     _titleBar = new TuvoWidgetTitle(this);
     ui->horizontalLayoutTitle->addWidget(_titleBar);
@@ -163,6 +164,14 @@ void TuvoMainWidget::retryStartPageIn(int ms)
     });
 }
 
+void TuvoMainWidget::startPageBrings()
+{
+    // Only while the start page is awaited and its stall retry, not the view's gave-up one, runs.
+    if (startLoad && firstLoad && _webView && !_webView->hasGivenUp()) {
+        retryStartPageIn(kStartPageStallMs);
+    }
+}
+
 void TuvoMainWidget::slot_loadUrlFinish(bool _loadFlag)
 {
     // Without this the animation would stay for good after a start page that never answers or
@@ -238,7 +247,7 @@ void TuvoMainWidget::slot_searchStrChange(QString _searchStr)
         connect(_searchWidget, &TuvoSearchWidget::signal_searchItem, this, &TuvoMainWidget::slot_searchItem);
     }
     _searchWidget->setSearchText(_searchStr);
-    _searchWidget->move(_titleBar->searchPopupPos());
+    _searchWidget->placeNextTo(_titleBar->searchPopupPos(), _titleBar);
 }
 
 void TuvoMainWidget::slot_searchItem(QVariant _searchNum, SEARCH_MUSIC_TYPE _searchType)
@@ -284,7 +293,7 @@ void TuvoMainWidget::slot_clickUserWidget(QPoint _userPoint)
     if (_webView) {
         connect(menu, &UserWidget::signal_resetApplication, _webView, &TuvoWebView::slot_clearCefCookie);
     }
-    menu->move(_userPoint);
+    menu->placeNextTo(_userPoint, _titleBar);
     menu->showAndActivate();
 }
 

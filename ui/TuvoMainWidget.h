@@ -31,8 +31,9 @@ class TuvoMainWidget;
 // Load states after each login (flags startLoad / webReady / firstLoad):
 //   showAfterLogin          -> waiting: animation, navigation dropped (webReady false, firstLoad true)
 //   slot_oneTimeOut (1 s)   -> start page loading with headers (startLoad true, never cleared);
-//                              asked for again 5 s after the view gave up on it, or 30 s after
-//                              its last load end
+//                              asked for again 5 s after the view gave up on it, or once it has
+//                              brought nothing for 30 s (no load end, no document coming or
+//                              growing: a slow one that still brings bytes is left to load)
 //   first finished load     -> home page loading (webReady true, firstLoad false), 5 s retries
 //   next finished load      -> view visible, retries stopped
 class TuvoMainWidget : public BaseMainWidget
@@ -87,6 +88,8 @@ private:
     void initLoading();
     // Replaces any start-page retry still to come.
     void retryStartPageIn(int ms);
+    // The start page's load still brings something: its 30 s count afresh.
+    void startPageBrings();
 
     QScopedPointer<Ui::TuvoMainWidget> ui;
     // Lent to the login window, which hands it back when it goes.

@@ -166,10 +166,7 @@ void TuvoMiniPlayWidget::on_pushButtonVolume_clicked()
             &TuvoMiniPlayWidget::slot_closeVolumeWidget);
     connect(_volumeWidget, &TuvoVolumeWidget::signal_volumeChange, this,
             &TuvoMiniPlayWidget::slot_volumeChange);
-    const QPoint g = ui->pushButtonVolume->mapToGlobal(QPoint(0, 0));
-    const int x = g.x() + ui->pushButtonVolume->width() / 2 - _volumeWidget->width() / 2;
-    const int y = g.y() - (_volumeWidget->height() - 1) - 6;
-    _volumeWidget->move(x, y);
+    _volumeWidget->placeAbove(ui->pushButtonVolume);
     _volumeWidget->showAndActivate();
 }
 

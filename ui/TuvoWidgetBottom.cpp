@@ -366,8 +366,9 @@ void TuvoWidgetBottom::on_pushButtonPlayList_clicked()
     connect(_musicListWidget, SIGNAL(signal_skipWebPage(const WEB_PAGE_TYPE)), this,
             SIGNAL(signal_skipWebPage(const WEB_PAGE_TYPE)));
     const QPoint g = mapToGlobal(QPoint(0, 0));
-    _musicListWidget->move(g.x() + width() - _musicListWidget->width() + scaledRound(2),
-                           g.y() - _musicListWidget->height() + scaledFloor(8));
+    _musicListWidget->placeNextTo(QPoint(g.x() + width() - _musicListWidget->width() + scaledRound(2),
+                                         g.y() - _musicListWidget->height() + scaledFloor(8)),
+                                  _pushButtonPlayList);
     _musicListWidget->showAndActivate();
     setPlayListOpen(true);
 }
@@ -408,10 +409,7 @@ void TuvoWidgetBottom::on_pushButtonVolume_clicked()
             &TuvoWidgetBottom::slot_closeVolumeWidget);
     connect(_volumeWidget, &TuvoVolumeWidget::signal_volumeChange, this,
             &TuvoWidgetBottom::slot_volumeChange);
-    const QPoint g = _pushButtonVolume->mapToGlobal(QPoint(0, 0));
-    const int x = g.x() + _pushButtonVolume->width() / 2 - _volumeWidget->width() / 2;
-    const int y = g.y() - (_volumeWidget->height() - 1) - 6;
-    _volumeWidget->move(x, y);
+    _volumeWidget->placeAbove(_pushButtonVolume);
     _volumeWidget->showAndActivate();
 }
 

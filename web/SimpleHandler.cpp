@@ -233,6 +233,11 @@ void SimpleHandler::OnLoadError(const BrowserRef&, const BrowserFrame& frame, in
     emit loadFinish(false);
 }
 
+void SimpleHandler::OnLoadActivity(const BrowserRef&)
+{
+    emit loadActivity();
+}
+
 bool SimpleHandler::OnProcessMessageReceived(const BrowserRef& browser, const BrowserFrame& frame,
                                              const ProcessMessage& message)
 {

@@ -47,12 +47,15 @@ public:
     void OnLoadEnd(const BrowserRef& browser, const BrowserFrame& frame, int httpStatusCode) override;
     void OnLoadError(const BrowserRef& browser, const BrowserFrame& frame, int errorCode,
                      const QString& errorText, const QUrl& failedUrl) override;
+    void OnLoadActivity(const BrowserRef& browser) override;
     bool OnProcessMessageReceived(const BrowserRef& browser, const BrowserFrame& frame,
                                   const ProcessMessage& message) override;
     const MessageRouterConfig* queryRouterConfig() const override;
 
 signals:
     void loadFinish(bool ok);
+    // A load under way still brings something (browser UI thread).
+    void loadActivity();
 
 private:
     QList<BrowserRef> _popupBrowsers;

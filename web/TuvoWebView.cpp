@@ -146,6 +146,7 @@ void TuvoWebView::createBrowserWithClient()
     }
     _browserLife = BrowserLife::Made;
     connect(client.data(), &SimpleHandler::loadFinish, this, &TuvoWebView::slot_reLoad);
+    connect(client.data(), &SimpleHandler::loadActivity, this, &TuvoWebView::loadActivity);
     // The web base, unless a page was asked for before the browser came: that page is loaded instead
     // of being lost (with the headers asked for, its end sends them as for any header load).
     const QSharedPointer<Browser> browser = Browser::create(client, QUrl(_url), this);

@@ -51,6 +51,9 @@ public:
 
 signals:
     void loadFinish(bool);
+    // The load under way still brings something: its document came or grew (about once a second
+    // at most while it does).
+    void loadActivity();
 
 public slots:
     void gotoBack();

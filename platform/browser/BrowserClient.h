@@ -52,6 +52,9 @@ public:
     virtual void OnLoadError(const BrowserRef& browser, const BrowserFrame& frame, int errorCode,
                              const QString& errorText, const QUrl& failedUrl)
     {}
+    // A load still under way brings something: its document came or grew. About once a second
+    // at most, from the load start to its end or error.
+    virtual void OnLoadActivity(const BrowserRef& browser) {}
 
     // Messages of the page's query functions. False: nobody took it (a query is then answered as
     // cancelled).

@@ -6,6 +6,7 @@
 #include "platform/browser/BrowserProcess.h"
 #include "platform/browser/BrowserUiThread.h"
 #include "platform/browser/ContextMenuModel.h"
+#include "platform/browser/LoadActivityProbe.h"
 #include "platform/browser/MessageRouterRendererSide.h"
 #include "platform/browser/NetError.h"
 #include "platform/browser/PopupCatcher.h"
@@ -104,6 +105,13 @@ BrowserWidget::BrowserWidget(const QSharedPointer<Browser>& browser, QWidget* pa
     setPage(_page);
     BrowserProcess::notePageCreated();
 
+    _activity = new LoadActivityProbe(_page, this);
+    connect(_activity, &LoadActivityProbe::activity, this, [this] {
+        const QSharedPointer<Browser> browser = _browser;
+        if (_client) {
+            BrowserUiThread::post([browser] { browser->client()->OnLoadActivity(browser); });
+        }
+    });
     connect(_page, &QWebEnginePage::loadStarted, this, &BrowserWidget::onLoadStarted);
     connect(_page, &QWebEnginePage::loadFinished, this, &BrowserWidget::onLoadFinished);
     connect(_page, &QWebEnginePage::titleChanged, this, [this](const QString& title) {
@@ -183,6 +191,11 @@ void BrowserWidget::onLoadStarted()
     }
     // The document that queries came from is going away.
     releaseContext();
+    if (_loadState == LoadState::OwnPage) {
+        _activity->stop();
+    } else {
+        _activity->start();
+    }
     if (_client && _loadState != LoadState::OwnPage) {
         const QSharedPointer<Browser> browser = _browser;
         BrowserUiThread::post([browser] { browser->client()->OnLoadStart(browser, browser->mainFrame()); });
@@ -191,6 +204,7 @@ void BrowserWidget::onLoadStarted()
 
 void BrowserWidget::onLoadFinished(bool ok)
 {
+    _activity->stop();
     if (_loadState == LoadState::OwnPage || !_client) {
         return;
     }

@@ -8,6 +8,7 @@
 class Browser;
 class BrowserClient;
 class BrowserPage;
+class LoadActivityProbe;
 class QueryChannel;
 class RequestHeaderInterceptor;
 class QWebChannel;
@@ -56,6 +57,7 @@ private:
     QWebChannel* _channel = nullptr;
     QueryChannel* _queryChannel = nullptr;
     RequestHeaderInterceptor* _interceptor = nullptr;
+    LoadActivityProbe* _activity = nullptr;
     // Load accounting: what the client hears of the main frame's current load. Every load start
     // gives the load a new number and a new state, so a stopped load is known by its number: its
     // late failure is dropped, and the fresh load's own failure is still reported.

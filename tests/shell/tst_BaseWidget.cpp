@@ -47,6 +47,8 @@ private slots:
     void enterAndLeaveSignals();
     void popupDeactivation();
     void popupDeletesItselfOnClose();
+    void popupKeptWithinTheArea_data();
+    void popupKeptWithinTheArea();
     void windowSystemStandIns();
 };
 
@@ -226,6 +228,33 @@ void tst_BaseWidget::popupDeactivation()
     QTRY_COMPARE(blank.count(), 2);
     // The pop-up does not close itself; its owner does.
     QVERIFY(popup.isVisible());
+}
+
+// (where the pop-up is wanted, where it goes) in an area of 1000 x 800 at (100, 50), for a pop-up
+// of 200 x 300.
+void tst_BaseWidget::popupKeptWithinTheArea_data()
+{
+    QTest::addColumn<QPoint>("wanted");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QPoint>("placed");
+    const QSize popup(200, 300);
+    QTest::newRow("inside") << QPoint(400, 300) << popup << QPoint(400, 300);
+    QTest::newRow("touching the bottom-right corner") << QPoint(900, 550) << popup << QPoint(900, 550);
+    QTest::newRow("above the top") << QPoint(400, -114) << popup << QPoint(400, 50);
+    QTest::newRow("left of the left edge") << QPoint(20, 300) << popup << QPoint(100, 300);
+    QTest::newRow("past the right edge") << QPoint(1000, 300) << popup << QPoint(900, 300);
+    QTest::newRow("below the bottom") << QPoint(400, 700) << popup << QPoint(400, 550);
+    QTest::newRow("past two edges") << QPoint(-500, 2000) << popup << QPoint(100, 550);
+    QTest::newRow("larger than the area keeps its top-left in it")
+        << QPoint(-50, -50) << QSize(1200, 900) << QPoint(100, 50);
+}
+
+void tst_BaseWidget::popupKeptWithinTheArea()
+{
+    QFETCH(QPoint, wanted);
+    QFETCH(QSize, size);
+    QFETCH(QPoint, placed);
+    QCOMPARE(TuvoAssistWidgetBase::keptWithin(QRect(100, 50, 1000, 800), wanted, size), placed);
 }
 
 void tst_BaseWidget::popupDeletesItselfOnClose()

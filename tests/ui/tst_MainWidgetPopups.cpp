@@ -16,6 +16,7 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QToolButton>
 
@@ -52,6 +53,7 @@ class TestMainWidgetPopups : public QObject
 private slots:
     void initTestCase();
     void typingOpensTheSearchPopup();
+    void popupsStayWithinTheScreen();
     void userMenuPagesAndLogOutOnce();
 
 private:
@@ -134,6 +136,47 @@ void TestMainWidgetPopups::typingOpensTheSearchPopup()
     QPointer<TuvoSearchWidget> open = main()->searchWidget();
     box->clearFocus();
     QTRY_VERIFY(open.isNull());
+}
+
+// Near the screen's edges the user menu and the search pop-up are moved in, not cut off: the menu
+// of a picture at the screen's left edge (it would start 12 px left of the picture) starts at that
+// edge, and the results below a title bar at the screen's foot end at its bottom.
+void TestMainWidgetPopups::popupsStayWithinTheScreen()
+{
+    const QRect area = main()->screen()->availableGeometry();
+    const QPoint home = main()->pos();
+    auto* head = main()->titleBar()->findChild<ClickedLabel*>(QStringLiteral("labelHead"));
+    main()->move(area.left() - head->mapTo(main(), QPoint(0, 0)).x(), home.y());
+    QTRY_COMPARE(head->mapToGlobal(QPoint(0, 0)).x(), area.left());
+    QTest::mouseClick(head, Qt::LeftButton);
+    QPointer<UserWidget> menu = main()->userWidget();
+    QVERIFY(menu);
+    QCOMPARE(menu->x(), area.left());
+    QVERIFY(area.contains(menu->geometry()));
+    main()->slot_closeUserWidget();
+    QTRY_VERIFY(menu.isNull());
+
+    main()->move(home.x(), area.bottom() + 1 - main()->titleBar()->height());
+    QTRY_COMPARE(main()->titleBar()->mapToGlobal(QPoint(0, main()->titleBar()->height())).y(),
+                 area.bottom() + 1);
+    main()->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(main()));
+    QLineEdit* box = searchBox();
+    box->clear();
+    box->setFocus();
+    QTRY_COMPARE(QApplication::focusWidget(), box);
+    QTest::keyClicks(box, QStringLiteral("blu"));
+    QTRY_VERIFY(main()->searchWidget() && main()->searchWidget()->isVisible());
+    QPointer<TuvoSearchWidget> popup = main()->searchWidget();
+    QTRY_VERIFY(hitNamed(popup, QStringLiteral("Blue  Sky")) != nullptr);
+    QTRY_COMPARE(popup->geometry().bottom(), area.bottom());
+    QVERIFY(area.contains(popup->geometry()));
+    QCOMPARE(popup->x(), main()->titleBar()->searchPopupPos().x());
+    box->clearFocus();
+    QTRY_VERIFY(popup.isNull());
+    box->clear();
+    main()->move(home);
+    QTRY_COMPARE(main()->pos(), home);
 }
 
 void TestMainWidgetPopups::userMenuPagesAndLogOutOnce()

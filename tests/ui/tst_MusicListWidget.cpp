@@ -6,6 +6,7 @@
 #include "FileReplacements.h"
 #include "LocalService.h"
 #include "MediaTestSupport.h"
+#include "RealPointer.h"
 #include "StallWatch.h"
 #include "TestMain.h"
 #include "core/AppConfig.h"
@@ -26,6 +27,7 @@
 #include "ui/OffLineListWidgetItem.h"
 #include "ui/OffLinePlayLIstWidget.h"
 #include "ui/PlayListPageKit.h"
+#include "ui/TuvoWidgetBottom.h"
 #include "ui/windgetLabel.h"
 
 #include <QFile>
@@ -34,6 +36,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTimer>
+#include <QVBoxLayout>
 #include <memory>
 
 using namespace mediatest;
@@ -126,6 +130,40 @@ QList<DemoPlayLists::Entry> entries(const QString& text)
     }
     return list;
 }
+// Answers each message box by a real click on its button once the window system has made the box
+// the active window, as a user would click it.
+class BoxClicker : public QObject
+{
+public:
+    explicit BoxClicker(bool confirm) : _confirm(confirm) { qApp->installEventFilter(this); }
+    ~BoxClicker() override { qApp->removeEventFilter(this); }
+    int answered = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* box = qobject_cast<MesgBoxWidhget*>(watched);
+        if (box != nullptr && event->type() == QEvent::Show) {
+            QPointer<MesgBoxWidhget> shown(box);
+            auto* poll = new QTimer(this);
+            connect(poll, &QTimer::timeout, this, [this, shown, poll] {
+                if (!shown) {
+                    poll->deleteLater();
+                } else if (QApplication::activeWindow() == shown) {
+                    poll->deleteLater();
+                    ++answered;
+                    RealPointer::click(shown->findChild<QPushButton*>(
+                        _confirm ? QStringLiteral("pushButtonOk") : QStringLiteral("pushButtonCancle")));
+                }
+            });
+            poll->start(20);
+        }
+        return false;
+    }
+
+private:
+    const bool _confirm;
+};
 } // namespace
 
 class TestMusicListWidget : public QObject
@@ -349,6 +387,13 @@ private slots:
         QTest::newRow("like toggle off") << "heart 2"
                                          << ""
                                          << "like 2 0";
+        // A like the service refuses leaves the heart, as the bars' hearts.
+        QTest::newRow("like refused") << "heart 1 refused"
+                                      << ""
+                                      << "like 1 1 refused";
+        QTest::newRow("unlike refused") << "heart 2 refused"
+                                        << ""
+                                        << "like 2 0 refused";
         QTest::newRow("delete another row") << "delete 3"
                                             << "1"
                                             << "list 1,2,4 plays 1";
@@ -402,9 +447,21 @@ private slots:
         if (words[0] == QLatin1String("dclick")) {
             QTest::mouseDClick(item->findChild<windgetLabel*>(), Qt::LeftButton);
         } else if (words[0] == QLatin1String("heart")) {
+            if (words.value(2) == QLatin1String("refused")) {
+                _service.script(QStringLiteral("/sound/like"), LocalResponse::json(0, QStringLiteral("no")),
+                                1);
+            }
+            const int before = item->like;
             QPushButton* heart =
                 buttonOf(item, item->like != 0 ? QStringLiteral("like1") : QStringLiteral("like3"));
             QTest::mouseClick(heart, Qt::LeftButton);
+            // Nothing changes before the service has answered.
+            QCOMPARE(item->like, before);
+            QCOMPARE(buttonOf(item, QStringLiteral("like1"))->isVisible(), before != 0);
+            const QList<EntityNetworkReplyHolder*> asked = media()->findChildren<EntityNetworkReplyHolder*>();
+            QVERIFY(!asked.isEmpty());
+            QSignalSpy answered(asked.last(), &QObject::destroyed);
+            QVERIFY(answered.wait(10000));
         } else if (words[0] == QLatin1String("delete")) {
             QPointer<CurrListWidgetItem> gone(item);
             QTest::mouseClick(buttonOf(item, QStringLiteral("del1")), Qt::LeftButton);
@@ -431,15 +488,20 @@ private slots:
             }
             QCOMPARE(media()->getCurrentSoundId(), id);
         } else if (expected[0] == QLatin1String("like")) {
-            QCOMPARE(item->like, expected[2].toInt());
-            QVERIFY(buttonOf(item, QStringLiteral("like1"))->isVisible() ==
-                    (expected[2] == QLatin1String("1")));
-            // The list entry follows the service's answer.
-            QTRY_COMPARE_WITH_TIMEOUT(playList()->getItem(expected[1]).like, expected[2].toInt(), 10000);
+            // The row and the list entry show what the service has taken.
+            const bool refused = expected.value(3) == QLatin1String("refused");
+            const int shown = refused ? 1 - expected[2].toInt() : expected[2].toInt();
+            QCOMPARE(item->like, shown);
+            QCOMPARE(buttonOf(item, QStringLiteral("like1"))->isVisible(), shown != 0);
+            QCOMPARE(buttonOf(item, QStringLiteral("like3"))->isVisible(), shown == 0);
+            QCOMPARE(playList()->getItem(expected[1]).like, shown);
             QVERIFY(_service.waitForRequests(1));
             const LocalRequest like = _service.requestsTo(QStringLiteral("/sound/like")).value(0);
             QCOMPARE(like.field(QStringLiteral("sound_id")), expected[1]);
             QCOMPARE(like.field(QStringLiteral("type")), expected[2]);
+            // The next rebuild shows the same.
+            QTest::mouseClick(_popup->currentTab(), Qt::LeftButton);
+            QCOMPARE(rowAt<CurrListWidgetItem>(currentList(), row)->like, shown);
         } else {
             const QStringList ids = expected[1].split(QLatin1Char(','), Qt::SkipEmptyParts);
             QCOMPARE(playList()->getIdList(), ids);
@@ -852,6 +914,68 @@ private slots:
         QVERIFY(chooseTab(_popup->likeTab(), page));
         QCOMPARE(namesOf(page->list()), QStringList{QStringLiteral("first")});
         QTRY_COMPARE(namesOf(page->list()), QStringList{QStringLiteral("late")});
+    }
+
+    // After a removal's box, whatever its answer, the pop-up is the active window again, so a
+    // real click outside it (on the window below, or on the list button) closes it, as before
+    // the box. The box used to leave no window active: nothing deactivated the pop-up again.
+    void outsideClickClosesThePopupAfterARemovalBox_data()
+    {
+        QTest::addColumn<bool>("liked");
+        QTest::addColumn<bool>("confirm");
+        QTest::addColumn<bool>("onListButton");
+        QTest::newRow("liked, confirmed, click on the window") << true << true << false;
+        QTest::newRow("liked, cancelled, click on the list button") << true << false << true;
+        QTest::newRow("offline, confirmed, click on the list button") << false << true << true;
+        QTest::newRow("offline, cancelled, click on the window") << false << false << false;
+    }
+
+    void outsideClickClosesThePopupAfterARemovalBox()
+    {
+        QFETCH(bool, liked);
+        QFETCH(bool, confirm);
+        QFETCH(bool, onListButton);
+        QVERIFY(RealPointer::isAvailable());
+        _popup.reset();
+        _lists->setLiked(entries(QStringLiteral("1:sound 1:30,3:sound 3:30")));
+        _lists->setOffline(entries(QStringLiteral("1:sound 1:30,3:sound 3:30")));
+        // The bottom bar along the foot of a window, as in the main window, away from the edges.
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addStretch();
+        auto* bar = new TuvoWidgetBottom(media(), &window);
+        layout->addWidget(bar);
+        window.setGeometry(300, 500, 1000, 300);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto* listButton = bar->findChild<QPushButton*>(QStringLiteral("pushButtonPlayList"));
+
+        QVERIFY(RealPointer::click(listButton));
+        QTRY_VERIFY(bar->playListWidget() != nullptr);
+        QPointer<MusicListWidget> popup = bar->playListWidget();
+        QVERIFY(QTest::qWaitForWindowActive(popup));
+        ServicePlayListPage* page = liked ? static_cast<ServicePlayListPage*>(popup->likePage())
+                                          : static_cast<ServicePlayListPage*>(popup->offlinePage());
+        QVERIFY(chooseTab(liked ? popup->likeTab() : popup->offlineTab(), page));
+        QTRY_COMPARE(page->list()->count(), 2);
+
+        BoxClicker clicker(confirm);
+        QWidget* row = page->list()->itemWidget(page->list()->item(1));
+        QVERIFY(RealPointer::click(buttonOf(row, liked ? QStringLiteral("like1") : QStringLiteral("del1"))));
+        QTRY_COMPARE_WITH_TIMEOUT(clicker.answered, 1, 10000);
+        QTRY_VERIFY(page->findChild<MesgBoxWidhget*>() == nullptr);
+        QTRY_COMPARE(page->list()->count(), confirm ? 1 : 2);
+        QVERIFY(popup);
+        QTRY_VERIFY_WITH_TIMEOUT(QApplication::activeWindow() == popup, 5000);
+
+        QVERIFY(RealPointer::click(onListButton ? listButton->mapToGlobal(listButton->rect().center())
+                                                : window.mapToGlobal(QPoint(100, 50))));
+        QTRY_VERIFY_WITH_TIMEOUT(popup.isNull(), 5000);
+        QVERIFY(bar->playListWidget() == nullptr);
+        // The list button's click found the pop-up still open: it does not open a new one.
+        QVERIFY(bar->findChildren<MusicListWidget*>().isEmpty());
     }
 
     // The tabs: one checked at a time, the chosen page shown, the others hidden.

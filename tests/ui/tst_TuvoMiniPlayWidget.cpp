@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <memory>
 
 using namespace mediatest;
@@ -302,8 +303,20 @@ private slots:
         QVERIFY(sheetOf("pushButtonLike") != shown);
     }
 
+    // (where the mini player is) The pop-up sits over its button, and never past the edge of the
+    // screen's available area: at the top it comes down to the edge.
+    void volumePopUpOverItsButton_data()
+    {
+        QTest::addColumn<QPoint>("at");
+        QTest::newRow("in the middle") << QPoint(700, 500);
+        QTest::newRow("at the top of the screen") << QPoint(700, 0);
+    }
+
     void volumePopUpOverItsButton()
     {
+        QFETCH(QPoint, at);
+        _mini->move(at);
+        QTRY_COMPARE(_mini->pos(), at);
         media()->setVolume(40);
         click("pushButtonVolume");
         QPointer<TuvoVolumeWidget> popup = _mini->volumeWidget();
@@ -311,8 +324,11 @@ private slots:
         QCOMPARE(popup->volumeSlider()->value(), 40);
         auto* button = child<QPushButton>("pushButtonVolume");
         const QPoint g = button->mapToGlobal(QPoint(0, 0));
-        QCOMPARE(popup->pos(),
-                 QPoint(g.x() + button->width() / 2 - popup->width() / 2, g.y() - (popup->height() - 1) - 6));
+        const QPoint over(g.x() + button->width() / 2 - popup->width() / 2,
+                          g.y() - (popup->height() - 1) - 6);
+        const QRect area = _mini->screen()->availableGeometry();
+        QCOMPARE(popup->pos(), QPoint(over.x(), qMax(over.y(), area.top())));
+        QVERIFY(area.contains(popup->geometry()));
         // A second click while it is open opens no second one.
         click("pushButtonVolume");
         QCOMPARE(_mini->volumeWidget(), popup.data());

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <functional>
 #include <memory>
 
@@ -55,8 +56,24 @@ private:
     QString timeText() const { return child<QLabel>("labelTime")->text(); }
     TuvoSlider* slider() const { return child<TuvoSlider>("playTimeSlider"); }
 
-    // A fresh manager with sounds 1..3 on an empty saved state, and a bar on it.
-    void fresh()
+    // The pop-up at wanted, or moved to the edge of the screen's available area that wanted would
+    // cross ("top", "right"), and within that area.
+    void checkPlaced(const QWidget* popup, const QPoint& wanted, const QString& edge) const
+    {
+        const QRect area = _bar->screen()->availableGeometry();
+        if (edge == QLatin1String("top")) {
+            QCOMPARE(popup->pos(), QPoint(wanted.x(), area.top()));
+        } else if (edge == QLatin1String("right")) {
+            QCOMPARE(popup->geometry().right(), area.right());
+            QCOMPARE(popup->pos().y(), wanted.y());
+        } else {
+            QCOMPARE(popup->pos(), wanted);
+        }
+        QVERIFY(area.contains(popup->geometry()));
+    }
+
+    // A fresh manager with sounds 1..3 on an empty saved state, and a bar on it, placed at.
+    void fresh(const QPoint& at = QPoint(300, 800))
     {
         _bar.reset();
         _media.reset();
@@ -71,8 +88,10 @@ private:
         }
         _bar.reset(new TuvoWidgetBottom(_media.get()));
         _bar->resize(1000, 60);
+        _bar->move(at);
         _bar->show();
         QVERIFY(QTest::qWaitForWindowExposed(_bar.get()));
+        QTRY_COMPARE(_bar->pos(), at);
         _service.clearRequests();
     }
 
@@ -350,9 +369,21 @@ private slots:
         QVERIFY(slider()->value() >= 450);
     }
 
+    // (where the bar is, the edge of the screen's available area the pop-up would cross) Both
+    // pop-ups open next to their button, and never past that edge.
+    void volumePopup_data()
+    {
+        QTest::addColumn<QPoint>("at");
+        QTest::addColumn<QString>("edge");
+        QTest::newRow("low in the screen") << QPoint(300, 800) << "";
+        QTest::newRow("at the top of the screen") << QPoint(300, 0) << "top";
+    }
+
     void volumePopup()
     {
-        fresh();
+        QFETCH(QPoint, at);
+        QFETCH(QString, edge);
+        fresh(at);
         _media->setVolume(30);
         click("pushButtonVolume");
         QPointer<TuvoVolumeWidget> popup = _bar->volumeWidget();
@@ -360,8 +391,10 @@ private slots:
         QCOMPARE(popup->volumeSlider()->value(), 30);
         QWidget* button = child("pushButtonVolume");
         const QPoint g = button->mapToGlobal(QPoint(0, 0));
-        QCOMPARE(popup->pos().x(), g.x() + button->width() / 2 - popup->width() / 2);
-        QCOMPARE(popup->pos().y(), g.y() - (popup->height() - 1) - 6);
+        checkPlaced(
+            popup,
+            QPoint(g.x() + button->width() / 2 - popup->width() / 2, g.y() - (popup->height() - 1) - 6),
+            edge);
         popup->volumeSlider()->setValue(75);
         QCOMPARE(_media->getVolume(), 75);
         click("pushButtonVolume");
@@ -373,17 +406,27 @@ private slots:
 
     // The list button opens the play-list pop-up above the bar's right end; a click while it is
     // open does nothing; losing the activation closes it 200 ms later.
+    void playListButtonOpensAndCloses_data()
+    {
+        volumePopup_data();
+        QTest::newRow("partly past the right edge") << QPoint(1000, 800) << "right";
+    }
+
     void playListButtonOpensAndCloses()
     {
-        fresh();
+        QFETCH(QPoint, at);
+        QFETCH(QString, edge);
+        fresh(at);
         click("pushButtonPlayList");
         QPointer<MusicListWidget> popup = _bar->playListWidget();
         QVERIFY(popup);
         QVERIFY(popup->isVisible());
         QVERIFY(sheetOf("pushButtonPlayList").contains(QStringLiteral("list1.png")));
         const QPoint g = _bar->mapToGlobal(QPoint(0, 0));
-        QCOMPARE(popup->pos(), QPoint(g.x() + _bar->width() - popup->width() + _bar->scaledRound(2),
-                                      g.y() - popup->height() + _bar->scaledFloor(8)));
+        checkPlaced(popup,
+                    QPoint(g.x() + _bar->width() - popup->width() + _bar->scaledRound(2),
+                           g.y() - popup->height() + _bar->scaledFloor(8)),
+                    edge);
         click("pushButtonPlayList");
         QCOMPARE(_bar->playListWidget(), popup.data());
         emit popup->signal_clickBlankArea();

@@ -108,6 +108,7 @@ private slots:
     void startPageThatFailsIsAskedAgain_data();
     void startPageThatFailsIsAskedAgain();
     void slowStartPageShowsWithoutRetries();
+    void tricklingStartPageIsNotRestarted();
     void logOutEndsTheStartPageRetries();
     void closedLoginWindowHandsTheViewBack();
     void cleanupTestCase();
@@ -815,6 +816,39 @@ void TestWidgetManager::slowStartPageShowsWithoutRetries()
     loginByButton();
     waitForFirstPage();
     _service.clearScripts();
+    QCOMPARE(_service.requestsTo(start).size(), 2);
+    QVERIFY(_service.requestsTo(start).last().header("x-ssotoken").startsWith("sso-"));
+}
+
+// The start page's plain load trickles in for about 12 s, while the program's time runs on 20 s
+// after every 3 s: its one load lasts 60 s of that time. Its document keeps growing, so it is not
+// asked for again; it ends, the header load follows and the site shows. Only load ends used to
+// count, so such a load was restarted every 30 s, for ever.
+void TestWidgetManager::tricklingStartPageIsNotRestarted()
+{
+    const QString start = QString::fromLatin1(kStartPage);
+    TuvoMainWidget* main = hub()->mainWidget();
+    emit main->signal_resetApplication();
+    QVERIFY(QTest::qWaitForWindowActive(hub()->loginWidget()));
+    QByteArray page("<!doctype html><meta charset=utf-8><title>start</title>");
+    for (int i = 0; i < 100; ++i) {
+        page += "<p>start</p>";
+    }
+    _service.script(start, LocalResponse::trickle(LocalResponse::raw(200, page, "text/html"), 10), 1);
+    _service.clearRequests();
+    Clock::setFake(true);
+    loginByButton();
+    QTRY_VERIFY_WITH_TIMEOUT(main->isVisible(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!_service.requestsTo(start).isEmpty(), 5000);
+    for (int step = 0; step < 3; ++step) {
+        QTest::qWait(3000);
+        Clock::advance(20000);
+    }
+    QTest::qWait(500);
+    const int asked = _service.requestsTo(start).size();
+    Clock::setFake(false);
+    QCOMPARE(asked, 1);
+    waitForFirstPage();
     QCOMPARE(_service.requestsTo(start).size(), 2);
     QVERIFY(_service.requestsTo(start).last().header("x-ssotoken").startsWith("sso-"));
 }
