@@ -139,6 +139,9 @@ QImage PictureReader::readWhole(const QByteArray& qtFormat, const QRect& region,
     PictureSampler sampler(_size, region, target);
     const QRect row(region.left(), 0, region.width(), 1);
     for (int y = region.top(); y <= region.bottom(); ++y) {
+        if (!sampler.wantsRow(y)) {
+            continue;
+        }
         const QImage line = whole.copy(row.translated(0, y)).convertToFormat(QImage::Format_ARGB32);
         sampler.addPixels(y, region.left(), 1, reinterpret_cast<const QRgb*>(line.constScanLine(0)),
                           region.width());

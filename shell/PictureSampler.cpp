@@ -15,9 +15,24 @@ PictureSampler::PictureSampler(const QSize& source, const QRect& region, const Q
     _cells.resize(_grid.width() * _grid.height());
 }
 
-int PictureSampler::gridColumn(int x) const
+bool PictureSampler::wantsRow(int y) const
 {
-    return int(qint64(x - _region.left()) * _grid.width() / _region.width());
+    if (y < _region.top() || y > _region.bottom()) {
+        return false;
+    }
+    // The cell's rows are [first, end); the ones taken sit in the middle of kRowsPerCell equal
+    // stretches.
+    const qint64 rh = _region.height();
+    const qint64 gh = _grid.height();
+    const qint64 at = y - _region.top();
+    const qint64 gy = at * gh / rh;
+    const qint64 first = (gy * rh + gh - 1) / gh;
+    const qint64 rows = ((gy + 1) * rh + gh - 1) / gh - first;
+    if (rows <= kRowsPerCell) {
+        return true;
+    }
+    const qint64 k = (at - first) * kRowsPerCell / rows;
+    return at - first == ((2 * k + 1) * rows) / (2 * kRowsPerCell);
 }
 
 void PictureSampler::addPixels(int y, int x0, int step, const QRgb* pixels, int count)
@@ -35,14 +50,35 @@ void PictureSampler::addPixels(int y, int x0, int step, const QRgb* pixels, int 
     }
     const int gy = int(qint64(y - _region.top()) * _grid.height() / _region.height());
     Cell* row = _cells.data() + qsizetype(gy) * _grid.width();
+    // The grid column of x is (x - left) * gw / rw; walked along instead of divided out for each
+    // of millions of pixels.
+    const qint64 gw = _grid.width();
+    const qint64 rw = _region.width();
+    qint64 position = (x0 + first * step - left) * gw;
+    int gx = int(position / rw);
+    qint64 nextColumn = (gx + 1) * rw;
+    const qint64 advance = step * gw;
     for (; first <= last; ++first) {
-        const QRgb pixel = qPremultiply(pixels[first]);
-        Cell& cell = row[gridColumn(int(x0 + first * step))];
-        cell.a += quint32(qAlpha(pixel));
-        cell.r += quint32(qRed(pixel));
-        cell.g += quint32(qGreen(pixel));
-        cell.b += quint32(qBlue(pixel));
+        const QRgb pixel = pixels[first];
+        const quint32 alpha = qAlpha(pixel);
+        Cell& cell = row[gx];
+        if (alpha == 255) {
+            cell.r += quint32(qRed(pixel));
+            cell.g += quint32(qGreen(pixel));
+            cell.b += quint32(qBlue(pixel));
+        } else if (alpha != 0) {
+            const QRgb premultiplied = qPremultiply(pixel);
+            cell.r += quint32(qRed(premultiplied));
+            cell.g += quint32(qGreen(premultiplied));
+            cell.b += quint32(qBlue(premultiplied));
+        }
+        cell.a += alpha;
         ++cell.count;
+        position += advance;
+        while (position >= nextColumn) {
+            ++gx;
+            nextColumn += rw;
+        }
     }
 }
 

@@ -8,9 +8,11 @@
 
 // Turns a region of a picture, handed over a row (or part of a row) at a time in any order, into
 // an image of the size it is shown at without ever holding the picture: each cell of a grid no
-// larger than the region is the average of the source pixels that fall into it. The readers of
-// the picture formats feed it as they decode; only the grid is kept (20 bytes a cell).
-// Sums fit in 32 bits because no picture above kMaxImagePixels is decoded. Not thread-safe.
+// larger than the region is the average of the source pixels that fall into it, from at most
+// kRowsPerCell of its rows, spread over it (a cell of a 4096-pixel picture shown at 40 stands for
+// a hundred rows). The readers of the picture formats feed it as they decode and skip what it does
+// not want; only the grid is kept (20 bytes a cell). Sums fit in 32 bits because no picture above
+// kMaxImagePixels is decoded. Not thread-safe.
 class PictureSampler
 {
 public:
@@ -18,9 +20,11 @@ public:
     // the result. An empty region or target gives a sampler that wants nothing.
     PictureSampler(const QSize& source, const QRect& region, const QSize& target);
 
+    static constexpr int kRowsPerCell = 4;
+
     const QRect& region() const { return _region; }
-    // Whether any pixel of row y falls into the region.
-    bool wantsRow(int y) const { return y >= _region.top() && y <= _region.bottom(); }
+    // Whether the pixels of row y are taken; no row below the region's bottom is.
+    bool wantsRow(int y) const;
     // count pixels of row y (non-premultiplied ARGB), the first at column x0 and each next step
     // columns further (an interlaced pass hands every eighth pixel, say).
     void addPixels(int y, int x0, int step, const QRgb* pixels, int count);
@@ -38,8 +42,6 @@ private:
         quint32 b = 0;
         quint32 count = 0;
     };
-
-    int gridColumn(int x) const;
 
     QRect _region;
     QSize _target;

@@ -46,7 +46,7 @@ bool decode(png_structp png, png_infop info, PictureSampler* sampler, QVector<QR
     }
     // Every colour type to 8-bit RGBA, in QRgb's byte order.
     png_set_expand(png);
-    png_set_scale_16(png);
+    png_set_strip_16(png);
     png_set_gray_to_rgb(png);
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
     png_set_filler(png, 0xff, PNG_FILLER_AFTER);
@@ -76,9 +76,12 @@ bool decode(png_structp png, png_infop info, PictureSampler* sampler, QVector<QR
         const int firstColumn = whole ? 0 : PNG_PASS_START_COL(pass);
         const int columnStep = whole ? 1 : 1 << PNG_PASS_COL_SHIFT(pass);
         for (png_uint_32 r = 0; r < rows; ++r) {
+            const int y = firstRow + int(r << rowShift);
+            if (whole && y > sampler->region().bottom()) {
+                return true; // nothing below is wanted
+            }
             png_read_row(png, buffer, nullptr);
-            sampler->addPixels(firstRow + int(r << rowShift), firstColumn, columnStep, row->constData(),
-                               int(columns));
+            sampler->addPixels(y, firstColumn, columnStep, row->constData(), int(columns));
         }
     }
     return true;

@@ -7,7 +7,7 @@ class QIODevice;
 
 // Decodes a PNG a row at a time with libpng and hands each row to the sampler, so only a row and
 // the sampler's grid are ever held, whatever the picture's size, bit depth or interlacing. Every
-// colour type comes out as 8-bit ARGB (palette, grey and 16-bit expanded or scaled, tRNS as
+// colour type comes out as 8-bit ARGB (palette and grey expanded, 16 bits cut to 8, tRNS as
 // alpha). Ancillary chunks are skipped unread: text and colour profiles cost nothing.
 class PngRowReader
 {
