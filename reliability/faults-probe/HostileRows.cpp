@@ -12,6 +12,7 @@ HostileTable hostileRows()
 {
     HostileTable table;
     addAnswerRows(&table);
+    addPictureRows(&table);
     return table;
 }
 } // namespace
