@@ -82,7 +82,8 @@ void PictureReader::readHeader()
         _error = QStringLiteral("picture has no readable size");
         return;
     }
-    if (qint64(size.width()) * size.height() > kMaxImagePixels) {
+    if (qint64(size.width()) * size.height() > kMaxImagePixels || size.width() > kMaxImageSide ||
+        size.height() > kMaxImageSide) {
         _error = QStringLiteral("picture too large to decode: %1x%2").arg(size.width()).arg(size.height());
         return;
     }

@@ -41,7 +41,8 @@ bool decode(png_structp png, png_infop info, PictureSampler* sampler, QVector<QR
     int colourType = 0;
     int interlace = 0;
     png_get_IHDR(png, info, &width, &height, &depth, &colourType, &interlace, nullptr, nullptr);
-    if (quint64(width) * height > quint64(kMaxImagePixels)) {
+    if (quint64(width) * height > quint64(kMaxImagePixels) || width > kMaxImageSide ||
+        height > kMaxImageSide) {
         png_error(png, "too many pixels");
     }
     // Every colour type to 8-bit RGBA, in QRgb's byte order.
@@ -101,7 +102,7 @@ bool PngRowReader::read(QIODevice* device, PictureSampler* sampler, QString* err
     png_set_read_fn(png, device, readData);
     // Only what the pixels need: text, profiles and unknown chunks are neither inflated nor kept.
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
-    png_set_user_limits(png, png_uint_32(kMaxImagePixels), png_uint_32(kMaxImagePixels));
+    png_set_user_limits(png, kMaxImageSide, kMaxImageSide);
     QVector<QRgb> row;
     const bool decoded = decode(png, info, sampler, &row);
     png_destroy_read_struct(&png, &info, nullptr);

@@ -13,6 +13,6 @@ class PngRowReader
 {
 public:
     // The whole picture; false (why in *error) when it is not a PNG, is larger than kMaxImagePixels
-    // or breaks off before its last row.
+    // or kMaxImageSide, or breaks off before its last row.
     static bool read(QIODevice* device, PictureSampler* sampler, QString* error);
 };

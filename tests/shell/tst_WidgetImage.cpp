@@ -409,6 +409,9 @@ private slots:
         QTest::newRow("wide, at the bound") << QSize(16384, 1024) << true;
         QTest::newRow("wide, one column more") << QSize(16385, 1024) << false;
         QTest::newRow("one pixel high") << QSize(16384, 1) << true;
+        QTest::newRow("the longest side") << QSize(65535, 256) << true;
+        QTest::newRow("a side too long") << QSize(65536, 256) << false;
+        QTest::newRow("16777216 x 1") << QSize(16777216, 1) << false;
         QTest::newRow("20000 x 20000") << QSize(20000, 20000) << false;
     }
 
@@ -417,6 +420,7 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(bool, shown);
         QCOMPARE(kMaxImagePixels, qint64(4096) * 4096);
+        QCOMPARE(kMaxImageSide, 65535);
         const QByteArray png = DemoHugePictures::blackPng(size.width(), size.height());
         const QString path = QStringLiteral("/pic/black-%1x%2.png").arg(size.width()).arg(size.height());
         _service.serveFile(path, png, "image/png");
