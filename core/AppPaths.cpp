@@ -50,10 +50,10 @@ const QStringList& inProgressNames()
     return names;
 }
 
-FolderBound* boundOf(QPointer<FolderBound>* bound, const QString& folder, qint64 maxBytes)
+FolderBound* boundOf(QPointer<FolderBound>* bound, QString (*folder)(), qint64 maxBytes)
 {
     if (bound->isNull()) {
-        *bound = new FolderBound(folder, maxBytes, inProgressNames(), QCoreApplication::instance());
+        *bound = new FolderBound(folder(), maxBytes, inProgressNames(), QCoreApplication::instance());
     }
     return bound->data();
 }
@@ -117,13 +117,13 @@ QString bellFilePath(const QString& key)
 FolderBound* imageFolderBound()
 {
     static QPointer<FolderBound> bound;
-    return boundOf(&bound, imageFolderPath(), kImageFolderBytes);
+    return boundOf(&bound, imageFolderPath, kImageFolderBytes);
 }
 
 FolderBound* bellFolderBound()
 {
     static QPointer<FolderBound> bound;
-    return boundOf(&bound, bellFolderPath(), kBellFolderBytes);
+    return boundOf(&bound, bellFolderPath, kBellFolderBytes);
 }
 
 bool makePrivateFolder(const QString& path)
