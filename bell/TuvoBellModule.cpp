@@ -4,6 +4,7 @@
 #include "bell/TuvoFfmpeg.h"
 #include "bell/TuvoUploadBell.h"
 #include "core/AppPaths.h"
+#include "core/FolderBound.h"
 #include "core/Helpers.h"
 #include "core/LogText.h"
 #include "media/MediaResponses.h"
@@ -360,6 +361,12 @@ void TuvoBellModule::slot_bellCutFinish(QString _localFile)
         return;
     }
     _cutFlows[flow].cutFile = _localFile;
+    // The cut folder keeps to its bound; the cuts of flows still under way stay.
+    QStringList cutsInUse;
+    for (const CutFlow& running : qAsConst(_cutFlows)) {
+        cutsInUse.append(running.cutFile);
+    }
+    bellFolderBound()->hold(this, cutsInUse);
     requestUploadToken();
     tagCutFlow(_uploadTokenHolder, flow);
 }

@@ -1,11 +1,13 @@
 #include "core/AppPaths.h"
 
+#include "core/FolderBound.h"
 #include "core/Helpers.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
 #include <QStandardPaths>
 #include <cerrno>
 #include <sys/stat.h>
@@ -39,6 +41,21 @@ bool tightenFolder(const QByteArray& path)
         return false;
     }
     return isUsersAlone(info) || ::chmod(path.constData(), kPrivateFolderMode) == 0;
+}
+
+// Download temporaries (NetWorkDownloadReplyHolder) and ffmpeg's output while it cuts (TuvoFfmpeg).
+const QStringList& inProgressNames()
+{
+    static const QStringList names{QStringLiteral("*.tuvo{*}"), QStringLiteral("*.cutting*")};
+    return names;
+}
+
+FolderBound* boundOf(QPointer<FolderBound>* bound, QString (*folder)(), qint64 maxBytes)
+{
+    if (bound->isNull()) {
+        *bound = new FolderBound(folder(), maxBytes, inProgressNames(), QCoreApplication::instance());
+    }
+    return bound->data();
 }
 
 QString folderBelowBase(const QString& subPath)
@@ -95,6 +112,18 @@ QString catchFilePath()
 QString bellFilePath(const QString& key)
 {
     return bellFolderPath() + QLatin1Char('/') + md5Hex(key) + QStringLiteral(".m4a");
+}
+
+FolderBound* imageFolderBound()
+{
+    static QPointer<FolderBound> bound;
+    return boundOf(&bound, imageFolderPath, kImageFolderBytes);
+}
+
+FolderBound* bellFolderBound()
+{
+    static QPointer<FolderBound> bound;
+    return boundOf(&bound, bellFolderPath, kBellFolderBytes);
 }
 
 bool makePrivateFolder(const QString& path)

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
+
+class FolderBound;
 
 // The per-user application-data tree. The folder functions create their folder when it is missing
 // and return the path whether or not that worked. What the client makes there is the user's alone:
@@ -14,6 +17,14 @@ QString installerFolderPath();
 QString logFolderPath();
 QString catchFilePath();
 QString bellFilePath(const QString& key);
+
+// The cache folders have a total bound: past it, the least recently used files go (FolderBound).
+// The picture cache: downloads of at most 8 MiB each and their crops.
+constexpr qint64 kImageFolderBytes = qint64(256) * 1024 * 1024;
+// Ringtone cuts: each is uploaded once and not read again.
+constexpr qint64 kBellFolderBytes = qint64(64) * 1024 * 1024;
+FolderBound* imageFolderBound();
+FolderBound* bellFolderBound();
 
 // Makes path, and its missing parents, folders of mode 0700; an existing folder of the user's that
 // others may enter is tightened to 0700. True when path is then a folder (not a link) of the user's

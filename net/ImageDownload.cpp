@@ -1,6 +1,7 @@
 #include "net/ImageDownload.h"
 
 #include "core/AppPaths.h"
+#include "core/FolderBound.h"
 #include "core/LazySingleton.h"
 #include "net/DownloadLimits.h"
 #include "net/HttpMgr.h"
@@ -11,8 +12,17 @@
 NetWorkDownloadReplyHolder* downloadImage(QObject* parent, QString url)
 {
     qInfo("downloadImage url:%s", qUtf8Printable(NetWorkDownloadReplyHolder::loggable(url)));
-    return LazySingleton<HttpMgr>::instance()->download(parent, url, imageFolderPath(), true,
-                                                        DownloadLimits::kImageBytes);
+    const QString folder = imageFolderPath();
+    FolderBound* bound = imageFolderBound();
+    // The newest picture asked for: a cached one is the folder's newest until it has been shown.
+    bound->use(NetWorkDownloadReplyHolder::cacheFilePath(url, folder));
+    NetWorkDownloadReplyHolder* download =
+        LazySingleton<HttpMgr>::instance()->download(parent, url, folder, true, DownloadLimits::kImageBytes);
+    if (download) {
+        // Ahead of the caller's own connections: the folder is trimmed before the picture is read.
+        QObject::connect(download, &NetWorkDownloadReplyHolder::signal_onSuccess, bound, &FolderBound::use);
+    }
+    return download;
 }
 
 QString croppedImageFilePath(const QString& path, int width, int height)

@@ -1,5 +1,7 @@
 #include "shell/NetworkImageReplyHolder.h"
 
+#include "core/AppPaths.h"
+#include "core/FolderBound.h"
 #include "net/ImageDownload.h"
 #include "net/NetWorkDownloadReplyHolder.h"
 #include "shell/WidgetImage.h"
@@ -99,9 +101,11 @@ void NetworkImageReplyHolder::slot_onSuccess(QString filePath)
 {
     qInfo("signal_onSuccess filePath:%s", qUtf8Printable(filePath));
     if (isNewestFor(_params.widget)) {
-        if (!setWidgetImage(_params.widget, _params.styleSheetSection, filePath, _params.background) &&
-            !isDecodableImage(filePath)) {
-            // Arrived but cannot be shown (broken, or too large to decode): as if it had failed.
+        if (bindWidgetImage(_params.widget, _params.styleSheetSection, filePath, _params.background) ==
+            WidgetImageResult::Undecodable) {
+            // Arrived but cannot be shown (broken, or too large to decode): as if it had failed,
+            // and not kept to be tried again.
+            imageFolderBound()->remove(filePath);
             showOwnImage(_params.failureImagePath);
         }
     } else {

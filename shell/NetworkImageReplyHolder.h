@@ -21,8 +21,8 @@ public:
 
     // url comes from outside: only http(s) is fetched; anything else (a resource path ":/...", a
     // file, a relative path) reads nothing and shows the failure picture. A downloaded picture
-    // that does not decode or is too large shows the failure picture too. Null unless a download
-    // was started.
+    // that does not decode or is too large shows the failure picture too, and is removed from the
+    // cache. Null unless a download was started.
     static NetworkImageReplyHolder* downloadImage(QObject* parent, QString url, QWidget* widget,
                                                   QString styleSheetSection, bool background,
                                                   QString failureImagePath, QString startImagePath);

@@ -1,11 +1,11 @@
 #include "shell/WidgetImage.h"
 
-#include "net/DownloadLimits.h"
+#include "core/AppPaths.h"
+#include "core/FolderBound.h"
 #include "net/ImageDownload.h"
 #include "shell/StyleSheetHelper.h"
 
-#include <QFileInfo>
-#include <QImageReader>
+#include <QFile>
 #include <QSaveFile>
 #include <QWidget>
 #include <QtDebug>
@@ -15,11 +15,18 @@ namespace {
 // Qt's PNG writer maps quality 80 to zlib level 1, the fastest that still compresses.
 constexpr int kFastPngQuality = 80;
 
-// A crop left by an earlier run counts only when it is a whole PNG of the wanted size.
+// A crop left by an earlier run counts only when it is a whole PNG of the wanted size: crops are
+// written whole or not at all, so one that lacks its end chunk was cut short some other way.
 bool isUsableCrop(const QString& path, int width, int height)
 {
-    QImageReader reader(path, "png");
-    return reader.canRead() && reader.size() == QSize(width, height);
+    static const QByteArray end("\0\0\0\0IEND\xae\x42\x60\x82", 12);
+    const PictureReader reader(path);
+    if (reader.format() != PictureReader::Format::Png || reader.size() != QSize(width, height)) {
+        return false;
+    }
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) && file.seek(file.size() - end.size()) &&
+           file.read(end.size()) == end;
 }
 
 bool saveCrop(const QImage& crop, const QString& path)
@@ -46,23 +53,13 @@ QString cssUrl(const QString& path)
 }
 
 // The picture's size from its header, if it may be decoded at all.
-bool decodableSize(QImageReader* reader, QSize* size)
+bool decodableSize(const PictureReader& reader, QSize* size)
 {
-    // A file no picture download may bring (one cached before downloads had a bound) is not read.
-    const qint64 bytes = QFileInfo(reader->fileName()).size();
-    if (bytes > DownloadLimits::kImageBytes) {
-        qCritical("picture file too large to read: %lld bytes", bytes);
+    if (!reader.canRead()) {
+        qCritical("picture not read:%s", qUtf8Printable(reader.errorString()));
         return false;
     }
-    *size = reader->size();
-    if (!size->isValid() || size->isEmpty()) {
-        qCritical("picture has no readable size:%s", qUtf8Printable(reader->errorString()));
-        return false;
-    }
-    if (qint64(size->width()) * size->height() > kMaxImagePixels) {
-        qCritical("picture too large to decode: %dx%d", size->width(), size->height());
-        return false;
-    }
+    *size = reader.size();
     return true;
 }
 
@@ -97,9 +94,9 @@ QPixmap centerCrop(const QPixmap& source, int width, int height)
 
 bool isDecodableImage(const QString& path)
 {
-    QImageReader reader(path);
+    const PictureReader reader(path);
     QSize size;
-    return decodableSize(&reader, &size);
+    return decodableSize(reader, &size);
 }
 
 QImage readCenterCrop(const QString& path, int width, int height)
@@ -107,24 +104,12 @@ QImage readCenterCrop(const QString& path, int width, int height)
     if (width <= 0 || height <= 0) {
         return QImage();
     }
-    QImageReader reader(path);
+    PictureReader reader(path);
     QSize size;
-    if (!decodableSize(&reader, &size)) {
+    if (!decodableSize(reader, &size)) {
         return QImage();
     }
-    const QRect region = centreRegion(size, width, height);
-    QImage image;
-    if (reader.supportsOption(QImageIOHandler::ClipRect)) {
-        // The decoder itself cuts and scales (JPEG decodes at a fraction of its size).
-        reader.setClipRect(region);
-        reader.setScaledSize(QSize(width, height));
-        image = reader.read();
-    } else {
-        image = reader.read();
-        if (!image.isNull()) {
-            image = image.copy(region).scaled(width, height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-        }
-    }
+    const QImage image = reader.read(centreRegion(size, width, height), QSize(width, height));
     if (image.isNull()) {
         qCritical("picture does not decode:%s", qUtf8Printable(reader.errorString()));
     }
@@ -136,37 +121,38 @@ QImage readScaledImage(const QString& path, const QSize& size)
     if (size.isEmpty()) {
         return QImage();
     }
-    QImageReader reader(path);
+    PictureReader reader(path);
     QSize sourceSize;
-    if (!decodableSize(&reader, &sourceSize)) {
+    if (!decodableSize(reader, &sourceSize)) {
         return QImage();
     }
-    reader.setScaledSize(size);
-    const QImage image = reader.read();
+    const QImage image = reader.read(QRect(QPoint(0, 0), sourceSize), size);
     if (image.isNull()) {
         qCritical("picture does not decode:%s", qUtf8Printable(reader.errorString()));
     }
     return image;
 }
 
-bool setWidgetImage(QWidget* widget, const QString& section, const QString& imagePath, bool background)
+WidgetImageResult bindWidgetImage(QWidget* widget, const QString& section, const QString& imagePath,
+                                  bool background)
 {
     qInfo("styleSheetSectionName:%s, imageFilePath:%s", qUtf8Printable(section), qUtf8Printable(imagePath));
     if (widget == nullptr) {
         qCritical("label is null");
-        return false;
+        return WidgetImageResult::NoPlace;
     }
     if (section.isEmpty()) {
         qCritical("styleSheetSectionName is empty");
-        return false;
+        return WidgetImageResult::NoPlace;
     }
+    const bool resource = imagePath.startsWith(QLatin1Char(':'));
     QString path = imagePath;
-    if (!imagePath.startsWith(QLatin1Char(':'))) {
+    if (!resource) {
         const int width = widget->width();
         const int height = widget->height();
         if (width <= 0 || height <= 0) {
             qCritical("widget has no size: %dx%d", width, height);
-            return false;
+            return WidgetImageResult::NoPlace;
         }
         path = croppedImageFilePath(imagePath, width, height);
         qInfo("cropped image file path:%s", qUtf8Printable(path));
@@ -177,15 +163,22 @@ bool setWidgetImage(QWidget* widget, const QString& section, const QString& imag
             const QImage crop = readCenterCrop(imagePath, width, height);
             if (crop.isNull()) {
                 qCritical("load imageFilePath:%s failed", qUtf8Printable(imagePath));
-                return false;
+                return WidgetImageResult::Undecodable;
             }
             if (!saveCrop(crop, path)) {
-                return false;
+                return WidgetImageResult::NotSaved;
             }
         }
     }
     StyleSheetHelper().setStyleProperty(
         widget, section, background ? QStringLiteral("background-image") : QStringLiteral("border-image"),
         cssUrl(path));
-    return true;
+    // The style sheet reads the crop again whenever the widget is polished.
+    imageFolderBound()->hold(widget, resource ? QStringList() : QStringList(path));
+    return WidgetImageResult::Written;
+}
+
+bool setWidgetImage(QWidget* widget, const QString& section, const QString& imagePath, bool background)
+{
+    return bindWidgetImage(widget, section, imagePath, background) == WidgetImageResult::Written;
 }

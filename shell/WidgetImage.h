@@ -1,16 +1,13 @@
 #pragma once
 
+#include "shell/PictureReader.h"
+
 #include <QImage>
 #include <QPixmap>
 #include <QSize>
 #include <QString>
-#include <QtGlobal>
 
 class QWidget;
-
-// Pictures come from outside: one with more pixels than this (4096 x 4096) is never decoded and
-// counts as a picture that does not load. Its header alone tells, so a cached one costs nothing.
-constexpr qint64 kMaxImagePixels = qint64(4096) * 4096;
 
 // The centre of source, scaled to cover width x height: exactly width x height for any shape.
 QPixmap centerCrop(const QPixmap& source, int width, int height);
@@ -21,8 +18,20 @@ bool isDecodableImage(const QString& path);
 QImage readCenterCrop(const QString& path, int width, int height);
 // The whole picture in the file stretched to size, decoded at that size; null as above.
 QImage readScaledImage(const QString& path, const QSize& size);
+
+// What became of a binding.
+enum class WidgetImageResult
+{
+    Written,     // the style names the picture
+    NoPlace,     // no widget, no section or a widget of zero size: nothing was read
+    Undecodable, // the file holds no picture that decodes (or one too large)
+    NotSaved,    // the crop could not be written
+};
 // Writes the picture into section of the widget's style sheet: a resource path (":/...") as it
-// is, a file as its crop to the widget's present size, kept beside it as PNG and reused. False,
-// and the sheet unchanged, when nothing was written (no widget, no section, a widget of zero
-// size, a file that does not load or is too large, or a crop that cannot be saved).
+// is, a file as its crop to the widget's present size, kept beside it as PNG and reused. A crop in
+// the picture cache stays there while the widget shows it. Anything but Written leaves the sheet
+// unchanged.
+WidgetImageResult bindWidgetImage(QWidget* widget, const QString& section, const QString& imagePath,
+                                  bool background);
+// bindWidgetImage, true when it wrote the style.
 bool setWidgetImage(QWidget* widget, const QString& section, const QString& imagePath, bool background);

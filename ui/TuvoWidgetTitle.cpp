@@ -1,5 +1,7 @@
 #include "ui/TuvoWidgetTitle.h"
 
+#include "core/AppPaths.h"
+#include "core/FolderBound.h"
 #include "net/ImageDownload.h"
 #include "net/NetWorkDownloadReplyHolder.h"
 #include "shell/ClickedLabel.h"
@@ -243,7 +245,9 @@ void TuvoWidgetTitle::slot_loadHeadPicSuccess(QString filePath)
     const QSize label = _labelHead->isVisible() ? _labelHead->size() : _labelHead->minimumSize();
     const QSize shown = label + QSize(2, 2);
     const QImage picture = readScaledImage(filePath, shown);
-    if (!picture.isNull()) {
+    if (picture.isNull()) {
+        imageFolderBound()->remove(filePath); // not kept to be tried again
+    } else {
         _labelHead->setPixmap(QPixmap::fromImage(picture));
     }
 }

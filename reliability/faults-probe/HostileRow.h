@@ -28,6 +28,7 @@ using HostileTable = QMap<QString, HostileRow>;
 void addAnswerRows(HostileTable* table);
 void addTextRows(HostileTable* table);
 void addListRows(HostileTable* table);
+void addPictureRows(HostileTable* table);
 
 // Plays the row TUVO_HOSTILE_ROW and prints
 //   hostile <tab> ROW <tab> what showed <tab> longest stall ms <tab> peak memory growth KiB <tab> detail

@@ -14,6 +14,7 @@ HostileTable hostileRows()
     addAnswerRows(&table);
     addTextRows(&table);
     addListRows(&table);
+    addPictureRows(&table);
     return table;
 }
 } // namespace

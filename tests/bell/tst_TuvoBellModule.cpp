@@ -7,10 +7,14 @@
 #include "bell/TuvoBellModule.h"
 #include "bell/TuvoBellWorkers.h"
 #include "bell/TuvoUploadBell.h"
+#include "core/AppPaths.h"
 #include "net/HttpMgr.h"
 #include "shell/MesgBoxWidhget.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMap>
 #include <QPointer>
@@ -60,6 +64,9 @@ public:
         return false;
     }
 };
+
+// Cuts an earlier run left in the cut folder.
+const int kLeftCuts = 12;
 
 // Edit-record id: seconds of the cut uploaded for the ringtone added from it.
 using SecondsByLog = QMap<int, int>;
@@ -117,6 +124,16 @@ private:
 private slots:
     void initTestCase()
     {
+        // Before the first cut: the cut folder as an earlier run left it, 96 MiB of cuts (holes:
+        // they take no disk), cut-00 the oldest.
+        for (int i = 0; i < kLeftCuts; ++i) {
+            QFile cut(QDir(bellFolderPath())
+                          .filePath(QStringLiteral("cut-%1.m4a").arg(i, 2, 10, QLatin1Char('0'))));
+            const QDateTime then = QDateTime::currentDateTime().addSecs(-86400 + i * 60);
+            QVERIFY(cut.open(QIODevice::WriteOnly) && cut.resize(8 * 1024 * 1024));
+            QVERIFY(cut.setFileTime(then, QFileDevice::FileAccessTime));
+            QVERIFY(cut.setFileTime(then, QFileDevice::FileModificationTime));
+        }
         _sounds = belltest::startService(&_service);
         QVERIFY(_sounds);
         QVERIFY(!bellBytes().isEmpty());
@@ -412,6 +429,27 @@ private slots:
         } else {
             QTRY_COMPARE(QDir(_folder->path()).entryList(QDir::Files | QDir::Hidden), QStringList{file});
         }
+    }
+
+    // A cut put in place keeps the cut folder within its 64 MiB: the oldest cuts go, the new one
+    // stays (also when an earlier test's cut already made the folder trim).
+    void cutFolderKeepsItsBound()
+    {
+        _boxes->answers = {0};
+        _module->slot_BellDownloadLogDo(507);
+        QTRY_COMPARE_WITH_TIMEOUT(_service.requestsTo(QStringLiteral("/bells/add")).size(), 1, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(TuvoBellWorkers::count(), 0, 15000);
+        const DemoBells::EditLog log = _bells->editLog(507);
+        QVERIFY(QFile::exists(TuvoBellModule::cutFilePath(log.source, log.startTime, log.times, 507)));
+        qint64 bytes = 0;
+        const QDir folder(bellFolderPath());
+        for (const QFileInfo& file : folder.entryInfoList(QDir::Files | QDir::Hidden)) {
+            bytes += file.size();
+        }
+        QVERIFY2(bytes <= 64 * 1024 * 1024, qPrintable(QString::number(bytes)));
+        QVERIFY(!folder.exists(QStringLiteral("cut-00.m4a")));
+        QVERIFY(folder.exists(QStringLiteral("cut-%1.m4a").arg(kLeftCuts - 1)));
+        QTRY_VERIFY_WITH_TIMEOUT(_service.requestsTo(QStringLiteral("/user/coins")).size() == 1, 15000);
     }
 
     // Two edit records sent back to back: each flow cuts, uploads and adds its own record, under

@@ -2,6 +2,7 @@
 
 #include "DemoHugePictures.h"
 #include "DemoPictures.h"
+#include "DemoSounds.h"
 #include "LocalService.h"
 
 #include <QHash>
@@ -92,10 +93,14 @@ QByteArray cached(const QString& key, const std::function<QByteArray()>& make)
 }
 } // namespace
 
+const char HostileAnswers::kOwnCoverPath[] = "/media/own-cover.png";
+
 QStringList HostileAnswers::kinds()
 {
     return {QStringLiteral("huge-search"),
             QStringLiteral("huge-picture"),
+            QStringLiteral("large-picture"),
+            QStringLiteral("undecodable-picture"),
             QStringLiteral("huge-list"),
             QStringLiteral("huge-list-from-N"),
             QStringLiteral("huge-likes"),
@@ -114,6 +119,19 @@ bool HostileAnswers::response(const QString& kind, const LocalService& service, 
     } else if (kind == QLatin1String("huge-picture")) {
         *out = LocalResponse::raw(
             200, cached(kind, [] { return DemoHugePictures::blackPng(kPictureSide, kPictureSide); }),
+            "image/png");
+    } else if (kind == QLatin1String("large-picture")) {
+        *out = LocalResponse::raw(200,
+                                  cached(kind,
+                                         [] {
+                                             return DemoHugePictures::zeroPng(kLargePictureSide,
+                                                                              kLargePictureSide,
+                                                                              DemoHugePictures::Png::Rgba16);
+                                         }),
+                                  "image/png");
+    } else if (kind == QLatin1String("undecodable-picture")) {
+        *out = LocalResponse::raw(
+            200, cached(kind, [] { return DemoHugePictures::brokenPng(2048, 2048, kUndecodableBytes); }),
             "image/png");
     } else if (kind == QLatin1String("huge-list")) {
         const QString base = service.baseUrl();
@@ -165,5 +183,18 @@ void HostileAnswers::scriptDemo(LocalService* service)
         if (response(script.second, *service, &answer)) {
             service->script(script.first, answer);
         }
+    }
+}
+
+void HostileAnswers::addCoverSounds(LocalService* service)
+{
+    auto* sounds = service->findChild<DemoSounds*>();
+    if (sounds == nullptr) {
+        return;
+    }
+    for (int id = kCoverSoundsFirst; id < kCoverSoundsFirst + kCoverSounds; ++id) {
+        sounds->addSound(
+            DemoSounds::Sound{id, QStringLiteral("封面 %1").arg(id), 20, QStringLiteral("/media/sound-1.mp3"),
+                              0, QStringLiteral("%1?sound=%2").arg(QLatin1String(kOwnCoverPath)).arg(id)});
     }
 }

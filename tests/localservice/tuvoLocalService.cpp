@@ -52,6 +52,7 @@ int main(int argc, char** argv)
     LocalServiceDemo::install(&service, account);
     if (parser.isSet(faultsOption)) {
         LocalFaults::installControl(&service);
+        HostileAnswers::addCoverSounds(&service);
     }
     if (parser.isSet(installerOption)) {
         QFile installer(parser.value(installerOption));

@@ -11,14 +11,15 @@
 #include "shell/NetworkImageReplyHolder.h"
 #include "shell/WidgetImage.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QWidget>
-#include <sys/resource.h>
 
 namespace {
 const QString kSection = QStringLiteral("QWidget#pic");
@@ -50,12 +51,99 @@ QString quotedUrl(const QString& path)
     return QStringLiteral("url(\"%1\")").arg(path);
 }
 
-// The most memory the process has held so far, in MiB.
-qint64 peakMiB()
+qint64 statusKiB(const char* field)
 {
-    struct rusage usage;
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith(field)) {
+                return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
+            }
+        }
+    }
+    return -1;
+}
+
+// How far this process's resident memory rose at its peak after this was made: the kernel's
+// high-water mark is reset when it is made, so each binding is measured on its own, whatever an
+// earlier one cost.
+class PeakGrowth
+{
+public:
+    PeakGrowth()
+    {
+        QFile clear(QStringLiteral("/proc/self/clear_refs"));
+        _reset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
+        clear.close();
+        _before = statusKiB("VmRSS:");
+    }
+    bool reset() const { return _reset && _before > 0; }
+    qint64 mib() const { return (statusKiB("VmHWM:") - _before) / 1024; }
+
+private:
+    bool _reset = false;
+    qint64 _before = 0;
+};
+
+// What one picture may cost, decoder and all, whatever its size: its crop is a few KiB.
+constexpr qint64 kPictureMiB = 24;
+
+// The sanitizer's allocator keeps freed memory from reuse for a while: resident memory then tells
+// how much was allocated, not how much was held at once.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryTells = false;
+#else
+constexpr bool kMemoryTells = true;
+#endif
+
+QByteArray encoded(const QImage& image, const char* format)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// Every pixel its own: red, green and blue run along x, y and the diagonal; alpha along x in an
+// ARGB32 picture.
+QImage gradient(int width, int height, QImage::Format format)
+{
+    const bool alpha = format == QImage::Format_ARGB32;
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            image.setPixel(
+                x, y, qRgba(x * 7 % 256, y * 11 % 256, (x + y) * 3 % 256, alpha ? 255 - x * 5 % 200 : 255));
+        }
+    }
+    return alpha ? image : image.convertToFormat(format);
+}
+
+// Same picture: premultiplied channels within one step of each other (scaling to 8 bits and
+// premultiplying round on their own).
+bool samePixels(const QImage& actual, const QImage& expected, QString* where)
+{
+    if (actual.size() != expected.size()) {
+        *where = QStringLiteral("size %1x%2").arg(actual.width()).arg(actual.height());
+        return false;
+    }
+    for (int y = 0; y < expected.height(); ++y) {
+        for (int x = 0; x < expected.width(); ++x) {
+            const QRgb a = qPremultiply(actual.pixel(x, y));
+            const QRgb e = qPremultiply(expected.pixel(x, y));
+            if (qAbs(qRed(a) - qRed(e)) > 1 || qAbs(qGreen(a) - qGreen(e)) > 1 ||
+                qAbs(qBlue(a) - qBlue(e)) > 1 || qAbs(qAlpha(a) - qAlpha(e)) > 1) {
+                *where = QStringLiteral("(%1, %2): %3 for %4")
+                             .arg(x)
+                             .arg(y)
+                             .arg(actual.pixel(x, y), 8, 16)
+                             .arg(expected.pixel(x, y), 8, 16);
+                return false;
+            }
+        }
+    }
+    return true;
 }
 } // namespace
 
@@ -309,9 +397,9 @@ private slots:
         QVERIFY(!QFile::exists(croppedImageFilePath(file, 40, 40)));
     }
 
-    // The size is read first: a picture above the bound is never decoded and shows the failure
-    // picture, now and whenever its cached file is bound again. One within it is decoded at the
-    // widget's size, whatever its shape.
+    // The size is read first: a picture above the bound is never decoded, shows the failure
+    // picture and is not kept, so the next binding asks for it again. One within it is decoded at
+    // the widget's size, whatever its shape, and comes from the cache the next time.
     void pictureSizeBound_data()
     {
         QTest::addColumn<QSize>("size");
@@ -321,6 +409,9 @@ private slots:
         QTest::newRow("wide, at the bound") << QSize(16384, 1024) << true;
         QTest::newRow("wide, one column more") << QSize(16385, 1024) << false;
         QTest::newRow("one pixel high") << QSize(16384, 1) << true;
+        QTest::newRow("the longest side") << QSize(65535, 256) << true;
+        QTest::newRow("a side too long") << QSize(65536, 256) << false;
+        QTest::newRow("16777216 x 1") << QSize(16777216, 1) << false;
         QTest::newRow("20000 x 20000") << QSize(20000, 20000) << false;
     }
 
@@ -329,23 +420,26 @@ private slots:
         QFETCH(QSize, size);
         QFETCH(bool, shown);
         QCOMPARE(kMaxImagePixels, qint64(4096) * 4096);
+        QCOMPARE(kMaxImageSide, 65535);
+        const QByteArray png = DemoHugePictures::blackPng(size.width(), size.height());
         const QString path = QStringLiteral("/pic/black-%1x%2.png").arg(size.width()).arg(size.height());
-        _service.serveFile(path, DemoHugePictures::blackPng(size.width(), size.height()), "image/png");
+        _service.serveFile(path, png, "image/png");
         const QString url = _service.baseUrl() + path;
         const QString cached = NetWorkDownloadReplyHolder::cacheFilePath(url, imageFolderPath());
         const QString failure = QStringLiteral(":/images/play_moren.png");
-        const qint64 peakBefore = peakMiB();
 
-        for (int round = 0; round < 2; ++round) { // the second is the next login's, from the cache
+        for (int round = 0; round < 2; ++round) { // the second is the next login's
             _service.clearRequests();
             QWidget widget;
             sized(&widget, 40, 30);
+            const PeakGrowth growth;
+            QVERIFY(growth.reset());
             NetworkImageReplyHolder* holder = NetworkImageReplyHolder::downloadImage(
                 this, url, &widget, kSection, false, failure, QString());
             QVERIFY(holder != nullptr);
             QSignalSpy finished(holder, &NetworkImageReplyHolder::signal_onFinish);
             QVERIFY(finished.wait(20000));
-            QCOMPARE(_service.requests().size(), round == 0 ? 1 : 0);
+            QCOMPARE(_service.requests().size(), round == 0 || !shown ? 1 : 0);
             const QString crop = croppedImageFilePath(cached, 40, 30);
             if (shown) {
                 QVERIFY2(widget.styleSheet().contains(quotedUrl(crop)), qPrintable(widget.styleSheet()));
@@ -355,16 +449,234 @@ private slots:
             } else {
                 QVERIFY2(widget.styleSheet().contains(quotedUrl(failure)), qPrintable(widget.styleSheet()));
                 QVERIFY(!QFile::exists(crop));
-                QVERIFY(!isDecodableImage(cached));
-                QVERIFY(readCenterCrop(cached, 40, 30).isNull());
-                QVERIFY(readScaledImage(cached, QSize(26, 26)).isNull());
+                QVERIFY(!QFile::exists(cached));
+            }
+            // Within the bound decoded at the widget's size, above it never (1.5 GiB of pixels
+            // at 20000 x 20000).
+            if (kMemoryTells) {
+                QVERIFY2(growth.mib() < kPictureMiB,
+                         qPrintable(QStringLiteral("%1 MiB more").arg(growth.mib())));
             }
         }
-        // One above the bound costs no more than its file: never its pixels (1.5 GiB at 20000 x
-        // 20000). A margin for the rest of the process.
         if (!shown) {
-            QVERIFY2(peakMiB() - peakBefore < 48,
-                     qPrintable(QStringLiteral("%1 MiB more").arg(peakMiB() - peakBefore)));
+            // Its header alone tells.
+            QTemporaryDir dir;
+            const QString file = dir.filePath(QStringLiteral("large.png"));
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly) && out.write(png) == png.size());
+            out.close();
+            QVERIFY(!isDecodableImage(file));
+            QVERIFY(readCenterCrop(file, 40, 30).isNull());
+            QVERIFY(readScaledImage(file, QSize(26, 26)).isNull());
+        }
+    }
+
+    // Every way each format stores its pixels, at the bound's size: decoded at the widget's size,
+    // the crop the right colour, at the cost of a few MiB (the whole picture would be 16 to 128).
+    void picturesDecodeAtTheirShownSize_data()
+    {
+        QTest::addColumn<QByteArray>("picture");
+        QTest::addColumn<QRgb>("centre");
+        using Png = DemoHugePictures::Png;
+        const int side = 4096;
+        QTest::newRow("PNG, RGB") << DemoHugePictures::zeroPng(side, side, Png::Rgb8) << qRgb(0, 0, 0);
+        QTest::newRow("PNG, 16-bit RGBA")
+            << DemoHugePictures::zeroPng(side, side, Png::Rgba16) << qRgba(0, 0, 0, 0);
+        QTest::newRow("PNG, palette")
+            << DemoHugePictures::zeroPng(side, side, Png::Palette8) << qRgb(255, 0, 0);
+        QTest::newRow("PNG, grey") << DemoHugePictures::zeroPng(side, side, Png::Grey8) << qRgb(0, 0, 0);
+        QTest::newRow("PNG, interlaced")
+            << DemoHugePictures::zeroPng(side, side, Png::Rgb8, true) << qRgb(0, 0, 0);
+        QTest::newRow("PNG, wide 16-bit RGBA")
+            << DemoHugePictures::zeroPng(16384, 1024, Png::Rgba16) << qRgba(0, 0, 0, 0);
+        QTest::newRow("GIF") << DemoHugePictures::zeroGif(side, side) << qRgb(0, 255, 0);
+        QTest::newRow("BMP") << DemoHugePictures::zeroBmp(side, side) << qRgb(0, 0, 255);
+        QImage photo(side, side, QImage::Format_RGB32);
+        photo.fill(qRgb(200, 60, 20));
+        QTest::newRow("JPEG") << encoded(photo, "JPG") << qRgb(200, 60, 20);
+    }
+
+    void picturesDecodeAtTheirShownSize()
+    {
+        QFETCH(QByteArray, picture);
+        QFETCH(QRgb, centre);
+        // Named for none of the formats: what it holds decides.
+        const QString path =
+            QStringLiteral("/pic/shown-%1.bin").arg(QString::fromLatin1(QTest::currentDataTag()));
+        _service.serveFile(path, picture, "application/octet-stream");
+        const QString url = _service.baseUrl() + QString::fromLatin1(QUrl::toPercentEncoding(path, "/"));
+        QWidget widget;
+        sized(&widget, 40, 30);
+        const PeakGrowth growth;
+        QVERIFY(growth.reset());
+        bool ok = false;
+        bindAndWait(this, url, &widget, &ok);
+        QVERIFY(ok);
+        const QString crop =
+            croppedImageFilePath(NetWorkDownloadReplyHolder::cacheFilePath(url, imageFolderPath()), 40, 30);
+        QVERIFY2(widget.styleSheet().contains(quotedUrl(crop)), qPrintable(widget.styleSheet()));
+        const QImage image(crop);
+        QCOMPARE(image.size(), QSize(40, 30));
+        const QRgb pixel = image.pixel(20, 15);
+        QVERIFY2(qAbs(qRed(pixel) - qRed(centre)) <= 2 && qAbs(qGreen(pixel) - qGreen(centre)) <= 2 &&
+                     qAbs(qBlue(pixel) - qBlue(centre)) <= 2 && qAlpha(pixel) == qAlpha(centre),
+                 qPrintable(QString::number(pixel, 16)));
+        if (kMemoryTells) {
+            QVERIFY2(growth.mib() < kPictureMiB, qPrintable(QStringLiteral("%1 MiB more").arg(growth.mib())));
+        }
+    }
+
+    // At its own size a picture comes back pixel for pixel, in every layout the formats have:
+    // PNG's colour types and depths, interlaced or not; GIF's tables, interlacing, transparency and
+    // a frame smaller than its screen; BMP's depths.
+    void picturesDecodeExactly_data()
+    {
+        QTest::addColumn<QByteArray>("picture");
+        QTest::addColumn<QImage>("expected");
+        const QImage rgb = gradient(37, 23, QImage::Format_RGB32);
+        QTest::newRow("PNG, RGB") << encoded(rgb, "PNG") << rgb;
+        const QImage argb = gradient(37, 23, QImage::Format_ARGB32);
+        QTest::newRow("PNG, RGBA") << encoded(argb, "PNG") << argb;
+        QTest::newRow("PNG, 16-bit RGBA")
+            << encoded(argb.convertToFormat(QImage::Format_RGBA64), "PNG") << argb;
+        const QImage grey = gradient(37, 23, QImage::Format_Grayscale8);
+        QTest::newRow("PNG, grey") << encoded(grey, "PNG") << grey;
+        const QImage indexed = gradient(37, 23, QImage::Format_Indexed8);
+        QTest::newRow("PNG, palette") << encoded(indexed, "PNG") << indexed;
+        const QImage mono = gradient(37, 23, QImage::Format_Mono);
+        QTest::newRow("PNG, 1 bit") << encoded(mono, "PNG") << mono;
+        QTest::newRow("PNG, interlaced") << DemoHugePictures::rgbPng(rgb, true) << rgb;
+        QTest::newRow("PNG, interlaced, 3 x 2")
+            << DemoHugePictures::rgbPng(rgb.copy(0, 0, 3, 2), true) << rgb.copy(0, 0, 3, 2);
+        QTest::newRow("PNG, written here") << DemoHugePictures::rgbPng(rgb, false) << rgb;
+
+        QTest::newRow("GIF") << DemoHugePictures::gif(indexed, {}) << indexed;
+        DemoHugePictures::GifLayout interlaced;
+        interlaced.interlaced = true;
+        interlaced.localTable = true;
+        QTest::newRow("GIF, interlaced, local table")
+            << DemoHugePictures::gif(indexed, interlaced) << indexed;
+        // Index 5 transparent; the frame at (4, 3) of a screen 8 and 5 larger; around it nothing.
+        DemoHugePictures::GifLayout framed;
+        framed.screen = indexed.size() + QSize(8, 5);
+        framed.offset = QPoint(4, 3);
+        framed.transparent = 5;
+        QImage onScreen(framed.screen, QImage::Format_ARGB32);
+        onScreen.fill(Qt::transparent);
+        for (int y = 0; y < indexed.height(); ++y) {
+            for (int x = 0; x < indexed.width(); ++x) {
+                onScreen.setPixel(x + 4, y + 3, indexed.pixelIndex(x, y) == 5 ? 0u : indexed.pixel(x, y));
+            }
+        }
+        QTest::newRow("GIF, framed, transparent") << DemoHugePictures::gif(indexed, framed) << onScreen;
+        // Long enough to fill the code table a few times.
+        const QImage noisy = gradient(301, 257, QImage::Format_Indexed8);
+        QTest::newRow("GIF, table restarts") << DemoHugePictures::gif(noisy, {}) << noisy;
+
+        QTest::newRow("BMP, 24 bits") << encoded(rgb, "BMP") << rgb;
+        QTest::newRow("BMP, 8 bits") << encoded(indexed, "BMP") << indexed;
+        QTest::newRow("BMP, 1 bit") << encoded(mono, "BMP") << mono;
+    }
+
+    void picturesDecodeExactly()
+    {
+        QFETCH(QByteArray, picture);
+        QFETCH(QImage, expected);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("picture"));
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(picture) == picture.size());
+        out.close();
+        QVERIFY(isDecodableImage(file));
+        QString where;
+        QVERIFY2(samePixels(readScaledImage(file, expected.size()),
+                            expected.convertToFormat(QImage::Format_ARGB32), &where),
+                 qPrintable(where));
+        // A crop of the same shape is the same picture.
+        QVERIFY2(samePixels(readCenterCrop(file, expected.width(), expected.height()),
+                            expected.convertToFormat(QImage::Format_ARGB32), &where),
+                 qPrintable(where));
+    }
+
+    // Cut down, each pixel of the crop is the mean of the pixels it stands for.
+    void picturesScaleByTheMean()
+    {
+        QImage checks(64, 64, QImage::Format_RGB32);
+        for (int y = 0; y < 64; ++y) {
+            for (int x = 0; x < 64; ++x) {
+                checks.setPixel(x, y, (x + y) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+            }
+        }
+        QTemporaryDir dir;
+        for (const char* format : {"PNG", "GIF"}) {
+            const QString file = dir.filePath(QLatin1String(format));
+            QFile out(file);
+            const QByteArray bytes =
+                qstrcmp(format, "PNG") == 0
+                    ? encoded(checks, "PNG")
+                    : DemoHugePictures::gif(checks.convertToFormat(QImage::Format_Indexed8), {});
+            QVERIFY(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
+            out.close();
+            const QImage crop = readCenterCrop(file, 8, 4);
+            QCOMPARE(crop.size(), QSize(8, 4));
+            for (int y = 0; y < 4; ++y) {
+                for (int x = 0; x < 8; ++x) {
+                    QVERIFY2(qAbs(qGray(crop.pixel(x, y)) - 128) <= 1, format);
+                }
+            }
+        }
+    }
+
+    // Only what the service sends is read, told by the content, never by the name: the other
+    // readers Qt has (XPM, PPM, XBM, ICO) never see a downloaded file. What is not read shows the
+    // failure picture and is not kept, as is a picture that breaks off or is no picture at all.
+    void onlyTheServicesFormatsAreRead_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("shown");
+        const QImage picture = gradient(30, 30, QImage::Format_RGB32);
+        QTest::newRow("XPM") << encoded(picture, "XPM") << "a.xpm" << false;
+        QTest::newRow("PPM") << encoded(picture, "PPM") << "a.ppm" << false;
+        QTest::newRow("XBM") << encoded(picture.convertToFormat(QImage::Format_Mono), "XBM") << "a.xbm"
+                             << false;
+        QTest::newRow("ICO") << encoded(picture, "ICO") << "a.ico" << false;
+        QTest::newRow("noise") << DemoHugePictures::brokenPng(30, 30, 2000).mid(40) << "a.png" << false;
+        QTest::newRow("PNG header, then noise")
+            << DemoHugePictures::brokenPng(30, 30, 2000) << "b.png" << false;
+        const QByteArray png = encoded(picture, "PNG");
+        QTest::newRow("PNG cut short") << png.left(png.size() / 2) << "c.png" << false;
+        QTest::newRow("PNG named .ico") << encoded(picture, "PNG") << "b.ico" << true;
+        QTest::newRow("GIF named .png")
+            << DemoHugePictures::gif(picture.convertToFormat(QImage::Format_Indexed8), {}) << "d.png" << true;
+    }
+
+    void onlyTheServicesFormatsAreRead()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, name);
+        QFETCH(bool, shown);
+        QVERIFY(!content.isEmpty());
+        const QString path = QStringLiteral("/pic/formats/") + name;
+        _service.serveFile(path, content, "image/png");
+        const QString url = _service.baseUrl() + path;
+        const QString cached = NetWorkDownloadReplyHolder::cacheFilePath(url, imageFolderPath());
+        const QString failure = QStringLiteral(":/images/play_moren.png");
+        QWidget widget;
+        sized(&widget, 30, 30);
+        NetworkImageReplyHolder* holder =
+            NetworkImageReplyHolder::downloadImage(this, url, &widget, kSection, false, failure, QString());
+        QVERIFY(holder != nullptr);
+        QSignalSpy finished(holder, &NetworkImageReplyHolder::signal_onFinish);
+        QVERIFY(finished.wait(10000));
+        if (shown) {
+            QVERIFY2(widget.styleSheet().contains(quotedUrl(croppedImageFilePath(cached, 30, 30))),
+                     qPrintable(widget.styleSheet()));
+            QVERIFY(QFile::exists(cached));
+        } else {
+            QVERIFY2(widget.styleSheet().contains(quotedUrl(failure)), qPrintable(widget.styleSheet()));
+            QVERIFY(!QFile::exists(cached));
+            QVERIFY(!QFile::exists(croppedImageFilePath(cached, 30, 30)));
         }
     }
 
