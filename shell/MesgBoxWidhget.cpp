@@ -2,6 +2,7 @@
 
 #include "platform/windowsystem/WindowSystem.h"
 #include "shell/ClickedLabel.h"
+#include "shell/ModalWaits.h"
 #include "shell/ShownText.h"
 
 #include <QEventLoop>
@@ -137,6 +138,7 @@ int MesgBoxWidhget::exec()
     connect(this, &BaseMainWidget::signal_close, &loop, &QEventLoop::quit);
     connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
     QPointer<MesgBoxWidhget> self(this);
+    const ModalWaits::Scope waiting;
     loop.exec(QEventLoop::DialogExec);
     return self ? self->_answer : 0;
 }
