@@ -13,6 +13,8 @@
 // clicks the title bar's close button and answers each close prompt with the next answer of
 // TUVO_PROBE_CLOSE_ANSWERS ("cancel", "hide" or "exit", "+remember" ticks the box), then reports
 // "prompts N main visible|minimised|hidden"; "tray-quit" takes the tray menu's quit entry.
+// "ringtone-flood": the page sends a too long "bell.make.save" sixty times a second; it reports
+// "box shown" and "flood 120 sent", and at the end of the event loop the most boxes shown at once.
 #include "LocalServiceDemo.h"
 #include "app/TuvoMain.h"
 #include "core/AppConfig.h"
@@ -34,6 +36,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -261,6 +264,39 @@ void pressClose(WidgetManager* hub, CloseAnswers* answers)
     });
 }
 
+// As the bridge hands them over: through the message worker, each to its own box.
+void floodRingtoneSaves(WidgetManager* hub)
+{
+    static int mostBoxes = 0;
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
+        std::printf("boxes at most %d\n", mostBoxes);
+        std::fflush(stdout);
+    });
+    auto* tick = new QTimer(hub);
+    QObject::connect(tick, &QTimer::timeout, hub, [hub] {
+        static int sent = 0;
+        hub->postWebMessage(
+            QStringLiteral("bell.make.save"),
+            QJsonObject{{QStringLiteral("id"), 1},
+                        {QStringLiteral("stime"), 0},
+                        {QStringLiteral("etime"), 45},
+                        {QStringLiteral("source"), QStringLiteral("http://127.0.0.1/a.mp3")}});
+        hub->wakeWebMessageWorker();
+        if (++sent == 120) {
+            say("flood 120 sent");
+        }
+        int boxes = 0;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            boxes += qobject_cast<MesgBoxWidhget*>(window) && window->isVisible() ? 1 : 0;
+        }
+        if (boxes > 0 && mostBoxes == 0) {
+            say("box shown");
+        }
+        mostBoxes = std::max(mostBoxes, boxes);
+    });
+    tick->start(16);
+}
+
 void command(WidgetManager* hub, const QByteArray& line)
 {
     static CloseAnswers* const closeAnswers = new CloseAnswers(hub);
@@ -286,6 +322,8 @@ void command(WidgetManager* hub, const QByteArray& line)
         pressClose(hub, closeAnswers);
     } else if (line == "tray-quit") {
         hub->trayMenu()->quitAction()->trigger();
+    } else if (line == "ringtone-flood") {
+        floodRingtoneSaves(hub);
     }
 }
 } // namespace

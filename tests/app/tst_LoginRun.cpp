@@ -180,6 +180,24 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(allGone(helpers), 20000);
     }
 
+    // The page goes on sending while a box waits for its answer: one box shows, and SIGTERM still
+    // ends the client in order.
+    void signalWhileABoxWaitsUnderAMessageFlood()
+    {
+        Probe probe(_service.baseUrl(), true);
+        QVERIFY2(probe.says("main shown"), probe.err.right(4000).constData());
+        probe.tell("ringtone-flood");
+        QVERIFY(probe.says("box shown"));
+        QVERIFY(probe.says("flood 120 sent"));
+        ::kill(static_cast<pid_t>(probe.pid()), SIGTERM);
+        QVERIFY(probe.ends());
+        QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(probe.exitCode(), 0);
+        QVERIFY2(probe.out.endsWith("boxes at most 1\ntuvoMain returned 0\n"), probe.out.constData());
+        const int destroyed = probe.err.indexOf("~WidgetManager...");
+        QVERIFY(destroyed > 0 && destroyed < probe.err.indexOf("QApplication exit..."));
+    }
+
 private:
     LocalService _service;
 };
