@@ -571,6 +571,12 @@ private slots:
                 QStringLiteral("/bells/add-edit-log"),
                 LocalResponse::raw(500, "{\"state\":0,\"message\":\"保存失败\"}", "application/json"));
         }
+        if (answer == 3) {
+            // The record's flow ends at its information: what follows is fromEditRecord's, and
+            // would still be under way when the next row begins.
+            _service.script(QStringLiteral("/bells/edit-log-info"),
+                            LocalResponse::json(0, QStringLiteral("无")));
+        }
         _boxes->answers = {answer};
         tuvoBellEditInfo record;
         record.sound_id = 1;
