@@ -9,6 +9,8 @@
 // other wait is under way: a page may send the same message sixty times a second, and each box's
 // own loop delivers the next message, so boxes would pile up, each a loop deeper, until the stack
 // runs out. A box that is not opened answers as a cancelled one; the first of each burst is logged.
+// Once the event loop has ended (the ordered shutdown) none opens at all: its loop would end at
+// once, and a stopped cut or upload would otherwise still report its failure in a box.
 class ModalWaits
 {
 public:
@@ -35,6 +37,8 @@ public:
 
     // Waits under way now.
     static int count();
+    // True once the application's event loop has ended.
+    static bool hasEnded();
 
 private:
     static bool mayOpenOnWebRoad(const char* what);

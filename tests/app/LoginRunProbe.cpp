@@ -14,9 +14,13 @@
 // TUVO_PROBE_CLOSE_ANSWERS ("cancel", "hide" or "exit", "+remember" ticks the box), then reports
 // "prompts N main visible|minimised|hidden"; "tray-quit" takes the tray menu's quit entry.
 // "ringtone-flood": the page sends a too long "bell.make.save" sixty times a second; it reports
-// "box shown" and "flood 120 sent", and at the end of the event loop the most boxes shown at once.
+// "box shown" and "flood 120 sent", at the end of the event loop the most boxes shown at once, and
+// at the end how many boxes showed after it. "ringtone-cuts" makes ringtones of ten edit records
+// at once and reports "cuts under way" while they wait; at the end, too, the boxes after the loop.
+#include "DemoBells.h"
 #include "LocalServiceDemo.h"
 #include "app/TuvoMain.h"
+#include "bell/TuvoFfmpeg.h"
 #include "core/AppConfig.h"
 #include "core/AppPaths.h"
 #include "net/NetWorkDownloadReplyHolder.h"
@@ -29,6 +33,7 @@
 #include "ui/TuvoUpdateAppMgr.h"
 #include "ui/TuvoWidgetTitle.h"
 #include "ui/WidgetManager.h"
+#include "web/TuvoParseWebMedia.h"
 #include "web/TuvoWebView.h"
 
 #include <QAction>
@@ -264,6 +269,29 @@ void pressClose(WidgetManager* hub, CloseAnswers* answers)
     });
 }
 
+// Message boxes shown once the event loop has ended, counted from the flood on.
+class BoxesAfterTheLoop : public QObject
+{
+public:
+    BoxesAfterTheLoop()
+    {
+        qApp->installEventFilter(this);
+        connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { _ended = true; });
+    }
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        shown += _ended && event->type() == QEvent::Show && qobject_cast<MesgBoxWidhget*>(watched) ? 1 : 0;
+        return false;
+    }
+
+private:
+    bool _ended = false;
+};
+BoxesAfterTheLoop* boxesAfterTheLoop = nullptr;
+
 // As the bridge hands them over: through the message worker, each to its own box.
 void floodRingtoneSaves(WidgetManager* hub)
 {
@@ -272,6 +300,9 @@ void floodRingtoneSaves(WidgetManager* hub)
         std::printf("boxes at most %d\n", mostBoxes);
         std::fflush(stdout);
     });
+    if (!boxesAfterTheLoop) {
+        boxesAfterTheLoop = new BoxesAfterTheLoop;
+    }
     auto* tick = new QTimer(hub);
     QObject::connect(tick, &QTimer::timeout, hub, [hub] {
         static int sent = 0;
@@ -295,6 +326,25 @@ void floodRingtoneSaves(WidgetManager* hub)
         mostBoxes = std::max(mostBoxes, boxes);
     });
     tick->start(16);
+}
+
+// Ten edit records to make ringtones from, as the page would ask for them; reports "cuts under
+// way" once they all wait for their source or their turn.
+void startRingtoneCuts(WidgetManager* hub)
+{
+    if (!boxesAfterTheLoop) {
+        boxesAfterTheLoop = new BoxesAfterTheLoop;
+    }
+    for (int i = 0; i < 10; ++i) {
+        emit hub->webMessageParser()->signal_BellDownloadLogDo(DemoBells::kBatchFirst + i);
+    }
+    when(
+        hub,
+        [] {
+            return TuvoFfmpeg::runningCount() == TuvoFfmpeg::kMaxRunningCuts &&
+                   TuvoFfmpeg::waitingCount() == 10 - TuvoFfmpeg::kMaxRunningCuts;
+        },
+        [] { say("cuts under way"); });
 }
 
 void command(WidgetManager* hub, const QByteArray& line)
@@ -324,6 +374,8 @@ void command(WidgetManager* hub, const QByteArray& line)
         hub->trayMenu()->quitAction()->trigger();
     } else if (line == "ringtone-flood") {
         floodRingtoneSaves(hub);
+    } else if (line == "ringtone-cuts") {
+        startRingtoneCuts(hub);
     }
 }
 } // namespace
@@ -377,6 +429,9 @@ int main(int argc, char** argv)
             }
         });
     });
+    if (boxesAfterTheLoop) {
+        std::printf("%d boxes after the event loop\n", boxesAfterTheLoop->shown);
+    }
     std::printf("tuvoMain returned %d\n", code);
     return code;
 }
