@@ -12,6 +12,7 @@ HostileTable hostileRows()
 {
     HostileTable table;
     addAnswerRows(&table);
+    addBellRows(&table);
     return table;
 }
 } // namespace

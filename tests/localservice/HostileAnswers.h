@@ -8,8 +8,9 @@ class LocalService;
 struct LocalResponse;
 
 // Answers of a hostile or broken service that are well formed but of any size: a search with tens
-// of thousands of hits, a picture of 20000 x 20000 pixels, a play list of 20,000 sounds, and
-// downloads of 3,000 MiB with and without a declared length. Scripted on a path like the faults.
+// of thousands of hits, a picture of 20000 x 20000 pixels, a play list of 20,000 sounds, downloads
+// of 3,000 MiB with and without a declared length, a storage answer without an end, and a video
+// where a sound is expected. Scripted on a path like the faults.
 class HostileAnswers
 {
 public:
@@ -24,4 +25,5 @@ public:
     static constexpr int kListSounds = 20000;
     static constexpr int kPictureSide = 20000;
     static constexpr qint64 kDownloadBytes = 3000LL * 1024 * 1024;
+    static constexpr int kVideoSeconds = 30;
 };
