@@ -195,13 +195,29 @@ void followUpdate(WidgetManager* hub)
             std::fflush(stdout);
         }
     });
-    when(
-        hub, [hub] { return hub->updateWindow() && hub->updateWindow()->isVisible(); },
-        [hub] {
-            say("update window shown");
-            QObject::connect(hub->updateWindow(), &TuvoUpdateAppMgr::signal_UpdateAppSuccess,
-                             [] { sinceSuccess.start(); });
-        });
+    // On its show event: with an installer checked before, the window can come and go between two
+    // looks at it.
+    class UpdateWindowShown : public QObject
+    {
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            auto* window = qobject_cast<TuvoUpdateAppMgr*>(watched);
+            if (window && event->type() == QEvent::Show && !_seen.contains(window)) {
+                _seen.append(window);
+                say("update window shown");
+                QObject::connect(window, &TuvoUpdateAppMgr::signal_UpdateAppSuccess,
+                                 [] { sinceSuccess.start(); });
+            }
+            return false;
+        }
+
+    private:
+        QList<QPointer<TuvoUpdateAppMgr>> _seen;
+    };
+    auto* shown = new UpdateWindowShown;
+    shown->setParent(hub);
+    qApp->installEventFilter(shown);
 }
 
 // An installer that an earlier run left where the download of that address goes.
