@@ -14,6 +14,7 @@
 #include "net/NetWorkDownloadReplyHolder.h"
 #include "net/TuvoWebHttpApi.h"
 #include "shell/MesgBoxWidhget.h"
+#include "shell/ModalWaits.h"
 #include "shell/promptMessageWidget.h"
 
 #include <QDateTime>
@@ -80,10 +81,14 @@ QString TuvoBellModule::cutFilePath(const QString& source, const QString& start,
                         QLatin1Char('\n') + QString::number(recordId));
 }
 
+// Every box and dialog of the module is on a road that a web message started: none opens while
+// another waits (ModalWaits), and one that does not open answers as if closed.
 void TuvoBellModule::showMessage(const QString& text)
 {
-    MesgBoxWidhget::showMessage(this, QStringLiteral("提示"), text, QStringLiteral("我知道了"), QString(),
-                                false);
+    ModalWaits::onWebRoad("ringtone message", [this, &text] {
+        return MesgBoxWidhget::showMessage(this, QStringLiteral("提示"), text, QStringLiteral("我知道了"),
+                                           QString(), false);
+    });
 }
 
 void TuvoBellModule::showDownloadFailed()
@@ -241,10 +246,12 @@ void TuvoBellModule::slot_onGetUserCoinsSuccess(QString response)
     const bool canBuy = _canBuy;
     const QString hint = _logMode ? QStringLiteral("(创作的铃声需要购买才能导入手机)") : QString();
     _buying.insert(bellId);
-    const int answer = MesgBoxWidhget::showBuyBell(
-        this, QStringLiteral("下载铃声"), QStringLiteral("%1金币").arg(_price), QStringLiteral("(约￥0.9)"),
-        QStringLiteral("%1金币").arg(balance), hint,
-        canBuy ? QStringLiteral("确认购买") : QStringLiteral("立即充值"), QString(), false);
+    const int answer = ModalWaits::onWebRoad("ringtone purchase box", [&] {
+        return MesgBoxWidhget::showBuyBell(
+            this, QStringLiteral("下载铃声"), QStringLiteral("%1金币").arg(_price),
+            QStringLiteral("(约￥0.9)"), QStringLiteral("%1金币").arg(balance), hint,
+            canBuy ? QStringLiteral("确认购买") : QStringLiteral("立即充值"), QString(), false);
+    });
     if (answer != 0 && canBuy) {
         requestPayBuy(bellId); // the purchase reply ends the guard
         return;
@@ -296,7 +303,8 @@ void TuvoBellModule::slot_onBellDownloadError(QString response)
 
 void TuvoBellModule::chooseDownloadPath(const QString& url, const QString& name)
 {
-    const QString folder = _folderChooser(this);
+    const QString folder =
+        ModalWaits::onWebRoad("ringtone folder dialog", [this] { return _folderChooser(this); });
     if (folder.isEmpty()) {
         return;
     }
@@ -444,7 +452,9 @@ void TuvoBellModule::slot_onPostBeelEditSaveSuccess(QString response)
 {
     BellLogIdResponse reply;
     parseJsonEntity(response, &reply);
-    const int answer = MesgBoxWidhget::showBellSaved(this, QString(), QString(), QString(), false);
+    const int answer = ModalWaits::onWebRoad("ringtone saved box", [this] {
+        return MesgBoxWidhget::showBellSaved(this, QString(), QString(), QString(), false);
+    });
     if (answer == 3) {
         _logMode = true;
         requestBellEditLogInfo(reply.result.log_id);

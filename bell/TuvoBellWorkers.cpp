@@ -1,5 +1,7 @@
 #include "bell/TuvoBellWorkers.h"
 
+#include "bell/TuvoFfmpeg.h"
+
 QList<QPointer<QThread>>& TuvoBellWorkers::workers()
 {
     static QList<QPointer<QThread>> list;
@@ -27,7 +29,9 @@ void TuvoBellWorkers::stopAll()
 {
     const QList<QPointer<QThread>> running = workers();
     for (const QPointer<QThread>& worker : running) {
-        if (worker) {
+        if (auto* cut = qobject_cast<TuvoFfmpeg*>(worker.data())) {
+            cut->stop(); // also a cut that still waits or fetches its source
+        } else if (worker) {
             worker->requestInterruption();
         }
     }

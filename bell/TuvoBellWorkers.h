@@ -12,7 +12,8 @@ public:
     static void add(QThread* worker);
     static void remove(QThread* worker);
     static int count();
-    // Asks every worker to stop (each polls isInterruptionRequested) and waits for it.
+    // Asks every worker to stop (each polls isInterruptionRequested; a cut not yet running ends at
+    // once) and waits for it.
     static void stopAll();
 
 private:

@@ -2,12 +2,16 @@
 
 #include "bell/TuvoBellWorkers.h"
 #include "core/LogText.h"
+#include "net/DownloadLimits.h"
+#include "net/HttpMgr.h"
+#include "net/NetWorkDownloadReplyHolder.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QUrl>
 #include <cstdio>
 
@@ -42,6 +46,34 @@ bool isHttpAddress(const QString& address)
     return url.isValid() && !url.host().isEmpty() &&
            (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
+
+// Where the source is fetched to, beside the output: one name per output, so that the next cut
+// clears what a killed one left. Its address's suffix, when plain, helps ffmpeg's probe.
+QString copyPath(const QString& output, const QString& input)
+{
+    static const QRegularExpression plainSuffix(QStringLiteral("^[A-Za-z0-9]{1,8}$"));
+    const QFileInfo info(output);
+    const QString copy = info.dir().filePath(info.completeBaseName() + QStringLiteral(".source"));
+    const QString suffix = QFileInfo(QUrl(input).path()).suffix();
+    return plainSuffix.match(suffix).hasMatch() ? copy + QLatin1Char('.') + suffix : copy;
+}
+
+// The demuxers of plain sound and video files. A playlist or list (hls, dash, concat) would have
+// ffmpeg open the further local files it names, so those are not among them.
+const char kSourceFormats[] = "mp3,mov,aac,wav,flac,ogg,asf,matroska,flv,mpegts,avi,amr,ape,aiff";
+
+// Cuts waiting for their turn, in order, and the places taken.
+struct CutQueue
+{
+    QList<QPointer<TuvoFfmpeg>> waiting;
+    int running = 0;
+};
+
+CutQueue& cutQueue()
+{
+    static CutQueue queue;
+    return queue;
+}
 } // namespace
 
 TuvoFfmpeg::TuvoFfmpeg(QObject* parent)
@@ -49,6 +81,10 @@ TuvoFfmpeg::TuvoFfmpeg(QObject* parent)
       _timeoutMs(timeoutForTesting() > 0 ? timeoutForTesting() : kDefaultTimeoutMs)
 {
     TuvoBellWorkers::add(this);
+    _fetchDeadline.setSingleShot(true);
+    connect(&_fetchDeadline, &QTimer::timeout, this,
+            [this] { failBeforeRun("timed out fetching its source"); });
+    connect(this, &QThread::finished, this, &TuvoFfmpeg::leave);
 }
 
 TuvoFfmpeg::~TuvoFfmpeg()
@@ -56,6 +92,11 @@ TuvoFfmpeg::~TuvoFfmpeg()
     TuvoBellWorkers::remove(this);
     requestInterruption();
     wait();
+    cutQueue().waiting.removeAll(this);
+    if (_state == State::Fetching) {
+        QFile::remove(_copy);
+    }
+    leave();
 }
 
 void TuvoFfmpeg::setProgramPath(const QString& path)
@@ -79,15 +120,120 @@ TuvoFfmpeg* TuvoFfmpeg::startCut(QObject* parent, QString input, QString start, 
     const QString logText =
         QStringLiteral(" -ss %1 -t %2 -i %3 %4")
             .arg(LogText::bounded(start, 32), LogText::bounded(seconds, 32), LogText::address(input), output);
-    const QStringList arguments{QStringLiteral("-ss"), start, QStringLiteral("-t"), seconds,
-                                QStringLiteral("-i"),  input};
+    const QStringList arguments{QStringLiteral("-ss"),
+                                start,
+                                QStringLiteral("-t"),
+                                seconds,
+                                QStringLiteral("-format_whitelist"),
+                                QString::fromLatin1(kSourceFormats)};
     auto* worker = new TuvoFfmpeg(parent);
     worker->setParams(logText, input, output, arguments);
     connect(worker, SIGNAL(signal_bellCutFinish(QString)), parent, SLOT(slot_bellCutFinish(QString)));
     connect(worker, SIGNAL(signal_bellCutFailed()), parent, SLOT(slot_bellCutFailed()));
     connect(worker, SIGNAL(finished()), worker, SLOT(deleteLater()));
-    worker->start(QThread::InheritPriority);
+    cutQueue().waiting.append(worker);
+    startWaiting();
     return worker;
+}
+
+int TuvoFfmpeg::runningCount()
+{
+    return cutQueue().running;
+}
+
+int TuvoFfmpeg::waitingCount()
+{
+    cutQueue().waiting.removeAll(nullptr);
+    return cutQueue().waiting.size();
+}
+
+void TuvoFfmpeg::startWaiting()
+{
+    CutQueue& queue = cutQueue();
+    while (queue.running < kMaxRunningCuts && !queue.waiting.isEmpty()) {
+        const QPointer<TuvoFfmpeg> next = queue.waiting.takeFirst();
+        if (!next) {
+            continue;
+        }
+        ++queue.running;
+        next->_holdsPlace = true;
+        // Posted: the caller of startCut has the worker in hand before it hears from it.
+        QTimer::singleShot(0, next, [next] { next->begin(); });
+    }
+}
+
+void TuvoFfmpeg::begin()
+{
+    if (_state != State::Waiting) {
+        return;
+    }
+    if (!isHttpAddress(_input)) {
+        failBeforeRun("the input is not an http(s) address");
+        return;
+    }
+    _state = State::Fetching;
+    _copy = copyPath(_output, _input);
+    QFile::remove(_copy);
+    // The client's own download: http(s) only, also after redirects, at most the ringtone bound,
+    // a stall fails it; ffmpeg then reads nothing but this copy.
+    _fetch = downloadInstaller(this, _input, _copy, DownloadLimits::kRingtoneBytes);
+    connect(_fetch, &NetWorkDownloadReplyHolder::signal_onSuccess, this, &TuvoFfmpeg::fetched);
+    connect(_fetch, &NetWorkDownloadReplyHolder::signal_onFailure, this, [this](int errorCode) {
+        qWarning("tuvoffmpeg the source was not fetched: %d", errorCode);
+        failBeforeRun("has no source");
+    });
+    _fetchDeadline.start(_timeoutMs);
+}
+
+void TuvoFfmpeg::fetched()
+{
+    if (_state != State::Fetching) {
+        return;
+    }
+    _fetchDeadline.stop();
+    _state = State::Cutting;
+    start(QThread::InheritPriority);
+}
+
+void TuvoFfmpeg::failBeforeRun(const char* why)
+{
+    if (_state != State::Waiting && _state != State::Fetching) {
+        return;
+    }
+    qWarning("tuvoffmpeg %s", why);
+    cutQueue().waiting.removeAll(this);
+    _fetchDeadline.stop();
+    if (_fetch) {
+        _fetch->disconnect(this);
+        _fetch->abort();
+    }
+    if (!_copy.isEmpty()) {
+        QFile::remove(_copy);
+    }
+    QFile::remove(partialPath(_output));
+    QFile::remove(_output);
+    leave();
+    emit signal_bellCutFailed();
+    deleteLater();
+}
+
+void TuvoFfmpeg::stop()
+{
+    if (_state == State::Waiting || _state == State::Fetching) {
+        failBeforeRun("stopped");
+    } else {
+        requestInterruption();
+    }
+}
+
+void TuvoFfmpeg::leave()
+{
+    _state = State::Ended;
+    if (_holdsPlace) {
+        _holdsPlace = false;
+        --cutQueue().running;
+        startWaiting();
+    }
 }
 
 void TuvoFfmpeg::setParams(QString logText, QString input, QString output, QStringList arguments)
@@ -149,21 +295,21 @@ void TuvoFfmpeg::run()
     const QString partial = partialPath(_output);
     QFile::remove(partial);
     qDebug("tuvoffmpeg RunFfmpegString:%s", qUtf8Printable(_commandLine));
-    int code = 1;
-    if (!isHttpAddress(_input)) {
-        qWarning("tuvoffmpeg the input is not an http(s) address");
-    } else {
-        code = runProgram(_programPath, QStringList(_arguments) << partial, nullptr);
-        qDebug("tuvoffmpeg _code:%d", code);
-        if (code == 0 && !hasAudio(partial)) {
-            qWarning("tuvoffmpeg the output holds no audio");
-            code = 1;
-        }
-        if (code == 0 && std::rename(QFile::encodeName(partial).constData(),
-                                     QFile::encodeName(_output).constData()) != 0) {
-            qWarning("tuvoffmpeg the output cannot be put in place");
-            code = 1;
-        }
+    // Audio only: a ringtone never carries the video stream of a video source.
+    int code = runProgram(_programPath,
+                          QStringList(_arguments)
+                              << QStringLiteral("-i") << _copy << QStringLiteral("-vn") << partial,
+                          nullptr);
+    qDebug("tuvoffmpeg _code:%d", code);
+    QFile::remove(_copy);
+    if (code == 0 && !hasAudio(partial)) {
+        qWarning("tuvoffmpeg the output holds no audio");
+        code = 1;
+    }
+    if (code == 0 &&
+        std::rename(QFile::encodeName(partial).constData(), QFile::encodeName(_output).constData()) != 0) {
+        qWarning("tuvoffmpeg the output cannot be put in place");
+        code = 1;
     }
     if (code != 0) {
         QFile::remove(partial);

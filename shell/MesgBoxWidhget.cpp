@@ -2,6 +2,8 @@
 
 #include "platform/windowsystem/WindowSystem.h"
 #include "shell/ClickedLabel.h"
+#include "shell/ModalWaits.h"
+#include "shell/ShownText.h"
 
 #include <QEventLoop>
 #include <QLabel>
@@ -89,14 +91,15 @@ void MesgBoxWidhget::initWidget()
     connect(_cancelButton, SIGNAL(released()), this, SLOT(cancle_clicked()));
 }
 
+// Titles, messages and page texts may come from the service: bounded before they are laid out.
 void MesgBoxWidhget::setTitle(QString title)
 {
-    _titleLabel->setText(title);
+    _titleLabel->setText(ShownText::bounded(title));
 }
 
 void MesgBoxWidhget::setMessage(QString message)
 {
-    _messageLabel->setText(message);
+    _messageLabel->setText(ShownText::bounded(message));
 }
 
 void MesgBoxWidhget::layoutButtons(bool showCancel)
@@ -135,6 +138,7 @@ int MesgBoxWidhget::exec()
     connect(this, &BaseMainWidget::signal_close, &loop, &QEventLoop::quit);
     connect(this, &QObject::destroyed, &loop, &QEventLoop::quit);
     QPointer<MesgBoxWidhget> self(this);
+    const ModalWaits::Scope waiting;
     loop.exec(QEventLoop::DialogExec);
     return self ? self->_answer : 0;
 }
@@ -234,7 +238,7 @@ QLabel* MesgBoxWidhget::makePageLabel(const QString& text, int pointSize, const 
 {
     QLabel* label = new QLabel(this);
     label->setTextFormat(Qt::PlainText);
-    label->setText(text);
+    label->setText(ShownText::bounded(text));
     label->setFont(pageFont(pointSize));
     label->setStyleSheet(style);
     label->setGeometry(scaledRect(designRect.x(), designRect.y(), designRect.width(), designRect.height()));

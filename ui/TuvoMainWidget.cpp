@@ -4,6 +4,7 @@
 #include "core/LazySingleton.h"
 #include "media/TuvoMediaManager.h"
 #include "net/userInfoMgr.h"
+#include "shell/ModalWaits.h"
 #include "shell/SystemTray.h"
 #include "shell/TuvoAssistWidgetBase.h"
 #include "shell/promptMessageWidget.h"
@@ -351,7 +352,9 @@ void TuvoMainWidget::slot_widgetClose()
         auto* hint = new TuvoCloseHint;
         hint->move(x() + width() / 2 - hint->width() / 2, y() + height() / 2 - hint->height() / 2);
         hint->show();
-        // Deletes itself once closed: not touched after the answer.
+        // Deletes itself once closed: not touched after the answer. A web message's box does not
+        // open over it.
+        const ModalWaits::Scope waiting;
         closeType = hint->waitCloseType(&closeRemember);
     }
     switch (closeType) {

@@ -18,6 +18,7 @@
 #include "platform/windowsystem/WindowSystem.h"
 #include "shell/ImageResources.h"
 #include "shell/MesgBoxWidhget.h"
+#include "shell/ModalWaits.h"
 #include "shell/SystemTray.h"
 #include "ui/TuvoLoginWidget.h"
 #include "ui/TuvoMainWidget.h"
@@ -394,8 +395,11 @@ void WidgetManager::slot_checkUpdateAppSuccess(QString response)
     if (!hasNewVersion(info.versions)) {
         return;
     }
-    const int answer = MesgBoxWidhget::showMessage(_mainWidget.get(), QStringLiteral("升级提醒"), info.updesp,
-                                                   QStringLiteral("立即升级"), QString(), false);
+    // The login it follows may come from a web message ("user.reg.after"): no box over another.
+    const int answer = ModalWaits::onWebRoad("update question", [this, &info] {
+        return MesgBoxWidhget::showMessage(_mainWidget.get(), QStringLiteral("升级提醒"), info.updesp,
+                                           QStringLiteral("立即升级"), QString(), false);
+    });
     // Logged out while the question was open: the update waits for the next login.
     if (answer != 1 || _session != Session::LoggedIn) {
         return;

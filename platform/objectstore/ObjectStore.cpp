@@ -90,19 +90,40 @@ ObjectStore::Result ObjectStore::putFile(const QString& host, const QString& tok
         });
         poll.start(50);
     }
+    // The answer is read as it comes, into a bounded buffer: a larger one ends the upload.
+    reply->setReadBufferSize(kMaxAnswerBytes);
+    QByteArray body;
+    bool tooLarge = false;
+    const auto readAnswer = [&] {
+        const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
+        if ((declared.isValid() && declared.toLongLong() > kMaxAnswerBytes) ||
+            body.size() + reply->bytesAvailable() > kMaxAnswerBytes) {
+            tooLarge = true;
+            loop.quit();
+            return;
+        }
+        body += reply->readAll();
+    };
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, readAnswer);
+    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, readAnswer);
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
     deadline.start(timeoutMs);
     if (!reply->isFinished()) {
         loop.exec();
     }
-    if (!reply->isFinished()) {
+    if (!tooLarge && reply->isFinished()) {
+        readAnswer();
+    }
+    if (tooLarge || !reply->isFinished()) {
         reply->abort();
-        result.error = stopped ? QStringLiteral("stopped") : QStringLiteral("timed out");
+        result.error = tooLarge  ? QStringLiteral("answer larger than %1 bytes").arg(kMaxAnswerBytes)
+                       : stopped ? QStringLiteral("stopped")
+                                 : QStringLiteral("timed out");
         return result;
     }
 
     result.code = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
+    const QJsonObject answer = QJsonDocument::fromJson(body).object();
     if (result.code == 200) {
         result.key = answer.value(QStringLiteral("key")).toString();
         result.hash = answer.value(QStringLiteral("hash")).toString();

@@ -17,6 +17,8 @@ public:
     };
 
     static constexpr int kDefaultTimeoutMs = 60000;
+    // The storage answers a few hundred bytes of JSON; a larger answer fails the upload unread.
+    static constexpr qint64 kMaxAnswerBytes = 64 * 1024;
 
     // host: an http(s) address (https when it names no scheme); a bare host posts to "/". stop, when given,
     // is polled and ends the upload early.

@@ -29,6 +29,7 @@ void addAnswerRows(HostileTable* table);
 void addTextRows(HostileTable* table);
 void addListRows(HostileTable* table);
 void addPictureRows(HostileTable* table);
+void addBellRows(HostileTable* table);
 
 // Plays the row TUVO_HOSTILE_ROW and prints
 //   hostile <tab> ROW <tab> what showed <tab> longest stall ms <tab> peak memory growth KiB <tab> detail

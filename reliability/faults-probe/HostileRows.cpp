@@ -15,6 +15,7 @@ HostileTable hostileRows()
     addTextRows(&table);
     addListRows(&table);
     addPictureRows(&table);
+    addBellRows(&table);
     return table;
 }
 } // namespace

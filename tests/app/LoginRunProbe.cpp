@@ -14,13 +14,19 @@
 // clicks the title bar's close button and answers each close prompt with the next answer of
 // TUVO_PROBE_CLOSE_ANSWERS ("cancel", "hide" or "exit", "+remember" ticks the box), then reports
 // "prompts N main visible|minimised|hidden"; "tray-quit" takes the tray menu's quit entry.
+// "ringtone-flood": the page sends a too long "bell.make.save" sixty times a second; it reports
+// "box shown" and "flood 120 sent", at the end of the event loop the most boxes shown at once, and
+// at the end how many boxes showed after it. "ringtone-cuts" makes ringtones of ten edit records
+// at once and reports "cuts under way" while they wait; at the end, too, the boxes after the loop.
 // Pages: "page SCRIPT" runs one line of script in the page the main browser shows (the demo
 // site's send(name, param) sends a web message as the service's pages do) and reports "page ran";
 // "search TEXT" types TEXT into the search box as an input method commits it; "register" presses
 // the login window's register button, reports "web face" once the page shows and "main shown"
 // when a login follows.
+#include "DemoBells.h"
 #include "LocalServiceDemo.h"
 #include "app/TuvoMain.h"
+#include "bell/TuvoFfmpeg.h"
 #include "core/AppConfig.h"
 #include "core/AppPaths.h"
 #include "core/LazySingleton.h"
@@ -47,6 +53,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QInputMethodEvent>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -363,6 +370,84 @@ void pressRegister(WidgetManager* hub)
         });
 }
 
+// Message boxes shown once the event loop has ended, counted from the flood on.
+class BoxesAfterTheLoop : public QObject
+{
+public:
+    BoxesAfterTheLoop()
+    {
+        qApp->installEventFilter(this);
+        connect(qApp, &QCoreApplication::aboutToQuit, this, [this] { _ended = true; });
+    }
+    int shown = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        shown += _ended && event->type() == QEvent::Show && qobject_cast<MesgBoxWidhget*>(watched) ? 1 : 0;
+        return false;
+    }
+
+private:
+    bool _ended = false;
+};
+BoxesAfterTheLoop* boxesAfterTheLoop = nullptr;
+
+// As the bridge hands them over: through the message worker, each to its own box.
+void floodRingtoneSaves(WidgetManager* hub)
+{
+    static int mostBoxes = 0;
+    QObject::connect(qApp, &QCoreApplication::aboutToQuit, [] {
+        std::printf("boxes at most %d\n", mostBoxes);
+        std::fflush(stdout);
+    });
+    if (!boxesAfterTheLoop) {
+        boxesAfterTheLoop = new BoxesAfterTheLoop;
+    }
+    auto* tick = new QTimer(hub);
+    QObject::connect(tick, &QTimer::timeout, hub, [hub] {
+        static int sent = 0;
+        hub->postWebMessage(
+            QStringLiteral("bell.make.save"),
+            QJsonObject{{QStringLiteral("id"), 1},
+                        {QStringLiteral("stime"), 0},
+                        {QStringLiteral("etime"), 45},
+                        {QStringLiteral("source"), QStringLiteral("http://127.0.0.1/a.mp3")}});
+        hub->wakeWebMessageWorker();
+        if (++sent == 120) {
+            say("flood 120 sent");
+        }
+        int boxes = 0;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            boxes += qobject_cast<MesgBoxWidhget*>(window) && window->isVisible() ? 1 : 0;
+        }
+        if (boxes > 0 && mostBoxes == 0) {
+            say("box shown");
+        }
+        mostBoxes = std::max(mostBoxes, boxes);
+    });
+    tick->start(16);
+}
+
+// Ten edit records to make ringtones from, as the page would ask for them; reports "cuts under
+// way" once they all wait for their source or their turn.
+void startRingtoneCuts(WidgetManager* hub)
+{
+    if (!boxesAfterTheLoop) {
+        boxesAfterTheLoop = new BoxesAfterTheLoop;
+    }
+    for (int i = 0; i < 10; ++i) {
+        emit hub->webMessageParser()->signal_BellDownloadLogDo(DemoBells::kBatchFirst + i);
+    }
+    when(
+        hub,
+        [] {
+            return TuvoFfmpeg::runningCount() == TuvoFfmpeg::kMaxRunningCuts &&
+                   TuvoFfmpeg::waitingCount() == 10 - TuvoFfmpeg::kMaxRunningCuts;
+        },
+        [] { say("cuts under way"); });
+}
+
 void command(WidgetManager* hub, const QByteArray& line)
 {
     static CloseAnswers* const closeAnswers = new CloseAnswers(hub);
@@ -394,6 +479,10 @@ void command(WidgetManager* hub, const QByteArray& line)
         typeSearch(hub, QString::fromUtf8(line.mid(7)));
     } else if (line == "register") {
         pressRegister(hub);
+    } else if (line == "ringtone-flood") {
+        floodRingtoneSaves(hub);
+    } else if (line == "ringtone-cuts") {
+        startRingtoneCuts(hub);
     } else if (line.startsWith("push-quit ") || line.startsWith("push-term ")) {
         pushThenQuit(hub, line);
     }
@@ -455,6 +544,9 @@ int main(int argc, char** argv)
             }
         });
     });
+    if (boxesAfterTheLoop) {
+        std::printf("%d boxes after the event loop\n", boxesAfterTheLoop->shown);
+    }
     std::printf("tuvoMain returned %d\n", code);
     return code;
 }

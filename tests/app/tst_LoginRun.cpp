@@ -218,6 +218,42 @@ private slots:
         QVERIFY(QFile::remove(path));
     }
 
+    // The page goes on sending while a box waits for its answer: one box shows, and SIGTERM still
+    // ends the client in order, with no box left to show on the way out.
+    void signalWhileABoxWaitsUnderAMessageFlood()
+    {
+        Probe probe(_service.baseUrl(), true);
+        QVERIFY2(probe.says("main shown"), probe.err.right(4000).constData());
+        probe.tell("ringtone-flood");
+        QVERIFY(probe.says("box shown"));
+        QVERIFY(probe.says("flood 120 sent"));
+        ::kill(static_cast<pid_t>(probe.pid()), SIGTERM);
+        QVERIFY(probe.ends());
+        QCOMPARE(probe.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(probe.exitCode(), 0);
+        QVERIFY2(probe.out.endsWith("boxes at most 1\n0 boxes after the event loop\ntuvoMain returned 0\n"),
+                 probe.out.constData());
+        const int destroyed = probe.err.indexOf("~WidgetManager...");
+        QVERIFY(destroyed > 0 && destroyed < probe.err.indexOf("QApplication exit..."));
+    }
+
+    // A quit while cuts wait for their sources or their turn: they end as failures, and none of
+    // them opens a box on the way out.
+    void quitWhileCutsWaitShowsNoBox()
+    {
+        _service.script(QStringLiteral("/media/sound-1.mp3"), LocalResponse::neverAnswer());
+        Probe probe(_service.baseUrl(), true);
+        QVERIFY2(probe.says("main shown"), probe.err.right(4000).constData());
+        probe.tell("ringtone-cuts");
+        QVERIFY(probe.says("cuts under way"));
+        probe.tell("quit");
+        QVERIFY(probe.ends());
+        _service.clearScripts();
+        QCOMPARE(probe.exitCode(), 0);
+        QVERIFY2(probe.out.endsWith("0 boxes after the event loop\ntuvoMain returned 0\n"),
+                 probe.out.constData());
+    }
+
 private:
     LocalService _service;
 };

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <algorithm>
 
 namespace {
 // Stands in for the module: the slots the workers' results are connected to by name.
@@ -89,6 +90,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(receiver.results.size(), 1, 60000);
         QTRY_COMPARE(TuvoBellWorkers::count(), 0); // deleted once its thread ended
         QVERIFY(!QFile::exists(partial));
+        QCOMPARE(QDir(_folder.path()).entryList({QStringLiteral("cut.source*")}, QDir::Files), QStringList());
         if (length < 0) {
             QCOMPARE(receiver.results, QStringList{QStringLiteral("cut failed")});
             QVERIFY(!QFile::exists(output));
@@ -160,6 +162,113 @@ private slots:
         QCOMPARE(receiver.results.size(), 2);
         QVERIFY(receiver.results.contains(QStringLiteral("cut failed")));
         QVERIFY(receiver.results.contains(QStringLiteral("upload failed")));
+    }
+
+    // However many cuts come at once, two fetch or run; the others wait their turn, in order, and
+    // each still reports once.
+    void cutsTakeTurns()
+    {
+        const int cuts = 6;
+        for (int i = 0; i < cuts; ++i) {
+            _service.script(QStringLiteral("/media/slow-%1.mp3").arg(i), LocalResponse::neverAnswer());
+        }
+        TuvoFfmpeg::setTimeoutForTesting(1500);
+        Receiver receiver;
+        for (int i = 0; i < cuts; ++i) {
+            TuvoFfmpeg::startCut(&receiver, _service.baseUrl() + QStringLiteral("/media/slow-%1.mp3").arg(i),
+                                 QStringLiteral("0"), QStringLiteral("1"),
+                                 _folder.filePath(QStringLiteral("turn-%1.m4a").arg(i)));
+        }
+        const auto asked = [this] {
+            QStringList paths;
+            for (const LocalRequest& request : _service.requests()) {
+                if (request.path.startsWith(QLatin1String("/media/slow-"))) {
+                    paths << request.path;
+                }
+            }
+            return paths;
+        };
+        QTRY_COMPARE(asked().size(), 2);
+        QTest::qWait(500); // no third comes while the first two wait for their answers
+        QCOMPARE(asked().size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(receiver.results.size(), cuts, 30000);
+        QCOMPARE(receiver.results, QVector<QString>(cuts, QStringLiteral("cut failed")).toList());
+        // In turn: two at a time, in the order they came (the two of a turn in either order).
+        QStringList inOrder;
+        for (int i = 0; i < cuts; ++i) {
+            inOrder << QStringLiteral("/media/slow-%1.mp3").arg(i);
+        }
+        QStringList seen = asked();
+        for (int turn = 0; turn < cuts; turn += 2) {
+            std::sort(seen.begin() + turn, seen.begin() + turn + 2);
+        }
+        QCOMPARE(seen, inOrder);
+        QTRY_COMPARE(TuvoBellWorkers::count(), 0);
+    }
+
+    // A cut is audio only, whatever its source carries; and it reads at most the ringtone bound
+    // from its source, declared or not, so a sound behind a larger header is not cut.
+    void cutReadsBoundedAudio_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("a video: its sound only") << "video" << true;
+        QTest::newRow("past the bound, declared") << "large" << false;
+        QTest::newRow("past the bound, not declared") << "large-undeclared" << false;
+    }
+    void cutReadsBoundedAudio()
+    {
+        QFETCH(QString, source);
+        QFETCH(bool, cut);
+        const QString path = QStringLiteral("/media/") + source;
+        if (source == QLatin1String("video")) {
+            const QString video = _folder.filePath(QStringLiteral("source.mp4"));
+            QCOMPARE(
+                QProcess::execute(QStringLiteral("ffmpeg"),
+                                  {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"),
+                                   QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                   QStringLiteral("testsrc=size=320x240:rate=25:duration=6"),
+                                   QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                                   QStringLiteral("sine=frequency=440:duration=6"), QStringLiteral("-c:v"),
+                                   QStringLiteral("mpeg4"), QStringLiteral("-c:a"), QStringLiteral("aac"),
+                                   QStringLiteral("-movflags"), QStringLiteral("+faststart"), video}),
+                0);
+            QFile file(video);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            _service.script(path, LocalResponse::raw(200, file.readAll(), "video/mp4"));
+        } else {
+            // An ID3 tag of padding, then the sound: the audio starts past 32 MiB.
+            const int padding = 33 * 1024 * 1024;
+            QByteArray body("ID3\x03\x00\x00", 6);
+            for (int shift : {21, 14, 7, 0}) {
+                body.append(char((padding >> shift) & 0x7f));
+            }
+            body.append(QByteArray(padding, '\0'));
+            body.append(belltest::served(&_service, QStringLiteral("/media/sound-1.mp3")));
+            LocalResponse response = LocalResponse::raw(200, body, "audio/mpeg");
+            response.closeDelimited = source.endsWith(QLatin1String("undeclared"));
+            _service.script(path, response);
+        }
+        Receiver receiver;
+        const QString output = _folder.filePath(QStringLiteral("bounded.m4a"));
+        TuvoFfmpeg::startCut(&receiver, _service.baseUrl() + path, QStringLiteral("1"), QStringLiteral("3"),
+                             output);
+        QTRY_COMPARE_WITH_TIMEOUT(receiver.results.size(), 1, 60000);
+        QTRY_COMPARE(TuvoBellWorkers::count(), 0);
+        QCOMPARE(receiver.results.first(),
+                 cut ? QStringLiteral("cut:") + output : QStringLiteral("cut failed"));
+        QCOMPARE(QDir(_folder.path()).entryList({QStringLiteral("bounded.*")}, QDir::Files),
+                 cut ? QStringList{QStringLiteral("bounded.m4a")} : QStringList());
+        if (cut) {
+            QVERIFY(qAbs(belltest::audioSeconds(output) - 3.0) < 0.05);
+            QProcess probe;
+            probe.start(QStringLiteral("ffprobe"),
+                        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                         QStringLiteral("stream=codec_type"), QStringLiteral("-of"),
+                         QStringLiteral("csv=p=0"), output});
+            QVERIFY(probe.waitForFinished(30000));
+            QCOMPARE(probe.readAllStandardOutput().trimmed(), QByteArray("audio"));
+        }
     }
 
     void upload_data()

@@ -93,6 +93,36 @@ private slots:
         QVERIFY(_bells->uploads().isEmpty());
     }
 
+    // The storage answers a few hundred bytes: a larger answer fails the upload, with or without a
+    // declared length; one at the bound is still read.
+    void answerBounded_data()
+    {
+        QTest::addColumn<int>("bytes");
+        QTest::addColumn<bool>("declared");
+        QTest::addColumn<bool>("stored");
+        QTest::newRow("at the bound") << int(ObjectStore::kMaxAnswerBytes) << true << true;
+        QTest::newRow("a byte more, declared") << int(ObjectStore::kMaxAnswerBytes) + 1 << true << false;
+        QTest::newRow("a MiB, not declared") << 1024 * 1024 << false << false;
+    }
+    void answerBounded()
+    {
+        QFETCH(int, bytes);
+        QFETCH(bool, declared);
+        QFETCH(bool, stored);
+        // Valid JSON of that size, whose key would be taken if it were read.
+        const QByteArray head = "{\"key\":\"k-large\",\"hash\":\"h\",\"pad\":\"";
+        const QByteArray answer = head + QByteArray(bytes - head.size() - 2, 'x') + "\"}";
+        QCOMPARE(answer.size(), bytes);
+        LocalResponse response = LocalResponse::raw(200, answer, "application/json");
+        response.closeDelimited = !declared;
+        _service.script(QStringLiteral("/upload"), response);
+        const ObjectStore::Result result =
+            ObjectStore::putFile(uploadUrl(), DemoBells::kUploadToken, QStringLiteral("k"), _file, 20000);
+        QCOMPARE(result.key, stored ? QStringLiteral("k-large") : QString());
+        QCOMPARE(result.code == 200, stored);
+        QCOMPARE(result.error.contains(QLatin1String("larger than")), !stored);
+    }
+
     void missingFileSendsNothing()
     {
         const ObjectStore::Result result = ObjectStore::putFile(

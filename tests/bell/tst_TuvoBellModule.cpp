@@ -3,6 +3,7 @@
 // and what ends on disk.
 #include "BellTestSupport.h"
 #include "FileSizeLimit.h"
+#include "LogCapture.h"
 #include "TestMain.h"
 #include "bell/TuvoBellModule.h"
 #include "bell/TuvoBellWorkers.h"
@@ -290,6 +291,82 @@ private slots:
         QCOMPARE(_bells->coins(), 90);
     }
 
+    // A box waits for its answer while the page goes on sending: no other box or dialog of the
+    // module opens over it; each answers as closed, with one log line for them all. Once the
+    // waiting box is answered, the next one opens again.
+    void boxesOfWebMessagesDoNotStack_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<QStringList>("posts");
+        QTest::newRow("the same message sixty times a second") << "too long" << QStringList{};
+        QTest::newRow("a purchase: not bought")
+            << "buy" << QStringList{QStringLiteral("/bells/info"), QStringLiteral("/user/coins")};
+        QTest::newRow("a bought ringtone: no folder asked")
+            << "bought" << QStringList{QStringLiteral("/bells/info"), QStringLiteral("/bells/download")};
+        QTest::newRow("a saved record: no page")
+            << "save" << QStringList{QStringLiteral("/bells/add-edit-log")};
+    }
+    void boxesOfWebMessagesDoNotStack()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(QStringList, posts);
+        const LogCapture log;
+        tuvoBellEditInfo tooLong;
+        tooLong.sound_id = 1;
+        tooLong.times = 41;
+        tooLong.start_time = QStringLiteral("0");
+        tooLong.end_time = QStringLiteral("41");
+        int delivered = 0;
+        const int flood = meanwhile == QLatin1String("too long") ? 100 : 0;
+        _boxes->onShow = [&] {
+            // As the parser delivers them: queued, each inside the waiting box's loop.
+            for (int i = 0; i < flood; ++i) {
+                QTimer::singleShot(i * 16, _module, [&] {
+                    ++delivered;
+                    _module->slot_bellMakeSave(tooLong);
+                });
+            }
+            QTimer::singleShot(0, _module, [&] {
+                if (meanwhile == QLatin1String("buy")) {
+                    _module->slot_BellDownloadDo(602);
+                } else if (meanwhile == QLatin1String("bought")) {
+                    _module->slot_BellDownloadDo(601);
+                } else if (meanwhile == QLatin1String("save")) {
+                    tuvoBellEditInfo record = tooLong;
+                    record.times = 10;
+                    _module->slot_bellMakeSave(record);
+                }
+            });
+            auto* poll = new QTimer(_module);
+            QElapsedTimer waited;
+            waited.start();
+            QObject::connect(poll, &QTimer::timeout, _module, [&, poll, waited] {
+                // Not for ever: a flow that goes further than it should ends the wait too.
+                if ((delivered < flood || posted(_service) != posts) && !waited.hasExpired(15000)) {
+                    return;
+                }
+                poll->stop();
+                // A little longer for what should not come, then the user answers.
+                QTimer::singleShot(300, _module, [this] {
+                    for (MesgBoxWidhget* box : _module->findChildren<MesgBoxWidhget*>()) {
+                        box->ok_clicked();
+                    }
+                });
+            });
+            poll->start(20);
+        };
+        _module->slot_bellMakeSave(tooLong); // returns once its box is answered
+        QCOMPARE(_boxes->shown, QStringList{QStringLiteral("提示|铃声时长请控制40秒以内|我知道了")});
+        QCOMPARE(posted(_service), posts);
+        QCOMPARE(_pages, QList<int>{});
+        QCOMPARE(_folderAsked, 0);
+        QCOMPARE(log.count(QStringLiteral("not shown: a box waits")), 1);
+        QCOMPARE(QDir(_folder->path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+
+        _module->slot_bellMakeSave(tooLong);
+        QCOMPARE(_boxes->shown.size(), 2);
+    }
+
     void failedDownloadKeepsTheFile_data()
     {
         QTest::addColumn<QString>("failure");
@@ -531,6 +608,12 @@ private slots:
             _service.script(
                 QStringLiteral("/bells/add-edit-log"),
                 LocalResponse::raw(500, "{\"state\":0,\"message\":\"保存失败\"}", "application/json"));
+        }
+        if (answer == 3) {
+            // The record's flow ends at its information: what follows is fromEditRecord's, and
+            // would still be under way when the next row begins.
+            _service.script(QStringLiteral("/bells/edit-log-info"),
+                            LocalResponse::json(0, QStringLiteral("无")));
         }
         _boxes->answers = {answer};
         tuvoBellEditInfo record;

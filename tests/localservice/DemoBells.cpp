@@ -265,6 +265,10 @@ DemoBells* DemoBells::installDemo(LocalService* service, DemoSounds* sounds)
                              QStringLiteral("演示铃声"), 601});
     demo->addEditLog(EditLog{503, 2, 8, QStringLiteral("2"), QStringLiteral("10"), soundSource,
                              QStringLiteral("晨光"), 602});
+    for (int id = kBatchFirst; id < kBatchFirst + kBatchRecords; ++id) {
+        demo->addEditLog(EditLog{id, 1, 10, QStringLiteral("5"), QStringLiteral("15"), soundSource,
+                                 QStringLiteral("我的铃声 %1").arg(id), 0});
+    }
     demo->setFallbacks(601, 501);
     return demo;
 }

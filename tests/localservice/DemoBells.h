@@ -44,11 +44,16 @@ public:
     };
 
     static const QString kUploadToken;
+    // Edit records kBatchFirst on, kBatchRecords of them: 501's stretch under ids of their own, so
+    // that a run can make that many ringtones at once.
+    static constexpr int kBatchFirst = 9001;
+    static constexpr int kBatchRecords = 100;
 
     explicit DemoBells(LocalService* service);
 
     // The demo's ringtones 601 to 604 (bought, affordable, too dear, a name to sanitise) and edit
-    // records 501 to 503 (to cut, of a bought ringtone, of one to buy), and /demo/bells.html. Other
+    // records 501 to 503 (to cut, of a bought ringtone, of one to buy) with the batch beside them,
+    // and /demo/bells.html. Other
     // ids answer as 601 and 501, so that any page of the demo site works.
     static DemoBells* installDemo(LocalService* service, DemoSounds* sounds);
 

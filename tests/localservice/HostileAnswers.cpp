@@ -5,8 +5,11 @@
 #include "DemoSounds.h"
 #include "LocalService.h"
 
+#include <QFile>
 #include <QHash>
 #include <QMutex>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <functional>
 
 namespace {
@@ -79,6 +82,29 @@ QByteArray tokenReply()
            QByteArray(HostileAnswers::kTokenChars, 't') + "\"}}";
 }
 
+// A music video with its sound, as an mp4 that plays while it downloads.
+QByteArray videoReply()
+{
+    QTemporaryDir folder;
+    const QString video = folder.filePath(QStringLiteral("video.mp4"));
+    const QString seconds = QString::number(HostileAnswers::kVideoSeconds);
+    QProcess ffmpeg;
+    ffmpeg.setStandardInputFile(QProcess::nullDevice());
+    ffmpeg.start(
+        QStringLiteral("ffmpeg"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"), QStringLiteral("lavfi"),
+         QStringLiteral("-i"), QStringLiteral("testsrc=size=640x480:rate=25:duration=") + seconds,
+         QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("sine=frequency=440:duration=") + seconds, QStringLiteral("-c:v"),
+         QStringLiteral("mpeg4"), QStringLiteral("-q:v"), QStringLiteral("3"), QStringLiteral("-c:a"),
+         QStringLiteral("aac"), QStringLiteral("-movflags"), QStringLiteral("+faststart"), video});
+    QFile file(video);
+    if (!ffmpeg.waitForFinished(120000) || ffmpeg.exitCode() != 0 || !file.open(QIODevice::ReadOnly)) {
+        return QByteArray();
+    }
+    return file.readAll();
+}
+
 // Made once per process: the big ones take a few seconds.
 QByteArray cached(const QString& key, const std::function<QByteArray()>& make)
 {
@@ -109,7 +135,9 @@ QStringList HostileAnswers::kinds()
             QStringLiteral("huge-download"),
             QStringLiteral("huge-download-undeclared"),
             QStringLiteral("huge-name"),
-            QStringLiteral("huge-token")};
+            QStringLiteral("huge-token"),
+            QStringLiteral("huge-upload-answer"),
+            QStringLiteral("video-source")};
 }
 
 bool HostileAnswers::response(const QString& kind, const LocalService& service, LocalResponse* out)
@@ -157,6 +185,12 @@ bool HostileAnswers::response(const QString& kind, const LocalService& service, 
     } else if (kind == QLatin1String("huge-download-undeclared")) {
         *out = LocalResponse::endlessBody();
         out->setHeader("Content-Type", "image/png");
+    } else if (kind == QLatin1String("huge-upload-answer")) {
+        // The storage's answer to an upload: no length, no end.
+        *out = LocalResponse::endlessBody();
+        out->setHeader("Content-Type", "application/json");
+    } else if (kind == QLatin1String("video-source")) {
+        *out = LocalResponse::raw(200, cached(kind, videoReply), "video/mp4");
     } else if (kind == QLatin1String("huge-name")) {
         const QString base = service.baseUrl();
         *out = LocalResponse::raw(200, cached(kind + base, [base] { return nameReply(base); }),

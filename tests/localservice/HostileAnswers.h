@@ -11,7 +11,8 @@ struct LocalResponse;
 // like the faults: a search with tens of thousands of hits, a picture of 20000 x 20000 pixels, one
 // of 4096 x 4096 in 16-bit RGBA, a picture of 8 MiB that does not decode, a play list of 20,000
 // sounds, liked lists of 20,000 and 80,000 sounds, any sound asked for, downloads of 3,000 MiB with
-// and without a declared length, a sound name of 4 MiB, a login token of 1 MiB.
+// and without a declared length, a sound name of 4 MiB, a login token of 1 MiB, a storage answer
+// without an end, a video where a sound is expected.
 class HostileAnswers
 {
 public:
@@ -45,4 +46,5 @@ public:
     static constexpr int kCoverSoundsFirst = 1000;
     static constexpr int kCoverSounds = 1000;
     static const char kOwnCoverPath[];
+    static constexpr int kVideoSeconds = 30;
 };

@@ -1,6 +1,7 @@
 #include "TestMain.h"
 #include "shell/ClickedLabel.h"
 #include "shell/MesgBoxWidhget.h"
+#include "shell/ShownText.h"
 
 #include <QLabel>
 #include <QNetworkAccessManager>
@@ -161,6 +162,8 @@ private slots:
     void nextAnswerGivenByTheTest_data();
     void nextAnswerGivenByTheTest();
     void nextAnswerReportsAsAPress();
+    void serviceTextsBoundedBeforeLayout_data();
+    void serviceTextsBoundedBeforeLayout();
 };
 
 void tst_MesgBoxWidhget::staticFunctions_data()
@@ -558,6 +561,50 @@ void tst_MesgBoxWidhget::nextAnswerReportsAsAPress()
     QCOMPARE(clicked.first().first().toBool(), true);
     QVERIFY(!guard.isNull());
     QTRY_VERIFY(guard.isNull());
+}
+
+void tst_MesgBoxWidhget::serviceTextsBoundedBeforeLayout_data()
+{
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("shownText");
+    // A reply may bring megabytes: a label lays all of it out on every paint.
+    const QString huge = QStringLiteral("很长的消息").repeated(800 * 1024);
+    const int most = ShownText::kMaxChars;
+    const QString kept = huge.left(most - 1) + QChar(0x2026);
+    QTest::newRow("title") << "labelTitle" << huge << kept;
+    QTest::newRow("message") << "labelMessage" << huge << kept;
+    QTest::newRow("price") << "price" << huge << kept;
+    QTest::newRow("the bound's length stays whole") << "labelMessage" << huge.left(most) << huge.left(most);
+    // Cut between the halves of a pair, the first half goes too.
+    const QString notes =
+        QString(most - 2, QLatin1Char('x')) + QString::fromUtf8("\xF0\x9F\x8E\xB5").repeated(3);
+    QTest::newRow("no half character")
+        << "labelMessage" << notes << QString(most - 2, QLatin1Char('x')) + QChar(0x2026);
+}
+
+void tst_MesgBoxWidhget::serviceTextsBoundedBeforeLayout()
+{
+    QFETCH(QString, where);
+    QFETCH(QString, text);
+    QFETCH(QString, shownText);
+    MesgBoxWidhget box(nullptr);
+    box.setAttribute(Qt::WA_DeleteOnClose, false);
+    QLabel* label = nullptr;
+    if (where == QLatin1String("price")) {
+        box.setBuyBellPage(text, QStringLiteral("(约￥0.9)"), QStringLiteral("9金币"), QString());
+        for (QLabel* candidate : box.findChildren<QLabel*>()) {
+            if (candidate->text().startsWith(text.left(10))) {
+                label = candidate;
+            }
+        }
+    } else {
+        box.setTitle(text);
+        box.setMessage(text);
+        label = box.findChild<QLabel*>(where);
+    }
+    QVERIFY(label);
+    QCOMPARE(label->text(), shownText);
 }
 
 TUVO_TEST_MAIN_GUI(tst_MesgBoxWidhget)

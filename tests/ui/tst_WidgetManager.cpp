@@ -25,6 +25,7 @@
 
 #include <QAction>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QLabel>
 #include <QLineEdit>
@@ -98,6 +99,7 @@ private slots:
     void trayMenuFollowsThePlayer();
     void updateCheck_data();
     void updateCheck();
+    void updateQuestionNotOverAWaitingBox();
     void addToListToastAboveTheBottomBar();
     void addToListBurstShowsOneToast();
     void activationRaisesTheMainWindow();
@@ -596,6 +598,50 @@ void TestWidgetManager::updateCheck()
         QVERIFY(!hub()->updateWindow());
     }
     _service.clearScripts();
+    DemoUpdate::offerAddress(&_service, QStringLiteral("1.1.5"), QString());
+}
+
+// The login the check follows may come from a web message: its question does not open over a box
+// that waits for an answer, and answers as not now.
+void TestWidgetManager::updateQuestionNotOverAWaitingBox()
+{
+    DemoUpdate::offerAddress(&_service, QStringLiteral("1.1.6"), QString());
+    _service.clearRequests();
+    int boxesAtOnce = 0;
+    QElapsedTimer sinceAnswer;
+    QTimer poll;
+    // Runs inside the waiting box's loop: counts the boxes shown a second past the answer, then
+    // closes them all.
+    connect(&poll, &QTimer::timeout, hub(), [&] {
+        if (_service.requestsTo(QStringLiteral("/system/tuvo-version")).isEmpty()) {
+            return;
+        }
+        if (!sinceAnswer.isValid()) {
+            sinceAnswer.start();
+        }
+        int visible = 0;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            visible += qobject_cast<MesgBoxWidhget*>(window) && window->isVisible() ? 1 : 0;
+        }
+        boxesAtOnce = std::max(boxesAtOnce, visible);
+        if (sinceAnswer.elapsed() > 1000) {
+            poll.stop();
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                if (auto* box = qobject_cast<MesgBoxWidhget*>(window)) {
+                    box->closeBox();
+                }
+            }
+        }
+    });
+    QTimer::singleShot(0, hub(), [&] {
+        hub()->checkUpdateApp();
+        poll.start(20);
+    });
+    MesgBoxWidhget::showMessage(hub()->mainWidget(), QStringLiteral("提示"), QStringLiteral("等待回答"),
+                                QStringLiteral("确定"), QString(), false);
+    QCOMPARE(boxesAtOnce, 1);
+    QTest::qWait(300);
+    QVERIFY(!hub()->updateWindow());
     DemoUpdate::offerAddress(&_service, QStringLiteral("1.1.5"), QString());
 }
 
