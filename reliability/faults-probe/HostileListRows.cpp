@@ -191,28 +191,33 @@ void addListRows(HostileTable* table)
     // The first answer fills the play list to its bound; the others add nothing and write nothing.
     table->insert(
         QStringLiteral("lists-repeated"),
-        HostileRow{{},
-                   QString(),
-                   logIn,
-                   [](WidgetManager* hub) {
-                       watchCatch();
-                       QSignalSpy asked(media(), &TuvoMediaManager::signal_soundPlayDo);
-                       for (int round = 1; round <= kRepeats; ++round) {
-                           setFault({QStringLiteral("/sound/info-ids")},
-                                    QStringLiteral("huge-list-from-%1").arg(round * 100000));
-                           const int before = asked.size();
-                           postMessage(
-                               hub, QStringLiteral("sound.play.lists"),
-                               QJsonObject{{QStringLiteral("ids"), QJsonArray{1, round * 100000 + 1}}});
-                           if (!QTest::qWaitFor([&asked, before] { return asked.size() > before; }, 15000)) {
-                               return;
-                           }
-                       }
-                       waitUntil([] { return playing(1); }, 15000);
-                   },
-                   3000,
-                   fullListSavedOnce,
-                   listDetail});
+        HostileRow{
+            {},
+            QString(),
+            logIn,
+            [](WidgetManager* hub) {
+                watchCatch();
+                QSignalSpy asked(media(), &TuvoMediaManager::signal_soundPlayDo);
+                for (int round = 1; round <= kRepeats; ++round) {
+                    setFault({QStringLiteral("/sound/info-ids")},
+                             QStringLiteral("huge-list-from-%1").arg(round * 100000));
+                    const int before = asked.size();
+                    postMessage(hub, QStringLiteral("sound.play.lists"),
+                                QJsonObject{{QStringLiteral("ids"), QJsonArray{1, round * 100000 + 1}}});
+                    if (!QTest::qWaitFor([&asked, before] { return asked.size() > before; }, 15000)) {
+                        return;
+                    }
+                }
+                // Sound 1 may have ended while the rounds went on: the user then plays a
+                // sound the normal way, which the full list does not take in.
+                postMessage(hub, QStringLiteral("sound.play.do"), QJsonObject{{QStringLiteral("id"), 2}});
+                waitUntil([] { return playing(2); }, 15000);
+            },
+            3000,
+            [](WidgetManager*) {
+                return playing(2) && listed() == TuvoCurrPlayListManager::kMostSounds && catchWrites() == 1;
+            },
+            listDetail});
     // A burst of 1,000 "sound.play.push" of new sounds, then a sound played the normal way.
     table->insert(
         QStringLiteral("push-burst"),
