@@ -211,6 +211,7 @@ void HostileAnswers::scriptDemo(LocalService* service)
         {DemoPictures::coverPath(2), QStringLiteral("huge-download")},
         {DemoPictures::coverPath(3), QStringLiteral("huge-download-undeclared")},
         {QStringLiteral("/sound/info-ids"), QStringLiteral("huge-list")},
+        {QStringLiteral("/player/likes"), QStringLiteral("huge-likes")},
     };
     for (const auto& script : scripts) {
         LocalResponse answer;

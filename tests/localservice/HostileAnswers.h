@@ -20,7 +20,8 @@ public:
     // False for an unknown kind.
     static bool response(const QString& kind, const LocalService& service, LocalResponse* out);
     // The demo as a hostile service answers it: every search, the user's picture, sound 2's cover,
-    // sound 3's cover (without a length) and every play list. After the service has started.
+    // sound 3's cover (without a length), every play list and the liked list (80,000 sounds).
+    // After the service has started.
     static void scriptDemo(LocalService* service);
     // Sounds kCoverSoundsFirst on, each with a cover of its own at kOwnCoverPath?sound=ID (not
     // found until a kind is scripted there). After the demo is installed.
