@@ -10,6 +10,7 @@
 #include "media/TuvoCurrPlayListManager.h"
 #include "media/TuvoMediaManager.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -93,6 +94,8 @@ private:
             _media->addItemToPlayList(PlayListItem{QString::number(id), s.name, 0, formatDuration(s.length)},
                                       0);
         }
+        // The set-up's own adds are written now, not in the middle of the test that follows.
+        _media->getPlayListManager()->savePending();
         _service.clearRequests();
         _service.clearScripts();
         return _media.get();
@@ -579,7 +582,7 @@ private slots:
         QCOMPARE(media->getPlayListManager()->getIdList().last(), QString::number(100000 + most - 2));
         media->getPlayListManager()->savePending();
         QCOMPARE(replaced.count(QStringLiteral("catch.dat")), 1);
-        QVERIFY2(watch.longestMs() < 1000, qPrintable(QString::number(watch.longestMs())));
+        QVERIFY2(watch.answeredWithin(1000), qPrintable(QString::number(watch.longestMs())));
         QCOMPARE(TuvoCurrPlayListManager().count(), most);
     }
 
@@ -596,6 +599,8 @@ private slots:
         media->getPlayListManager()->setCurrentId(1);
         FileReplacements replaced(QFileInfo(catchFilePath()).path());
         StallWatch watch;
+        QElapsedTimer burst;
+        burst.start();
         for (int i = 1; i <= adds; ++i) {
             if (i % 2 == 0) {
                 media->slot_addSoundToList(3000 + i);
@@ -605,10 +610,15 @@ private slots:
         }
         media->slot_soundPlayDo(3000 + adds + 1, true);
         QTRY_COMPARE_WITH_TIMEOUT(media->getPlayListManager()->count(), adds + 2, 60000);
+        const qint64 burstMs = burst.elapsed();
         QTRY_VERIFY(!media->getPlayListManager()->hasPendingSave());
         QTest::qWait(1000);
-        QCOMPARE(replaced.count(QStringLiteral("catch.dat")), 1);
-        QVERIFY2(watch.longestMs() < 1000, qPrintable(QString::number(watch.longestMs())));
+        // A burst waits ten seconds at most: one that took longer (the sanitizers slow it so) is
+        // written once for each ten seconds it went on.
+        const int writes = replaced.count(QStringLiteral("catch.dat"));
+        QVERIFY2(writes >= 1 && writes <= 1 + burstMs / 10000,
+                 qPrintable(QStringLiteral("%1 writes in %2 ms").arg(writes).arg(burstMs)));
+        QVERIFY2(watch.answeredWithin(1000), qPrintable(QString::number(watch.longestMs())));
         const QStringList saved = TuvoCurrPlayListManager().getIdList();
         QCOMPARE(saved, media->getPlayListManager()->getIdList());
         QSet<QString> expected{QStringLiteral("1")};

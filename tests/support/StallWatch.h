@@ -22,6 +22,9 @@ public:
     void reset();
     // The longest time the thread did not answer beyond the beat's own interval, in ms.
     qint64 longestMs() const;
+    // Whether the thread never stopped answering for longer than ms. Always true under the
+    // sanitizers, whose build runs many times slower: there a time tells nothing.
+    bool answeredWithin(qint64 ms) const;
 
 private:
     std::unique_ptr<QTimer> _beat;

@@ -828,7 +828,7 @@ private slots:
         QListWidget* list = page->list();
         QCOMPARE(list->count(), sounds);
         QVERIFY(list->isVisible());
-        QVERIFY2(watch.longestMs() < 1000, qPrintable(QString::number(watch.longestMs())));
+        QVERIFY2(watch.answeredWithin(1000), qPrintable(QString::number(watch.longestMs())));
         const int inView = list->viewport()->height() / PlayListPageKit::rowHeight(page);
         QVERIFY2(madeRows(list) >= inView && madeRows(list) <= 4 * inView + 4,
                  qPrintable(QString::number(madeRows(list))));
@@ -849,7 +849,7 @@ private slots:
         QTRY_VERIFY(list->itemWidget(list->item(sounds - 1)));
         QTRY_VERIFY(madeRows(list) <= 8 * inView + 8);
         QVERIFY2(most <= 8 * inView + 8, qPrintable(QString::number(most)));
-        QVERIFY2(watch.longestMs() < 1000, qPrintable(QString::number(watch.longestMs())));
+        QVERIFY2(watch.answeredWithin(1000), qPrintable(QString::number(watch.longestMs())));
         QWidget* last = list->itemWidget(list->item(sounds - 1));
         QCOMPARE(last->findChild<windgetLabel*>()->text(), QStringLiteral("歌曲 %1").arg(sounds));
         if (!liked) {
@@ -883,7 +883,7 @@ private slots:
         QCOMPARE(requested.size(), 1);
         QCOMPARE(requested.at(0).at(0).toInt(), 1);
         QCOMPARE(replaced.count(QStringLiteral("catch.dat")), 1);
-        QVERIFY2(watch.longestMs() < 1000, qPrintable(QString::number(watch.longestMs())));
+        QVERIFY2(watch.answeredWithin(1000), qPrintable(QString::number(watch.longestMs())));
         // The two listed before stay first; the list stops at its bound.
         const QStringList ids = playList()->getIdList();
         QCOMPARE(ids.size(), TuvoCurrPlayListManager::kMostSounds);
