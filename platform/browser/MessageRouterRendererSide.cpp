@@ -1,36 +1,28 @@
 #include "platform/browser/MessageRouterRendererSide.h"
 
 #include <QFile>
-#include <QJsonArray>
 #include <QJsonDocument>
-#include <QJsonValue>
+#include <QJsonObject>
+#include <QWebEngineScript>
 
 namespace {
-QString jsString(const QString& text)
-{
-    // A JSON string is a JavaScript string literal.
-    return QString::fromUtf8(QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact))
-        .mid(1)
-        .chopped(1);
-}
-
-// The query functions. Queries go over the web channel of the main frame; a frame without it (a
-// sub-frame) gets the cancelled answer. Answers carry the document's own token, so one meant for a
-// replaced document is dropped. A page with maxPending queries unanswered gets the cancelled
-// answer for more at once: a flood then costs the browser process nothing, and what the page
-// sends once it has passed is not held up behind it.
-const char kRouterScript[] = R"JS(
-  var queryName = %1, cancelName = %2, canceledText = %3, channelName = %4, maxPending = %5;
-  var bytes = new Uint8Array(16);
-  window.crypto.getRandomValues(bytes);
-  var token = Array.prototype.map.call(bytes, function (b) { return (b + 256).toString(16).slice(1); }).join('');
-  var nextId = 1, pending = {}, pendingCount = 0, router = null, waiting = [];
-  function send(id, request, persistent) {
-    router.query(token, id, request, persistent, function (now) {
-      if (now) answer(id, now.success, now.code, now.message);
-    });
-  }
-  var transport = (window === window.top && typeof qt === 'object' && qt && qt.webChannelTransport) || null;
+// The query functions (main world, every frame). The main frame's functions find the channel's
+// world at document creation, before any page script runs: each side offers a pair of message ports
+// through an event on the document, and the router's world takes them by cancelling it. The ports
+// only serve as targets of events that nothing else in the page holds; events on them are handled
+// at once, in order, with their detail copied into the other world. Everything the functions call
+// later is taken now, so that what a page replaces afterwards cannot reach the ports. A frame without
+// the channel (a sub-frame) gets the cancelled answer, and so does a page with maxPending queries
+// unanswered or a request of more than maxRequestBytes characters, at once and without sending
+// anything: a flood then costs the browser process nothing, and what the page sends once it has
+// passed is not held up behind it.
+const char kFunctionScript[] = R"JS((function (config) {
+  'use strict';
+  var call = Function.prototype.call;
+  var dispatch = call.bind(EventTarget.prototype.dispatchEvent);
+  var detailOf = call.bind(Object.getOwnPropertyDescriptor(CustomEvent.prototype, 'detail').get);
+  var Custom = CustomEvent, isArray = Array.isArray, later = setTimeout;
+  var nextId = 1, pending = Object.create(null), pendingCount = 0, link = null;
 
   function answer(id, ok, code, message) {
     var q = pending[id];
@@ -39,42 +31,151 @@ const char kRouterScript[] = R"JS(
     try {
       if (ok) { if (typeof q.onSuccess === 'function') q.onSuccess(message); }
       else if (typeof q.onFailure === 'function') q.onFailure(code, message);
-    } catch (e) { setTimeout(function () { throw e; }, 0); }
+    } catch (e) { later(function () { throw e; }, 0); }
   }
 
-  Object.defineProperty(window, queryName, { configurable: false, writable: false, value: function (q) {
-    if (!q || typeof q !== 'object' || typeof q.request !== 'string')
+  if (window === window.top) {
+    var ports = new MessageChannel();
+    var offer = function () {
+      if (link) return;
+      if (!dispatch(document, new MessageEvent(config.portEvent, { cancelable: true, ports: [ports.port1, ports.port2] }))) {
+        link = ports.port1;
+        document.removeEventListener(config.helloEvent, offer);
+      }
+    };
+    ports.port2.addEventListener(config.answerEvent, function (e) {
+      var a = detailOf(e);
+      if (isArray(a)) answer(a[0], a[1] === true, a[2], a[3]);
+    });
+    document.addEventListener(config.helloEvent, offer);
+    offer();
+  }
+
+  Object.defineProperty(window, config.queryName, { configurable: false, writable: false, value: function (q) {
+    var request = q && typeof q === 'object' ? q.request : undefined;
+    if (typeof request !== 'string')
       throw new TypeError('Invalid arguments; expecting a single object with a string "request"');
-    var id = nextId++;
-    pending[id] = { persistent: !!q.persistent, onSuccess: q.onSuccess, onFailure: q.onFailure };
+    var id = nextId++, persistent = !!q.persistent;
+    pending[id] = { id: id, persistent: persistent, onSuccess: q.onSuccess, onFailure: q.onFailure };
     ++pendingCount;
-    if (!transport || pendingCount > maxPending) {
-      setTimeout(function () { answer(id, false, -1, canceledText); }, 0);
-    } else if (router) {
-      send(id, q.request, !!q.persistent);
+    if (!link || pendingCount > config.maxPending || request.length > config.maxRequestBytes) {
+      later(function () { answer(id, false, -1, config.canceledText); }, 0);
     } else {
-      waiting.push([id, q.request, !!q.persistent]);
+      dispatch(link, new Custom(config.queryEvent, { detail: [id, request, persistent] }));
     }
     return id;
   }});
 
-  Object.defineProperty(window, cancelName, { configurable: false, writable: false, value: function (id) {
-    if (!pending[id]) return;
+  Object.defineProperty(window, config.cancelName, { configurable: false, writable: false, value: function (id) {
+    var q = pending[id];
+    if (!q) return;
+    delete pending[id];
+    --pendingCount;
+    if (link) dispatch(link, new Custom(config.cancelEvent, { detail: q.id }));
+  }});
+})(%1);
+)JS";
+
+// The channel's end (the router's world, main frame only). What arrives from the page's world is
+// outside input: it is checked and bounded here again, and becomes no more than a query of this
+// document, under the document's own token, which the page never sees. Calls made before the
+// channel is up are queued. Answers carry the token, so one meant for a replaced document is
+// dropped.
+const char kChannelScript[] = R"JS(
+  var bytes = new Uint8Array(16);
+  window.crypto.getRandomValues(bytes);
+  var token = Array.prototype.map.call(bytes, function (b) { return (b + 256).toString(16).slice(1); }).join('');
+  var pending = Object.create(null), pendingCount = 0, router = null, waiting = [], link = null;
+  var transport = (typeof qt === 'object' && qt && qt.webChannelTransport) || null;
+
+  function answer(id, ok, code, message) {
+    var q = pending[id];
+    if (!q) return;
+    if (!ok || !q.persistent) { delete pending[id]; --pendingCount; }
+    link.dispatchEvent(new CustomEvent(config.answerEvent, { detail: [id, ok, code, message] }));
+  }
+  function send(id, request, persistent) {
+    router.query(token, id, request, persistent, function (now) {
+      if (now) answer(id, now.success, now.code, now.message);
+    });
+  }
+  function isId(id) { return Number.isSafeInteger(id) && id > 0; }
+  // Whether the request's UTF-8 form stays within the bound; counted only as far as it.
+  function fits(text) {
+    if (text.length > config.maxRequestBytes) return false;
+    if (text.length * 3 <= config.maxRequestBytes) return true;
+    for (var i = 0, n = 0; i < text.length; ++i) {
+      var c = text.charCodeAt(i);
+      n += c < 0x80 ? 1 : c < 0x800 || (c >= 0xd800 && c < 0xe000) ? 2 : 3;
+      if (n > config.maxRequestBytes) return false;
+    }
+    return true;
+  }
+
+  function onQuery(e) {
+    var d = e.detail;
+    if (!Array.isArray(d) || !isId(d[0]) || typeof d[1] !== 'string' || pending[d[0]]) return;
+    var id = d[0], request = d[1], persistent = d[2] === true;
+    pending[id] = { persistent: persistent };
+    ++pendingCount;
+    if (!transport || pendingCount > config.maxPending || !fits(request)) {
+      setTimeout(function () { answer(id, false, -1, config.canceledText); }, 0);
+    } else if (router) {
+      send(id, request, persistent);
+    } else {
+      waiting.push([id, request, persistent]);
+    }
+  }
+  function onCancel(e) {
+    var id = e.detail;
+    if (!isId(id) || !pending[id]) return;
     delete pending[id];
     --pendingCount;
     if (router) router.cancel(token, id);
     else waiting = waiting.filter(function (w) { return w[0] !== id; });
-  }});
+  }
+
+  function take(e) {
+    var ports = e.ports;
+    if (link || !ports || ports.length !== 2) return;
+    e.preventDefault();
+    document.removeEventListener(config.portEvent, take);
+    link = ports[1];
+    ports[0].addEventListener(config.queryEvent, onQuery);
+    ports[0].addEventListener(config.cancelEvent, onCancel);
+  }
+  document.addEventListener(config.portEvent, take);
+  // The functions may be there already; otherwise they offer the ports when they come.
+  document.dispatchEvent(new CustomEvent(config.helloEvent));
 
   if (transport) {
     new QWebChannel(transport, function (channel) {
-      router = channel.objects[channelName];
+      router = channel.objects[config.channelName];
       router.answered.connect(function (t, id, ok, code, message) { if (t === token) answer(id, ok, code, message); });
       var queued = waiting; waiting = [];
       queued.forEach(function (w) { send(w[0], w[1], w[2]); });
     });
   }
 )JS";
+
+// What both scripts are told, as a JavaScript object literal (a JSON object is one).
+QString scriptConfig(const MessageRouterConfig& config)
+{
+    const QJsonObject object{
+        {QStringLiteral("queryName"), config.js_query_function},
+        {QStringLiteral("cancelName"), config.js_cancel_function},
+        {QStringLiteral("canceledText"), MessageRouterRendererSide::canceledMessage()},
+        {QStringLiteral("channelName"), MessageRouterRendererSide::channelObjectName()},
+        {QStringLiteral("maxPending"), MessageRouterRendererSide::kMaxPendingQueries},
+        {QStringLiteral("maxRequestBytes"), MessageRouterRendererSide::kMaxRequestBytes},
+        {QStringLiteral("portEvent"), QStringLiteral("tuvo-query-ports")},
+        {QStringLiteral("helloEvent"), QStringLiteral("tuvo-query-hello")},
+        {QStringLiteral("queryEvent"), QStringLiteral("tuvo-query")},
+        {QStringLiteral("cancelEvent"), QStringLiteral("tuvo-query-cancel")},
+        {QStringLiteral("answerEvent"), QStringLiteral("tuvo-query-answer")},
+    };
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
 } // namespace
 
 MessageRouterRendererSide::MessageRouterRendererSide(const MessageRouterConfig& config) : _config(config) {}
@@ -89,7 +190,17 @@ QString MessageRouterRendererSide::canceledMessage()
     return QStringLiteral("The query has been canceled");
 }
 
-QString MessageRouterRendererSide::scriptSource() const
+quint32 MessageRouterRendererSide::channelWorldId()
+{
+    return QWebEngineScript::UserWorld;
+}
+
+QString MessageRouterRendererSide::functionScriptSource() const
+{
+    return QString::fromLatin1(kFunctionScript).arg(scriptConfig(_config));
+}
+
+QString MessageRouterRendererSide::channelScriptSource() const
 {
     QFile channelFile(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
     QString channelSource;
@@ -98,11 +209,8 @@ QString MessageRouterRendererSide::scriptSource() const
     } else {
         qWarning("query router: the web channel script is missing");
     }
-    // Everything inside one function: the page sees only the two functions.
-    return QStringLiteral("(function () {\n'use strict';\nvar module = undefined;\n") + channelSource +
-           QString::fromLatin1(kRouterScript)
-               .arg(jsString(_config.js_query_function), jsString(_config.js_cancel_function),
-                    jsString(canceledMessage()), jsString(channelObjectName()))
-               .arg(kMaxPendingQueries) +
-           QStringLiteral("\n})();\n");
+    // Everything inside one function: nothing is left in the world's globals.
+    return QStringLiteral("(function (config) {\n'use strict';\nvar module = undefined;\n") + channelSource +
+           QString::fromLatin1(kChannelScript) + QStringLiteral("\n})(") + scriptConfig(_config) +
+           QStringLiteral(");\n");
 }

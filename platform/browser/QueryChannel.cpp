@@ -1,6 +1,8 @@
 #include "platform/browser/QueryChannel.h"
 
+#include "platform/browser/Browser.h"
 #include "platform/browser/BrowserWidget.h"
+#include "platform/browser/MessageRouterRendererSide.h"
 #include "platform/browser/ProcessMessage.h"
 
 #include <cmath>
@@ -11,9 +13,36 @@ bool validQueryId(double id)
 {
     return std::isfinite(id) && std::fabs(id) <= 9007199254740992.0;
 }
+
+QVariant answerReply(bool success, int errorCode, const QString& message)
+{
+    return QVariantMap{{QStringLiteral("success"), success},
+                       {QStringLiteral("code"), errorCode},
+                       {QStringLiteral("message"), message}};
+}
 } // namespace
 
 QueryChannel::QueryChannel(BrowserWidget* owner) : QObject(owner), _owner(owner) {}
+
+bool QueryChannel::fitsSizeBound(const QString& request)
+{
+    const int bound = MessageRouterRendererSide::kMaxRequestBytes;
+    if (request.size() > bound) {
+        return false; // never fewer UTF-8 bytes than UTF-16 units
+    }
+    if (request.size() * 3 <= bound) {
+        return true;
+    }
+    int bytes = 0;
+    for (const QChar c : request) {
+        const ushort u = c.unicode();
+        bytes += u < 0x80 ? 1 : (u < 0x800 || c.isSurrogate()) ? 2 : 3;
+        if (bytes > bound) {
+            return false;
+        }
+    }
+    return true;
+}
 
 QVariant QueryChannel::query(const QString& documentToken, double queryId, const QString& request,
                              bool persistent)
@@ -21,13 +50,24 @@ QVariant QueryChannel::query(const QString& documentToken, double queryId, const
     if (!validQueryId(queryId)) {
         return QVariant();
     }
+    const Key key(documentToken, static_cast<qint64>(queryId));
+    if (!fitsSizeBound(request) || _pending.size() >= MessageRouterRendererSide::kMaxPendingQueries ||
+        _pending.contains(key)) {
+        return answerReply(false, -1, MessageRouterRendererSide::canceledMessage());
+    }
+    _pending.insert(key, persistent);
     ProcessMessage message;
     message.kind = ProcessMessage::Query;
     message.documentToken = documentToken;
-    message.queryId = static_cast<qint64>(queryId);
+    message.queryId = key.second;
     message.request = request;
     message.persistent = persistent;
-    return _owner->deliverQuery(message);
+    const Browser::ImmediateAnswer now = _owner->deliverQuery(message);
+    if (!now.given) {
+        return QVariant();
+    }
+    settle(key, now.success);
+    return answerReply(now.success, now.errorCode, now.message);
 }
 
 void QueryChannel::cancel(const QString& documentToken, double queryId)
@@ -39,5 +79,28 @@ void QueryChannel::cancel(const QString& documentToken, double queryId)
     message.kind = ProcessMessage::Cancel;
     message.documentToken = documentToken;
     message.queryId = static_cast<qint64>(queryId);
+    if (_pending.remove(Key(documentToken, message.queryId)) == 0) {
+        return; // not pending: answered already, or never sent
+    }
     _owner->deliverProcessMessage(message);
+}
+
+void QueryChannel::sendAnswer(const QString& documentToken, qint64 queryId, bool success, int errorCode,
+                              const QString& message)
+{
+    settle(Key(documentToken, queryId), success);
+    emit answered(documentToken, static_cast<double>(queryId), success, errorCode, message);
+}
+
+void QueryChannel::releaseDocument()
+{
+    _pending.clear();
+}
+
+void QueryChannel::settle(const Key& key, bool success)
+{
+    const auto it = _pending.find(key);
+    if (it != _pending.end() && (!success || !it.value())) {
+        _pending.erase(it);
+    }
 }
