@@ -12,22 +12,27 @@ namespace {
 // only serve as targets of events that nothing else in the page holds; events on them are handled
 // at once, in order, with their detail copied into the other world. Everything the functions call
 // later is taken now, so that what a page replaces afterwards cannot reach the ports. A frame without
-// the channel (a sub-frame) gets the cancelled answer, and so does a page with maxPending queries
-// unanswered or a request of more than maxRequestBytes characters, at once and without sending
-// anything: a flood then costs the browser process nothing, and what the page sends once it has
-// passed is not held up behind it.
+// the channel (a sub-frame) gets the cancelled answer, and so does a request of more than
+// maxRequestBytes characters, or one that would leave more than maxPending queries or
+// maxPendingLength characters unanswered, at once and without sending anything: a flood then costs
+// the browser process nothing, and what the page sends once it has passed is not held up behind it.
 const char kFunctionScript[] = R"JS((function (config) {
   'use strict';
   var call = Function.prototype.call;
   var dispatch = call.bind(EventTarget.prototype.dispatchEvent);
   var detailOf = call.bind(Object.getOwnPropertyDescriptor(CustomEvent.prototype, 'detail').get);
   var Custom = CustomEvent, isArray = Array.isArray, later = setTimeout;
-  var nextId = 1, pending = Object.create(null), pendingCount = 0, link = null;
+  var nextId = 1, pending = Object.create(null), pendingCount = 0, pendingLength = 0, link = null;
 
+  function release(id) {
+    pendingLength -= pending[id].length;
+    --pendingCount;
+    delete pending[id];
+  }
   function answer(id, ok, code, message) {
     var q = pending[id];
     if (!q) return;
-    if (!ok || !q.persistent) { delete pending[id]; --pendingCount; }
+    if (!ok || !q.persistent) release(id);
     try {
       if (ok) { if (typeof q.onSuccess === 'function') q.onSuccess(message); }
       else if (typeof q.onFailure === 'function') q.onFailure(code, message);
@@ -56,21 +61,21 @@ const char kFunctionScript[] = R"JS((function (config) {
     if (typeof request !== 'string')
       throw new TypeError('Invalid arguments; expecting a single object with a string "request"');
     var id = nextId++, persistent = !!q.persistent;
-    pending[id] = { id: id, persistent: persistent, onSuccess: q.onSuccess, onFailure: q.onFailure };
+    var sent = !!link && pendingCount < config.maxPending && request.length <= config.maxRequestBytes &&
+               pendingLength + request.length <= config.maxPendingLength;
+    pending[id] = { id: id, persistent: persistent, length: sent ? request.length : 0,
+                    onSuccess: q.onSuccess, onFailure: q.onFailure };
     ++pendingCount;
-    if (!link || pendingCount > config.maxPending || request.length > config.maxRequestBytes) {
-      later(function () { answer(id, false, -1, config.canceledText); }, 0);
-    } else {
-      dispatch(link, new Custom(config.queryEvent, { detail: [id, request, persistent] }));
-    }
+    pendingLength += pending[id].length;
+    if (sent) dispatch(link, new Custom(config.queryEvent, { detail: [id, request, persistent] }));
+    else later(function () { answer(id, false, -1, config.canceledText); }, 0);
     return id;
   }});
 
   Object.defineProperty(window, config.cancelName, { configurable: false, writable: false, value: function (id) {
     var q = pending[id];
     if (!q) return;
-    delete pending[id];
-    --pendingCount;
+    release(id);
     if (link) dispatch(link, new Custom(config.cancelEvent, { detail: q.id }));
   }});
 })(%1);
@@ -85,13 +90,18 @@ const char kChannelScript[] = R"JS(
   var bytes = new Uint8Array(16);
   window.crypto.getRandomValues(bytes);
   var token = Array.prototype.map.call(bytes, function (b) { return (b + 256).toString(16).slice(1); }).join('');
-  var pending = Object.create(null), pendingCount = 0, router = null, waiting = [], link = null;
+  var pending = Object.create(null), pendingCount = 0, pendingLength = 0, router = null, waiting = [], link = null;
   var transport = (typeof qt === 'object' && qt && qt.webChannelTransport) || null;
 
+  function release(id) {
+    pendingLength -= pending[id].length;
+    --pendingCount;
+    delete pending[id];
+  }
   function answer(id, ok, code, message) {
     var q = pending[id];
     if (!q) return;
-    if (!ok || !q.persistent) { delete pending[id]; --pendingCount; }
+    if (!ok || !q.persistent) release(id);
     link.dispatchEvent(new CustomEvent(config.answerEvent, { detail: [id, ok, code, message] }));
   }
   function send(id, request, persistent) {
@@ -116,9 +126,12 @@ const char kChannelScript[] = R"JS(
     var d = e.detail;
     if (!Array.isArray(d) || !isId(d[0]) || typeof d[1] !== 'string' || pending[d[0]]) return;
     var id = d[0], request = d[1], persistent = d[2] === true;
-    pending[id] = { persistent: persistent };
+    var sent = !!transport && pendingCount < config.maxPending &&
+               pendingLength + request.length <= config.maxPendingLength && fits(request);
+    pending[id] = { persistent: persistent, length: sent ? request.length : 0 };
     ++pendingCount;
-    if (!transport || pendingCount > config.maxPending || !fits(request)) {
+    pendingLength += pending[id].length;
+    if (!sent) {
       setTimeout(function () { answer(id, false, -1, config.canceledText); }, 0);
     } else if (router) {
       send(id, request, persistent);
@@ -129,8 +142,7 @@ const char kChannelScript[] = R"JS(
   function onCancel(e) {
     var id = e.detail;
     if (!isId(id) || !pending[id]) return;
-    delete pending[id];
-    --pendingCount;
+    release(id);
     if (router) router.cancel(token, id);
     else waiting = waiting.filter(function (w) { return w[0] !== id; });
   }
@@ -167,6 +179,7 @@ QString scriptConfig(const MessageRouterConfig& config)
         {QStringLiteral("canceledText"), MessageRouterRendererSide::canceledMessage()},
         {QStringLiteral("channelName"), MessageRouterRendererSide::channelObjectName()},
         {QStringLiteral("maxPending"), MessageRouterRendererSide::kMaxPendingQueries},
+        {QStringLiteral("maxPendingLength"), MessageRouterRendererSide::kMaxPendingLength},
         {QStringLiteral("maxRequestBytes"), MessageRouterRendererSide::kMaxRequestBytes},
         {QStringLiteral("portEvent"), QStringLiteral("tuvo-query-ports")},
         {QStringLiteral("helloEvent"), QStringLiteral("tuvo-query-hello")},

@@ -21,10 +21,13 @@ public:
     static QString canceledMessage();
     // The script world that holds the channel.
     static quint32 channelWorldId();
-    // Unanswered queries of one page; past them a query is answered as cancelled without being sent.
+    // Past these bounds a query is answered as cancelled at once, without being sent: unanswered
+    // queries of one page; UTF-8 bytes of one query's request; characters (UTF-16 units, a script
+    // string's length) of the requests of one page unanswered, so that what the browser side has
+    // yet to read of a page stays small.
     static constexpr int kMaxPendingQueries = 1000;
-    // UTF-8 bytes of one query's request; a longer one is answered as cancelled without being sent.
     static constexpr int kMaxRequestBytes = 1024 * 1024;
+    static constexpr int kMaxPendingLength = 8 * 1024 * 1024;
 
     // The query functions, for the main world of every frame.
     QString functionScriptSource() const;

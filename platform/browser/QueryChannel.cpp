@@ -52,10 +52,12 @@ QVariant QueryChannel::query(const QString& documentToken, double queryId, const
     }
     const Key key(documentToken, static_cast<qint64>(queryId));
     if (!fitsSizeBound(request) || _pending.size() >= MessageRouterRendererSide::kMaxPendingQueries ||
+        _pendingLength + request.size() > MessageRouterRendererSide::kMaxPendingLength ||
         _pending.contains(key)) {
         return answerReply(false, -1, MessageRouterRendererSide::canceledMessage());
     }
-    _pending.insert(key, persistent);
+    _pending.insert(key, Pending{persistent, request.size()});
+    _pendingLength += request.size();
     ProcessMessage message;
     message.kind = ProcessMessage::Query;
     message.documentToken = documentToken;
@@ -79,9 +81,11 @@ void QueryChannel::cancel(const QString& documentToken, double queryId)
     message.kind = ProcessMessage::Cancel;
     message.documentToken = documentToken;
     message.queryId = static_cast<qint64>(queryId);
-    if (_pending.remove(Key(documentToken, message.queryId)) == 0) {
+    const auto it = _pending.find(Key(documentToken, message.queryId));
+    if (it == _pending.end()) {
         return; // not pending: answered already, or never sent
     }
+    forget(it);
     _owner->deliverProcessMessage(message);
 }
 
@@ -95,12 +99,19 @@ void QueryChannel::sendAnswer(const QString& documentToken, qint64 queryId, bool
 void QueryChannel::releaseDocument()
 {
     _pending.clear();
+    _pendingLength = 0;
 }
 
 void QueryChannel::settle(const Key& key, bool success)
 {
     const auto it = _pending.find(key);
-    if (it != _pending.end() && (!success || !it.value())) {
-        _pending.erase(it);
+    if (it != _pending.end() && (!success || !it->persistent)) {
+        forget(it);
     }
+}
+
+void QueryChannel::forget(QHash<Key, Pending>::iterator it)
+{
+    _pendingLength -= it->length;
+    _pending.erase(it);
 }

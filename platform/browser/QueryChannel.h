@@ -11,7 +11,7 @@ class BrowserWidget;
 // The object the page's query functions call over the web channel (main thread). It hands each call
 // to the browser's client on the browser UI thread and carries answers back. It keeps the bounds of
 // the page side itself, since what reaches it is outside input: a request above the size bound, or
-// one past the pending bound of the document, is answered as cancelled at once, before anything of
+// one past the pending bounds of the document, is answered as cancelled at once, before anything of
 // it is parsed or handed on.
 class QueryChannel : public QObject
 {
@@ -31,7 +31,6 @@ public:
                     const QString& message);
     void releaseDocument();
 
-    int pendingCount() const { return _pending.size(); }
     // Whether the request's UTF-8 form stays within the size bound; counted only as far as it.
     static bool fitsSizeBound(const QString& request);
 
@@ -41,10 +40,17 @@ signals:
 
 private:
     using Key = QPair<QString, qint64>; // document token, query number
+    struct Pending
+    {
+        bool persistent = false;
+        int length = 0;
+    };
     void settle(const Key& key, bool success);
+    void forget(QHash<Key, Pending>::iterator it);
 
     BrowserWidget* _owner;
-    // The document's queries not answered yet, and whether each is persistent. One document at a
-    // time: the main frame's; its tokens come from the page, so the bound covers them all.
-    QHash<Key, bool> _pending;
+    // The document's queries not answered yet, and the characters of their requests. One document
+    // at a time: the main frame's; its tokens come from the page, so the bounds cover them all.
+    QHash<Key, Pending> _pending;
+    qint64 _pendingLength = 0;
 };

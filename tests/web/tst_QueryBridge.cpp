@@ -275,24 +275,39 @@ private slots:
     }
 
     // A page that sends far more queries than are answered: each still ends as cancelled, the ones
-    // past the bound without reaching the browser process, and the page is heard again afterwards.
+    // past the bounds (how many, how long) without reaching the browser process, and the page is
+    // heard again afterwards.
+    void floodIsAnsweredWithoutCrossing_data()
+    {
+        QTest::addColumn<int>("flood");
+        QTest::addColumn<int>("padding"); // characters in each request besides the message
+        QTest::addColumn<int>("heard");
+        const int bound = MessageRouterRendererSide::kMaxPendingQueries;
+        QTest::newRow("many") << 4 * bound << 0 << bound;
+        const int large = MessageRouterRendererSide::kMaxRequestBytes - 64;
+        QTest::newRow("long") << 24 << large << MessageRouterRendererSide::kMaxPendingLength / large;
+    }
+
     void floodIsAnsweredWithoutCrossing()
     {
-        const int flood = 4 * MessageRouterRendererSide::kMaxPendingQueries;
+        QFETCH(int, flood);
+        QFETCH(int, padding);
+        QFETCH(int, heard);
         evalJs(
             _main,
             QStringLiteral(
-                "window.flood = { answered: 0, cancelled: 0 };"
+                "window.flood = { answered: 0, cancelled: 0 }; var pad = 'p'.repeat(%2);"
                 "for (var i = 0; i < %1; ++i) window.cefQuery({"
-                "  request: JSON.stringify({ name: 'flood.message', param: { n: i } }),"
+                "  request: JSON.stringify({ name: 'flood.message', param: { n: i, pad: pad } }),"
                 "  onFailure: function (code, message) { ++flood.answered;"
                 "    if (code === -1 && message === 'The query has been canceled') ++flood.cancelled; } });"
                 "true")
-                .arg(flood));
+                .arg(flood)
+                .arg(padding));
         QVERIFY(waitForJs(_main, QStringLiteral("flood.answered === %1").arg(flood), 60000));
         QCOMPARE(evalJs(_main, QStringLiteral("flood.cancelled")).toInt(), flood);
         QList<QPair<QString, QJsonObject>> posted = hub()->takePostedWebMessages();
-        QCOMPARE(posted.size(), MessageRouterRendererSide::kMaxPendingQueries);
+        QCOMPARE(posted.size(), heard);
         for (int i = 0; i < posted.size(); ++i) {
             QCOMPARE(posted.at(i).second.value(QStringLiteral("n")).toInt(), i);
         }

@@ -120,13 +120,37 @@ private:
         return evalJs(_browser, script, 20000, MessageRouterRendererSide::channelWorldId());
     }
 
-    // A caller of the channel itself sends queries first .. last of one token; the first is
-    // persistent. Waits until each has been kept or refused at once.
-    bool sendOnChannel(int first, int last)
+    // A caller of the channel itself sends queries first .. last of one token, each with a request of
+    // that length; the first is persistent. Waits until each has been kept or refused at once.
+    bool sendOnChannel(int first, int last, int length)
     {
-        onChannel(QStringLiteral("for (var i = %1; i <= %2; ++i) direct.send(i);").arg(first).arg(last));
+        onChannel(QStringLiteral("for (var i = %1; i <= %2; ++i) direct.send(i, %3);")
+                      .arg(first)
+                      .arg(last)
+                      .arg(length));
         return QTest::qWaitFor([&] { return onChannel(QStringLiteral("direct.replied")).toInt() >= last; },
                                30000);
+    }
+
+    bool openCallerOnChannel()
+    {
+        return onChannel(onQueryChannel(
+                             QStringLiteral("window.direct = { replied: 0, refused: [], answers: [] };"
+                                            "router.answered.connect(function (t, id, ok) { "
+                                            "direct.answers.push(id + (ok ? ' ok' : ' "
+                                            "failed')); });"
+                                            "direct.send = function (i, length) {"
+                                            "  var request = ('{\"n\":' + i + ',\"pad\":\"' + "
+                                            "'p'.repeat(length)).slice(0, length - 2) + "
+                                            "'\"}';"
+                                            "  router.query('token', i, request, i === 1, function (now) {"
+                                            "    ++direct.replied; if (now) direct.refused.push(i); });"
+                                            "};"
+                                            "direct.router = router; direct.ready = true;")))
+                   .toBool() &&
+               QTest::qWaitFor(
+                   [&] { return onChannel(QStringLiteral("!!window.direct && direct.ready")).toBool(); },
+                   20000);
     }
 
 private slots:
@@ -141,27 +165,29 @@ private slots:
         QVERIFY(loadPage());
     }
 
+    void pendingQueriesAreBoundedPerDocument_data()
+    {
+        QTest::addColumn<int>("length"); // of each request
+        QTest::addColumn<int>("kept");   // that many are pending at most
+        QTest::newRow("by count") << 16 << MessageRouterRendererSide::kMaxPendingQueries;
+        const int large = MessageRouterRendererSide::kMaxRequestBytes - 64;
+        QTest::newRow("by length") << large << MessageRouterRendererSide::kMaxPendingLength / large;
+    }
+
     void pendingQueriesAreBoundedPerDocument()
     {
-        const int bound = MessageRouterRendererSide::kMaxPendingQueries;
-        const QString caller = onQueryChannel(
-            QStringLiteral("window.direct = { replied: 0, refused: [], answers: [] };"
-                           "router.answered.connect(function (t, id, ok) { direct.answers.push(id + (ok ? ' "
-                           "ok' : ' failed')); });"
-                           "direct.send = function (i) {"
-                           "  router.query('token', i, '{\"n\":' + i + '}', i === 1, function (now) {"
-                           "    ++direct.replied; if (now) direct.refused.push(i); });"
-                           "};"
-                           "direct.router = router; direct.ready = true;"));
-        QVERIFY(onChannel(caller).toBool());
-        QVERIFY(QTest::qWaitFor(
-            [&] { return onChannel(QStringLiteral("!!window.direct && direct.ready")).toBool(); }, 20000));
+        QFETCH(int, length);
+        QFETCH(int, kept);
+        QVERIFY(loadPage());
+        const int keptBefore = _client->keptCount();
+        const int cancelledBefore = _client->cancelledCount();
+        QVERIFY(openCallerOnChannel());
 
         // Past the bound, at once and unheard.
-        QVERIFY(sendOnChannel(1, bound + 200));
-        QCOMPARE(_client->keptCount(), bound);
+        QVERIFY(sendOnChannel(1, kept + 200, length));
+        QCOMPARE(_client->keptCount(), keptBefore + kept);
         QCOMPARE(onChannel(QStringLiteral("direct.refused.length")).toInt(), 200);
-        QCOMPARE(onChannel(QStringLiteral("direct.refused[0]")).toInt(), bound + 1);
+        QCOMPARE(onChannel(QStringLiteral("direct.refused[0]")).toInt(), kept + 1);
 
         // A persistent query answered with success stays pending; others end with their answer, and
         // so does a cancelled one.
@@ -173,15 +199,14 @@ private slots:
         QCOMPARE(onChannel(QStringLiteral("direct.answers.join()")).toString(),
                  QStringLiteral("1 ok,2 ok,3 failed"));
         onChannel(QStringLiteral("direct.router.cancel('token', 4); true"));
-        QTRY_COMPARE_WITH_TIMEOUT(_client->cancelledCount(), 1, 10000);
-        QVERIFY(sendOnChannel(bound + 201, bound + 204));
-        QCOMPARE(_client->keptCount(), bound + 3);
+        QTRY_COMPARE_WITH_TIMEOUT(_client->cancelledCount(), cancelledBefore + 1, 10000);
+        QVERIFY(sendOnChannel(kept + 201, kept + 204, length));
+        QCOMPARE(_client->keptCount(), keptBefore + kept + 3);
         QCOMPARE(onChannel(QStringLiteral("direct.refused.length")).toInt(), 201);
 
         // A new document starts afresh; the page's own functions get every kind of answer.
-        const int cancelledBefore = _client->cancelledCount();
         QVERIFY(loadPage());
-        QTRY_COMPARE_WITH_TIMEOUT(_client->cancelledCount(), cancelledBefore + bound, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(_client->cancelledCount(), cancelledBefore + 1 + kept, 10000);
         evalJs(_browser, QStringLiteral("runQuery('kept', '{\"name\":\"kept\"}', true); true"));
         QTRY_VERIFY_WITH_TIMEOUT(_client->requests().endsWith(QStringLiteral("{\"name\":\"kept\"}")), 10000);
         const qint64 keptId = evalJs(_browser, QStringLiteral("results.kept.id")).toLongLong();
@@ -194,12 +219,10 @@ private slots:
                  (QStringList{QStringLiteral("success one"), QStringLiteral("success two"),
                               QStringLiteral("failure -5 over")}));
 
-        QVERIFY(onChannel(caller).toBool());
-        QVERIFY(QTest::qWaitFor(
-            [&] { return onChannel(QStringLiteral("!!window.direct && direct.ready")).toBool(); }, 20000));
-        const int keptBefore = _client->keptCount();
-        QVERIFY(sendOnChannel(1, bound));
-        QCOMPARE(_client->keptCount(), keptBefore + bound);
+        const int keptAfresh = _client->keptCount();
+        QVERIFY(openCallerOnChannel());
+        QVERIFY(sendOnChannel(1, kept, length));
+        QCOMPARE(_client->keptCount(), keptAfresh + kept);
         QCOMPARE(onChannel(QStringLiteral("direct.refused.length")).toInt(), 0);
     }
 
