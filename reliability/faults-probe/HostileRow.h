@@ -26,6 +26,7 @@ using HostileTable = QMap<QString, HostileRow>;
 
 // The rows by what they attack, each group in a file of its own.
 void addAnswerRows(HostileTable* table);
+void addBridgeRows(HostileTable* table);
 
 // Plays the row TUVO_HOSTILE_ROW and prints
 //   hostile <tab> ROW <tab> what showed <tab> longest stall ms <tab> peak memory growth KiB <tab> detail

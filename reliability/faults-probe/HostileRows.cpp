@@ -12,6 +12,7 @@ HostileTable hostileRows()
 {
     HostileTable table;
     addAnswerRows(&table);
+    addBridgeRows(&table);
     return table;
 }
 } // namespace
