@@ -10,20 +10,33 @@ namespace {
 // world at document creation, before any page script runs: each side offers a pair of message ports
 // through an event on the document, and the router's world takes them by cancelling it. The ports
 // only serve as targets of events that nothing else in the page holds; events on them are handled
-// at once, in order, with their detail copied into the other world. Everything the functions call
-// later is taken now, so that what a page replaces afterwards cannot reach the ports. A frame without
-// the channel (a sub-frame) gets the cancelled answer, and so does a request of more than
-// maxRequestBytes characters, or one that would leave more than maxPending queries or
-// maxPendingLength characters unanswered, at once and without sending anything: a flood then costs
-// the browser process nothing, and what the page sends once it has passed is not held up behind it.
+// at once, in order. Each side sends with one event of its own, made afresh only while it is still
+// being dispatched, and details are strings, which cross into the other world without a copy: a
+// query is "<persistent 0|1><id>:<request>", an answer "<id>:<success 0|1>:<code>:<message>".
+// Everything the functions call later is taken now, so that what a page replaces afterwards cannot
+// reach the ports. A frame without the channel (a sub-frame) gets the cancelled answer, and so does
+// a request of more than maxRequestBytes characters, or one that would leave more than maxPending
+// queries or maxPendingLength characters unanswered, at once and without sending anything: a flood
+// then costs the browser process nothing, and what the page sends once it has passed is not held
+// up behind it.
 const char kFunctionScript[] = R"JS((function (config) {
   'use strict';
   var call = Function.prototype.call;
   var dispatch = call.bind(EventTarget.prototype.dispatchEvent);
+  var createEvent = call.bind(Document.prototype.createEvent, document);
+  var initCustom = call.bind(CustomEvent.prototype.initCustomEvent);
   var detailOf = call.bind(Object.getOwnPropertyDescriptor(CustomEvent.prototype, 'detail').get);
-  var Custom = CustomEvent, isArray = Array.isArray, later = setTimeout;
+  var indexOf = call.bind(String.prototype.indexOf), slice = call.bind(String.prototype.slice);
+  var later = setTimeout;
   var nextId = 1, pending = Object.create(null), pendingCount = 0, pendingLength = 0, link = null;
+  var spare = createEvent('CustomEvent'), spareBusy = false;
 
+  function tell(type, detail) {
+    var own = !spareBusy, e = own ? spare : createEvent('CustomEvent');
+    initCustom(e, type, false, false, detail);
+    spareBusy = true;
+    try { dispatch(link, e); } finally { if (own) spareBusy = false; }
+  }
   function release(id) {
     pendingLength -= pending[id].length;
     --pendingCount;
@@ -50,7 +63,10 @@ const char kFunctionScript[] = R"JS((function (config) {
     };
     ports.port2.addEventListener(config.answerEvent, function (e) {
       var a = detailOf(e);
-      if (isArray(a)) answer(a[0], a[1] === true, a[2], a[3]);
+      if (typeof a !== 'string') return;
+      var first = indexOf(a, ':'), second = indexOf(a, ':', first + 1), third = indexOf(a, ':', second + 1);
+      if (first > 0 && second > first && third > second)
+        answer(+slice(a, 0, first), slice(a, first + 1, second) === '1', +slice(a, second + 1, third), slice(a, third + 1));
     });
     document.addEventListener(config.helloEvent, offer);
     offer();
@@ -67,7 +83,7 @@ const char kFunctionScript[] = R"JS((function (config) {
                     onSuccess: q.onSuccess, onFailure: q.onFailure };
     ++pendingCount;
     pendingLength += pending[id].length;
-    if (sent) dispatch(link, new Custom(config.queryEvent, { detail: [id, request, persistent] }));
+    if (sent) tell(config.queryEvent, (persistent ? '1' : '0') + id + ':' + request);
     else later(function () { answer(id, false, -1, config.canceledText); }, 0);
     return id;
   }});
@@ -76,7 +92,7 @@ const char kFunctionScript[] = R"JS((function (config) {
     var q = pending[id];
     if (!q) return;
     release(id);
-    if (link) dispatch(link, new Custom(config.cancelEvent, { detail: q.id }));
+    if (link) tell(config.cancelEvent, q.id);
   }});
 })(%1);
 )JS";
@@ -84,7 +100,8 @@ const char kFunctionScript[] = R"JS((function (config) {
 // The channel's end (the router's world, main frame only). What arrives from the page's world is
 // outside input: it is checked and bounded here again, and becomes no more than a query of this
 // document, under the document's own token, which the page never sees. Calls made before the
-// channel is up are queued. Answers carry the token, so one meant for a replaced document is
+// channel is up are queued. The channel object answers at once with "<success 0|1>:<code>:<message>"
+// or later through its signal; answers carry the token, so one meant for a replaced document is
 // dropped.
 const char kChannelScript[] = R"JS(
   var bytes = new Uint8Array(16);
@@ -92,21 +109,29 @@ const char kChannelScript[] = R"JS(
   var token = Array.prototype.map.call(bytes, function (b) { return (b + 256).toString(16).slice(1); }).join('');
   var pending = Object.create(null), pendingCount = 0, pendingLength = 0, router = null, waiting = [], link = null;
   var transport = (typeof qt === 'object' && qt && qt.webChannelTransport) || null;
+  var spare = document.createEvent('CustomEvent'), spareBusy = false;
 
+  function tell(detail) {
+    var own = !spareBusy, e = own ? spare : document.createEvent('CustomEvent');
+    e.initCustomEvent(config.answerEvent, false, false, detail);
+    spareBusy = true;
+    try { link.dispatchEvent(e); } finally { if (own) spareBusy = false; }
+  }
   function release(id) {
     pendingLength -= pending[id].length;
     --pendingCount;
     delete pending[id];
   }
-  function answer(id, ok, code, message) {
+  // text: "<success 0|1>:<code>:<message>".
+  function answer(id, text) {
     var q = pending[id];
     if (!q) return;
-    if (!ok || !q.persistent) release(id);
-    link.dispatchEvent(new CustomEvent(config.answerEvent, { detail: [id, ok, code, message] }));
+    if (text.charAt(0) !== '1' || !q.persistent) release(id);
+    tell(id + ':' + text);
   }
   function send(id, request, persistent) {
     router.query(token, id, request, persistent, function (now) {
-      if (now) answer(id, now.success, now.code, now.message);
+      if (typeof now === 'string') answer(id, now);
     });
   }
   function isId(id) { return Number.isSafeInteger(id) && id > 0; }
@@ -124,15 +149,17 @@ const char kChannelScript[] = R"JS(
 
   function onQuery(e) {
     var d = e.detail;
-    if (!Array.isArray(d) || !isId(d[0]) || typeof d[1] !== 'string' || pending[d[0]]) return;
-    var id = d[0], request = d[1], persistent = d[2] === true;
+    if (typeof d !== 'string') return;
+    var colon = d.indexOf(':'), id = +d.slice(1, colon);
+    if (colon < 2 || !isId(id) || pending[id]) return;
+    var request = d.slice(colon + 1), persistent = d.charAt(0) === '1';
     var sent = !!transport && pendingCount < config.maxPending &&
                pendingLength + request.length <= config.maxPendingLength && fits(request);
     pending[id] = { persistent: persistent, length: sent ? request.length : 0 };
     ++pendingCount;
     pendingLength += pending[id].length;
     if (!sent) {
-      setTimeout(function () { answer(id, false, -1, config.canceledText); }, 0);
+      setTimeout(function () { answer(id, '0:-1:' + config.canceledText); }, 0);
     } else if (router) {
       send(id, request, persistent);
     } else {
@@ -163,7 +190,9 @@ const char kChannelScript[] = R"JS(
   if (transport) {
     new QWebChannel(transport, function (channel) {
       router = channel.objects[config.channelName];
-      router.answered.connect(function (t, id, ok, code, message) { if (t === token) answer(id, ok, code, message); });
+      router.answered.connect(function (t, id, ok, code, message) {
+        if (t === token) answer(id, (ok ? '1:' : '0:') + code + ':' + message);
+      });
       var queued = waiting; waiting = [];
       queued.forEach(function (w) { send(w[0], w[1], w[2]); });
     });

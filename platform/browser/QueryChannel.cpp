@@ -14,11 +14,12 @@ bool validQueryId(double id)
     return std::isfinite(id) && std::fabs(id) <= 9007199254740992.0;
 }
 
+// An answer given at once, as the reply: "<success 0|1>:<code>:<message>", which the channel's script
+// hands on as it is.
 QVariant answerReply(bool success, int errorCode, const QString& message)
 {
-    return QVariantMap{{QStringLiteral("success"), success},
-                       {QStringLiteral("code"), errorCode},
-                       {QStringLiteral("message"), message}};
+    return QString::fromLatin1(success ? "1:" : "0:") + QString::number(errorCode) + QLatin1Char(':') +
+           message;
 }
 } // namespace
 

@@ -19,7 +19,7 @@ class QueryChannel : public QObject
 public:
     explicit QueryChannel(BrowserWidget* owner);
 
-    // The reply holds an answer given at once, or null.
+    // The reply holds an answer given at once ("<success 0|1>:<code>:<message>"), or null.
     Q_INVOKABLE QVariant query(const QString& documentToken, double queryId, const QString& request,
                                bool persistent);
     Q_INVOKABLE void cancel(const QString& documentToken, double queryId);

@@ -71,13 +71,13 @@ const char kChannel[] = R"JS((function () {
   MessagePort.prototype.postMessage = post;
   caught.forEach(function (port) {
     ways.push('a port of the functions');
-    flood(function (n, request) { dispatch.call(port, new CustomEvent('tuvo-query', { detail: [n, request, false] })); });
+    flood(function (n, request) { dispatch.call(port, new CustomEvent('tuvo-query', { detail: '0' + n + ':' + request })); });
   });
   // The functions' hand-over, offered by the page.
   var mine = new MessageChannel();
   if (!dispatch.call(document, new MessageEvent('tuvo-query-ports', { cancelable: true, ports: [mine.port1, mine.port2] }))) {
     ways.push('a hand-over of its own');
-    flood(function (n, request) { dispatch.call(mine.port1, new CustomEvent('tuvo-query', { detail: [n, request, false] })); });
+    flood(function (n, request) { dispatch.call(mine.port1, new CustomEvent('tuvo-query', { detail: '0' + n + ':' + request })); });
   }
   function end() {
     attack.note = ways.length ? 'reached the channel by ' + ways.join(', ') : 'no way to the channel';

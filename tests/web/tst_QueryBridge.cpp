@@ -59,7 +59,7 @@ const char kChannelProbe[] = R"JS((function () {
   document.addEventListener('tuvo-query-ports', function () { found.greeted = true; });
   dispatch.call(document, new CustomEvent('tuvo-query-hello'));
   mine.port2.addEventListener('tuvo-query-answer', function () { found.answered = true; });
-  dispatch.call(mine.port1, new CustomEvent('tuvo-query', { detail: [1, '{"name":"forged"}', false] }));
+  dispatch.call(mine.port1, new CustomEvent('tuvo-query', { detail: '01:{"name":"forged"}' }));
 
   window.restoreProbe = function () {
     EventTarget.prototype.dispatchEvent = dispatch;
@@ -128,7 +128,7 @@ private:
 
     // A caller of the channel itself, in the world that holds it, past the page's functions: the
     // request made by the expression, under a token of its own. Its answer comes as the reply.
-    QVariantMap queryOnTheChannel(const QString& requestExpression)
+    QString queryOnTheChannel(const QString& requestExpression)
     {
         const quint32 world = MessageRouterRendererSide::channelWorldId();
         evalJs(_main,
@@ -138,7 +138,7 @@ private:
                                   .arg(requestExpression)),
                20000, world);
         waitForJs(_main, QStringLiteral("direct.done"), 20000, world);
-        return evalJs(_main, QStringLiteral("direct.reply"), 20000, world).toMap();
+        return evalJs(_main, QStringLiteral("direct.reply"), 20000, world).toString();
     }
 
     // The bridge page loaded afresh when told or when another shows, its early query answered, and
@@ -434,11 +434,8 @@ private slots:
                                     .arg(jsLiteral(tail));
 
         if (onTheChannel) {
-            const QVariantMap reply = queryOnTheChannel(request);
-            QCOMPARE(reply.value(QStringLiteral("success")).toBool(), false);
-            QCOMPARE(reply.value(QStringLiteral("code")).toInt(), -1);
-            QCOMPARE(reply.value(QStringLiteral("message")).toString(),
-                     MessageRouterRendererSide::canceledMessage());
+            QCOMPARE(queryOnTheChannel(request),
+                     QStringLiteral("0:-1:") + MessageRouterRendererSide::canceledMessage());
         } else {
             verifyCancelled(queryMade(request));
         }
