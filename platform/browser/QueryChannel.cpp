@@ -21,11 +21,9 @@ QVariant answerReply(bool success, int errorCode, const QString& message)
     return QString::fromLatin1(success ? "1:" : "0:") + QString::number(errorCode) + QLatin1Char(':') +
            message;
 }
-} // namespace
 
-QueryChannel::QueryChannel(BrowserWidget* owner) : QObject(owner), _owner(owner) {}
-
-bool QueryChannel::fitsSizeBound(const QString& request)
+// Whether the request's UTF-8 form stays within the size bound; counted only as far as it.
+bool fitsSizeBound(const QString& request)
 {
     const int bound = MessageRouterRendererSide::kMaxRequestBytes;
     if (request.size() > bound) {
@@ -44,6 +42,9 @@ bool QueryChannel::fitsSizeBound(const QString& request)
     }
     return true;
 }
+} // namespace
+
+QueryChannel::QueryChannel(BrowserWidget* owner) : QObject(owner), _owner(owner) {}
 
 QVariant QueryChannel::query(const QString& documentToken, double queryId, const QString& request,
                              bool persistent)

@@ -31,9 +31,6 @@ public:
                     const QString& message);
     void releaseDocument();
 
-    // Whether the request's UTF-8 form stays within the size bound; counted only as far as it.
-    static bool fitsSizeBound(const QString& request);
-
 signals:
     void answered(const QString& documentToken, double queryId, bool success, int errorCode,
                   const QString& message);
