@@ -28,7 +28,8 @@ bool BrowserSideJSHandler::OnQuery(const QSharedPointer<Browser>& browser, const
     // Parsed once for both the log line and the queue.
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    qDebug("OnQuery request:%s", qUtf8Printable(WebQueryText::documentForLog(error, document, bytes.size())));
+    qDebug("OnQuery request:%s",
+           qUtf8Printable(WebQueryText::documentForLog(error, document, request, bytes.size())));
     queueMessage(error, document);
     return false;
 }

@@ -3,6 +3,7 @@
 #include "core/LogText.h"
 
 #include <QJsonArray>
+#include <limits>
 
 namespace {
 const int kMaxLogDepth = 512;
@@ -115,12 +116,16 @@ QString bounded(const QString& text, int size)
     return LogText::printable(prefix) + QStringLiteral("... (%1 bytes)").arg(size);
 }
 
+QString compactText(const QJsonValue& value)
+{
+    const QJsonDocument out =
+        value.isObject() ? QJsonDocument(value.toObject()) : QJsonDocument(value.toArray());
+    return QString::fromUtf8(out.toJson(QJsonDocument::Compact));
+}
+
 QString maskedText(const QJsonValue& value)
 {
-    const QJsonValue masked = needsMasking(value, 0) ? maskSecrets(value, 0) : value;
-    const QJsonDocument out =
-        masked.isObject() ? QJsonDocument(masked.toObject()) : QJsonDocument(masked.toArray());
-    return QString::fromUtf8(out.toJson(QJsonDocument::Compact));
+    return compactText(needsMasking(value, 0) ? maskSecrets(value, 0) : value);
 }
 } // namespace
 
@@ -142,16 +147,20 @@ QString WebQueryText::requestForLog(const QByteArray& request)
 {
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(request, &error);
-    return documentForLog(error, document, request.size());
+    return documentForLog(error, document, QString::fromUtf8(request), request.size());
 }
 
-QString WebQueryText::documentForLog(const QJsonParseError& error, const QJsonDocument& document, int size)
+QString WebQueryText::documentForLog(const QJsonParseError& error, const QJsonDocument& document,
+                                     const QString& text, int size)
 {
     if (error.error != QJsonParseError::NoError) {
         return QStringLiteral("(not JSON, %1 bytes)").arg(size);
     }
-    return bounded(
-        maskedText(document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array())), size);
+    const QJsonValue root =
+        document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
+    // Written out again only when something in it is masked: that costs more than the query.
+    const QString shown = needsMasking(root, 0) ? compactText(maskSecrets(root, 0)) : text;
+    return LogText::bounded(bounded(shown, size), std::numeric_limits<int>::max());
 }
 
 QString WebQueryText::paramForLog(const QJsonObject& param)

@@ -16,12 +16,14 @@ public:
     static bool readMessage(const QJsonParseError& error, const QJsonDocument& document, QString* name,
                             QJsonObject* param);
 
-    // The request as it may be logged: the values of secret keys masked at any depth, also inside
-    // JSON held in string values; a long one cut to a prefix followed by its length; one that is
-    // not JSON by its length only.
+    // The request as it may be logged: its own text when there is nothing to mask in it, else the
+    // values of secret keys masked at any depth, also inside JSON held in string values; a long one
+    // cut to a prefix followed by its length; one that is not JSON by its length only. Control
+    // characters show as U+FFFD.
     static QString requestForLog(const QByteArray& request);
-    // The same for a parsed request of size bytes.
-    static QString documentForLog(const QJsonParseError& error, const QJsonDocument& document, int size);
+    // The same for a request already parsed: its text, of size bytes in UTF-8.
+    static QString documentForLog(const QJsonParseError& error, const QJsonDocument& document,
+                                  const QString& text, int size);
     // The same for a message's parameters, without parsing them again.
     static QString paramForLog(const QJsonObject& param);
     // A key whose name contains pass, pwd, token or secret, in any letter case.

@@ -1,5 +1,6 @@
 // 1,000 queries from a page through window.cefQuery to the bridge handler and back (each ends as
-// cancelled), timed in the page. Prints the median, min and max round trip in milliseconds.
+// cancelled), timed in the page. Prints the median, min and max round trip and the CPU time per
+// query in ms.
 #include "LoopbackHttpServer.h"
 #include "app/initWebCEF.h"
 #include "bridge_page.h"
@@ -49,11 +50,8 @@ int main(int argc, char** argv)
                 return;
             }
             poll.stop();
-            QObject::connect(client, &SimpleHandler::loadFinish, hub, [&](bool) {
-                auto* view = qobject_cast<QWebEngineView*>(browser->widget());
-                view->page()->runJavaScript(QStringLiteral("startBench()"));
-                printTimesWhenDone(view);
-            });
+            QObject::connect(client, &SimpleHandler::loadFinish, hub,
+                             [&](bool) { runBench(qobject_cast<QWebEngineView*>(browser->widget())); });
             browser =
                 Browser::create(SimpleHandler::instanceRef(), server.url(QStringLiteral("/bench.html")));
             browser->widget()->resize(400, 300);

@@ -26,6 +26,9 @@ import benchlib  # noqa: E402
 
 mode, ours, bare, runs = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
 PAINT_TIMEOUT_S = 90
+# A peer that paints nothing now and then (strawberry, once in a few runs here) is run again, up
+# to this many times in all, instead of ending the benchmark; ours is not.
+PEER_ATTEMPTS = 3
 # Idle: long enough for ours to have made its hidden browser and for falkon's page to be in.
 IDLE_S = 6
 LIMITS = {"time": 1.30, "memory": 0.75}
@@ -42,8 +45,9 @@ PROGRAMS = {
 }
 
 
-def first_window(kind):
-    """Milliseconds to the first paint, or, in memory mode, MiB once idle after it."""
+def one_window(kind):
+    """Milliseconds to the first paint, or, in memory mode, MiB once idle after it; None, with the
+    reason printed, when the program painted no window."""
     command, owner = PROGRAMS[kind]
     home = benchlib.FreshHome(owner)
     watch.arm()
@@ -52,7 +56,8 @@ def first_window(kind):
     try:
         painted = watch.wait_for_paint(started, PAINT_TIMEOUT_S, lambda: process.poll() is None)
         if painted is None:
-            raise SystemExit("bench: %s painted no window (exit %s)" % (kind, process.poll()))
+            print("bench: %s painted no window (exit %s)" % (kind, process.poll()), flush=True)
+            return None
         figure = painted
         if mode == "memory":
             time.sleep(IDLE_S)
@@ -62,6 +67,17 @@ def first_window(kind):
         home.remove()
         watch.settle()
     return figure
+
+
+def first_window(kind):
+    attempts = 1 if kind == "ours" else PEER_ATTEMPTS
+    for attempt in range(1, attempts + 1):
+        figure = one_window(kind)
+        if figure is not None:
+            return figure
+        if attempt < attempts:
+            print("bench: %s run again (%d of %d)" % (kind, attempt + 1, attempts), flush=True)
+    raise SystemExit("bench: %s painted no window in %d runs" % (kind, attempts))
 
 
 # The older row: a page's load end, reported by the page to this server.

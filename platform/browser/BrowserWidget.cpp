@@ -52,6 +52,18 @@ const char kWindowOpenGuard[] = R"JS((function () {
   }});
 })();)JS";
 
+// A script run at the creation of each document of the page.
+QWebEngineScript documentScript(const QString& name, quint32 worldId, bool subFrames, const QString& source)
+{
+    QWebEngineScript script;
+    script.setName(name);
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(worldId);
+    script.setRunsOnSubFrames(subFrames);
+    script.setSourceCode(source);
+    return script;
+}
+
 // What a failed load left in the page: its address, protocol and text.
 const char kPageStateScript[] = "[String(location.href), String(location.protocol), document.body ? "
                                 "String(document.body.innerText) : '']";
@@ -81,26 +93,21 @@ BrowserWidget::BrowserWidget(const QSharedPointer<Browser>& browser, QWidget* pa
     _page->setWindowFactory(
         [this](QWebEnginePage::WebWindowType type) { return createPopup(dispositionFor(type)); });
 
-    QWebEngineScript guard;
-    guard.setName(QStringLiteral("windowOpenGuard"));
-    guard.setInjectionPoint(QWebEngineScript::DocumentCreation);
-    guard.setWorldId(QWebEngineScript::MainWorld);
-    guard.setRunsOnSubFrames(true);
-    guard.setSourceCode(QString::fromLatin1(kWindowOpenGuard));
-    _page->scripts().insert(guard);
+    _page->scripts().insert(documentScript(QStringLiteral("windowOpenGuard"), QWebEngineScript::MainWorld,
+                                           true, QString::fromLatin1(kWindowOpenGuard)));
 
     if (const MessageRouterConfig* config = _client ? _client->queryRouterConfig() : nullptr) {
         _channel = new QWebChannel(this);
         _queryChannel = new QueryChannel(this);
         _channel->registerObject(MessageRouterRendererSide::channelObjectName(), _queryChannel);
-        _page->setWebChannel(_channel);
-        QWebEngineScript script;
-        script.setName(QStringLiteral("queryRouter"));
-        script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-        script.setWorldId(QWebEngineScript::MainWorld);
-        script.setRunsOnSubFrames(true);
-        script.setSourceCode(MessageRouterRendererSide(*config).scriptSource());
-        _page->scripts().insert(script);
+        // Out of the page scripts' reach: they get only the query functions.
+        _page->setWebChannel(_channel, MessageRouterRendererSide::channelWorldId());
+        const MessageRouterRendererSide router(*config);
+        _page->scripts().insert(documentScript(QStringLiteral("queryFunctions"), QWebEngineScript::MainWorld,
+                                               true, router.functionScriptSource()));
+        _page->scripts().insert(documentScript(QStringLiteral("queryChannel"),
+                                               MessageRouterRendererSide::channelWorldId(), false,
+                                               router.channelScriptSource()));
     }
     setPage(_page);
     BrowserProcess::notePageCreated();
@@ -356,6 +363,7 @@ void BrowserWidget::releaseContext()
     if (!_client || !_queryChannel) {
         return;
     }
+    _queryChannel->releaseDocument();
     ProcessMessage message;
     message.kind = ProcessMessage::ContextReleased;
     deliverProcessMessage(message);
@@ -386,7 +394,7 @@ void BrowserWidget::deliverProcessMessage(const ProcessMessage& message)
     });
 }
 
-QVariant BrowserWidget::deliverQuery(const ProcessMessage& message)
+Browser::ImmediateAnswer BrowserWidget::deliverQuery(const ProcessMessage& message)
 {
     if (!_client || !BrowserUiThread::isRunning() || BrowserUiThread::isCurrent()) {
         deliverProcessMessage(message);
@@ -413,19 +421,13 @@ QVariant BrowserWidget::deliverQuery(const ProcessMessage& message)
         QMutexLocker lock(&browser->_mutex);
         browser->_immediateAnswer = nullptr;
     }
-    if (!answer.given) {
-        return {};
-    }
-    return QVariantMap{{QStringLiteral("success"), answer.success},
-                       {QStringLiteral("code"), answer.errorCode},
-                       {QStringLiteral("message"), answer.message}};
+    return answer;
 }
 
 void BrowserWidget::sendQueryAnswer(const QString& documentToken, qint64 queryId, bool success, int errorCode,
                                     const QString& message)
 {
     if (_queryChannel && _life != Life::Ended) {
-        emit _queryChannel->answered(documentToken, static_cast<double>(queryId), success, errorCode,
-                                     message);
+        _queryChannel->sendAnswer(documentToken, queryId, success, errorCode, message);
     }
 }

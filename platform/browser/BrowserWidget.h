@@ -1,11 +1,12 @@
 #pragma once
 
+#include "platform/browser/Browser.h"
+
 #include <QMap>
 #include <QSharedPointer>
 #include <QUrl>
 #include <QWebEngineView>
 
-class Browser;
 class BrowserClient;
 class BrowserPage;
 class LoadActivityProbe;
@@ -32,8 +33,8 @@ public:
 
     void deliverProcessMessage(const ProcessMessage& message);
     // A query, handed over while the page waits for the channel's reply: an answer given at once
-    // comes back as the reply ({success, code, message}); otherwise null, and it comes later.
-    QVariant deliverQuery(const ProcessMessage& message);
+    // comes back (given), to go with the reply; otherwise it comes later.
+    Browser::ImmediateAnswer deliverQuery(const ProcessMessage& message);
     // Address of the document the main frame shows now.
     QUrl committedUrl() const;
     void sendQueryAnswer(const QString& documentToken, qint64 queryId, bool success, int errorCode,

@@ -16,6 +16,7 @@ HostileTable hostileRows()
     addListRows(&table);
     addPictureRows(&table);
     addBellRows(&table);
+    addBridgeRows(&table);
     return table;
 }
 } // namespace

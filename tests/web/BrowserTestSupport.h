@@ -7,17 +7,20 @@
 #include "platform/browser/Browser.h"
 #include "platform/browser/BrowserProcess.h"
 #include "platform/browser/BrowserUiThread.h"
+#include "platform/browser/MessageRouterRendererSide.h"
 #include "ui/WidgetManager.h"
 #include "web/SimpleHandler.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMutex>
 #include <QStringList>
 #include <QTcpServer>
 #include <QThread>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 #include <QtTest>
@@ -27,8 +30,10 @@
 
 namespace browsertest {
 
-// Runs a script in the browser's page and waits for its value.
-inline QVariant evalJs(const QSharedPointer<Browser>& browser, const QString& script, int timeoutMs = 20000)
+// Runs a script in the browser's page (in its main world unless told another) and waits for its
+// value.
+inline QVariant evalJs(const QSharedPointer<Browser>& browser, const QString& script, int timeoutMs = 20000,
+                       quint32 worldId = QWebEngineScript::MainWorld)
 {
     auto* view = qobject_cast<QWebEngineView*>(browser->widget());
     if (!view) {
@@ -40,7 +45,7 @@ inline QVariant evalJs(const QSharedPointer<Browser>& browser, const QString& sc
         QVariant value;
     };
     auto result = std::make_shared<Result>();
-    view->page()->runJavaScript(script, [result](const QVariant& value) {
+    view->page()->runJavaScript(script, worldId, [result](const QVariant& value) {
         result->value = value;
         result->done = true;
     });
@@ -52,9 +57,24 @@ inline QVariant evalJs(const QSharedPointer<Browser>& browser, const QString& sc
     return result->value;
 }
 
-inline bool waitForJs(const QSharedPointer<Browser>& browser, const QString& condition, int timeoutMs = 20000)
+// A script for the world that holds the page's query channel, as a caller of the channel itself
+// would run it, past the page's query functions: body runs once the channel is up, with `router`,
+// the channel's object. It takes the channel over from the page's own functions.
+inline QString onQueryChannel(const QString& body)
 {
-    return QTest::qWaitFor([&] { return evalJs(browser, condition, timeoutMs).toBool(); }, timeoutMs);
+    QFile channelScript(QStringLiteral(":/qtwebchannel/qwebchannel.js"));
+    channelScript.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(channelScript.readAll()) +
+           QStringLiteral("new QWebChannel(qt.webChannelTransport, function (channel) {"
+                          "  var router = channel.objects['%1'];\n%2\n}); true")
+               .arg(MessageRouterRendererSide::channelObjectName(), body);
+}
+
+inline bool waitForJs(const QSharedPointer<Browser>& browser, const QString& condition, int timeoutMs = 20000,
+                      quint32 worldId = QWebEngineScript::MainWorld)
+{
+    return QTest::qWaitFor([&] { return evalJs(browser, condition, timeoutMs, worldId).toBool(); },
+                           timeoutMs);
 }
 
 // A browser of the process-wide client in a window of its own.

@@ -12,7 +12,9 @@
 #include <QElapsedTimer>
 #include <QThread>
 #include <QTimer>
+#include <ctime>
 #include <memory>
+#include <pthread.h>
 
 class TestBrowserBasics : public QObject
 {
@@ -116,6 +118,9 @@ private slots:
             << "{\"name\":\"" + QString::fromUtf8("\u2028").toUtf8() + QByteArray(2000, 'x') + "\"}"
             << QString::fromUtf8("{\"name\":\"\uFFFD") + QString(990, QLatin1Char('x')) +
                    QStringLiteral("... (2014 bytes)");
+        // Nothing to mask: the text as it came, a line break in it shown as U+FFFD.
+        QTest::newRow("as sent") << QByteArray("{ \"name\" : \"x\",\n  \"param\": {\"id\": 5 } }")
+                                 << QStringLiteral("{ \"name\" : \"x\",\uFFFD  \"param\": {\"id\": 5 } }");
         QTest::newRow("not JSON") << QByteArray("{\"password\":\"p\"") << "(not JSON, 15 bytes)";
         QTest::newRow("empty") << QByteArray() << "(not JSON, 0 bytes)";
     }
@@ -172,9 +177,9 @@ private slots:
                  QStringList({"exe", "--process-per-site", "--enable-begin-frame-scheduling"}));
     }
 
-    // Queries come back to back: waited-for tasks then go straight to the lingering UI thread. They
-    // still run there, after what was posted before them, one at a time from several callers, and
-    // the thread's own events are not held up by the stream.
+    // Queries come back to back: waited-for tasks run on the UI thread, after what was posted before
+    // them, one at a time from several callers, and the thread's own events are not held up by the
+    // stream.
     void uiThreadWaitedTasksBackToBack()
     {
         BrowserUiThread::start();
@@ -220,6 +225,33 @@ private slots:
         }
         QVERIFY(fired.loadAcquire());
         BrowserUiThread::stop();
+    }
+
+    // A page querying a little more slowly than the round trip: between the queries the UI thread
+    // takes no processor.
+    void uiThreadRestsBetweenWaitedTasks()
+    {
+        BrowserUiThread::start();
+        clockid_t uiClock = 0;
+        BrowserUiThread::runBlocking([&] { QCOMPARE(pthread_getcpuclockid(pthread_self(), &uiClock), 0); });
+        const auto cpuNs = [uiClock] {
+            timespec now{};
+            clock_gettime(uiClock, &now);
+            return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+        };
+        const qint64 cpuBefore = cpuNs();
+        QElapsedTimer wall;
+        wall.start();
+        for (int i = 0; i < 300; ++i) {
+            BrowserUiThread::runBlocking([] {});
+            QThread::usleep(300);
+        }
+        const qint64 cpu = cpuNs() - cpuBefore;
+        const qint64 elapsed = wall.nsecsElapsed();
+        BrowserUiThread::stop();
+        QVERIFY2(
+            cpu < elapsed / 4,
+            qPrintable(QStringLiteral("UI thread busy %1 of %2 us").arg(cpu / 1000).arg(elapsed / 1000)));
     }
 
     void uiThreadTasks()

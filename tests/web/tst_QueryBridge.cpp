@@ -38,6 +38,38 @@ try {
 } catch (e) { report.error = String(e); parent.postMessage(report, '*'); }
 </script></body></html>)HTML";
 
+// What a page may try for a way to the channel: the engine's transport; replacing what the query
+// functions might call, to catch the objects they call it on; and the functions' own hand-over
+// (ports offered, a greeting), made by the page. restoreProbe() undoes it and tells what was found.
+const char kChannelProbe[] = R"JS((function () {
+  var found = { transport: typeof qt !== 'undefined', caught: 0, taken: false, greeted: false, answered: false };
+  var caught = function (o) { if (o instanceof MessagePort) ++found.caught; };
+  var dispatch = EventTarget.prototype.dispatchEvent;
+  var post = MessagePort.prototype.postMessage;
+  var detail = Object.getOwnPropertyDescriptor(CustomEvent.prototype, 'detail');
+  EventTarget.prototype.dispatchEvent = function (e) { caught(this); return dispatch.call(this, e); };
+  MessagePort.prototype.postMessage = function () { caught(this); return post.apply(this, arguments); };
+  Object.defineProperty(CustomEvent.prototype, 'detail', { configurable: true,
+    get: function () { caught(this.target); caught(this.currentTarget); return detail.get.call(this); } });
+  runQuery('probe', '{"name":"probe.message"}', false);
+
+  var mine = new MessageChannel();
+  found.taken = !dispatch.call(document, new MessageEvent('tuvo-query-ports',
+    { cancelable: true, ports: [mine.port1, mine.port2] }));
+  document.addEventListener('tuvo-query-ports', function () { found.greeted = true; });
+  dispatch.call(document, new CustomEvent('tuvo-query-hello'));
+  mine.port2.addEventListener('tuvo-query-answer', function () { found.answered = true; });
+  dispatch.call(mine.port1, new CustomEvent('tuvo-query', { detail: '01:{"name":"forged"}' }));
+
+  window.restoreProbe = function () {
+    EventTarget.prototype.dispatchEvent = dispatch;
+    MessagePort.prototype.postMessage = post;
+    Object.defineProperty(CustomEvent.prototype, 'detail', detail);
+    return found;
+  };
+  return true;
+})())JS";
+
 QByteArray framesPage(const QUrl& sameOriginFrame, const QUrl& otherOriginFrame)
 {
     return "<!doctype html><html><head><title>frames</title><script>window.frameReports = [];"
@@ -81,11 +113,48 @@ private:
     // Runs a query in the main frame and waits for its answer: {done, async, success, code, message}.
     QVariantMap query(const QString& request, bool persistent = false)
     {
+        return queryMade(jsLiteral(request), persistent);
+    }
+
+    // The same for a request that the page makes with a script expression.
+    QVariantMap queryMade(const QString& requestExpression, bool persistent = false)
+    {
         const QString key = QStringLiteral("q%1").arg(++_queryNumber);
-        evalJs(_main, QStringLiteral("runQuery('%1', %2, %3)")
-                          .arg(key, jsLiteral(request), persistent ? "true" : "false"));
+        evalJs(_main, QStringLiteral("runQuery('%1', %2, %3), true")
+                          .arg(key, requestExpression, persistent ? "true" : "false"));
         waitForJs(_main, QStringLiteral("results['%1'].done").arg(key));
         return evalJs(_main, QStringLiteral("results['%1']").arg(key)).toMap();
+    }
+
+    // A caller of the channel itself, in the world that holds it, past the page's functions: the
+    // request made by the expression, under a token of its own. Its answer comes as the reply.
+    QString queryOnTheChannel(const QString& requestExpression)
+    {
+        const quint32 world = MessageRouterRendererSide::channelWorldId();
+        evalJs(_main,
+               onQueryChannel(QStringLiteral("window.direct = { done: false };"
+                                             "router.query('direct', 1, %1, false, function (now) {"
+                                             "  direct.reply = now; direct.done = true; });")
+                                  .arg(requestExpression)),
+               20000, world);
+        waitForJs(_main, QStringLiteral("direct.done"), 20000, world);
+        return evalJs(_main, QStringLiteral("direct.reply"), 20000, world).toString();
+    }
+
+    // The bridge page loaded afresh when told or when another shows, its early query answered, and
+    // nothing left over.
+    bool onBridgePage(bool afresh)
+    {
+        if ((afresh || _main->mainFrame().url().path() != QLatin1String("/bridge.html")) &&
+            !loadMain(_server.url(QStringLiteral("/bridge.html")))) {
+            return false;
+        }
+        if (!waitForJs(_main, QStringLiteral("results.early && results.early.done"))) {
+            return false;
+        }
+        hub()->takePostedWebMessages();
+        takeLog();
+        return true;
     }
 
     static void verifyCancelled(const QVariantMap& result)
@@ -116,15 +185,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(SimpleHandler::instance()->mainBrowser() == _main, 10000);
     }
 
-    void init()
-    {
-        if (_main->mainFrame().url().path() != QLatin1String("/bridge.html")) {
-            QVERIFY(loadMain(_server.url(QStringLiteral("/bridge.html"))));
-        }
-        QVERIFY(waitForJs(_main, QStringLiteral("results.early && results.early.done")));
-        hub()->takePostedWebMessages();
-        takeLog();
-    }
+    void init() { QVERIFY(onBridgePage(false)); }
 
     void everyQueryEndsCancelled_data()
     {
@@ -214,24 +275,39 @@ private slots:
     }
 
     // A page that sends far more queries than are answered: each still ends as cancelled, the ones
-    // past the bound without reaching the browser process, and the page is heard again afterwards.
+    // past the bounds (how many, how long) without reaching the browser process, and the page is
+    // heard again afterwards.
+    void floodIsAnsweredWithoutCrossing_data()
+    {
+        QTest::addColumn<int>("flood");
+        QTest::addColumn<int>("padding"); // characters in each request besides the message
+        QTest::addColumn<int>("heard");
+        const int bound = MessageRouterRendererSide::kMaxPendingQueries;
+        QTest::newRow("many") << 4 * bound << 0 << bound;
+        const int large = MessageRouterRendererSide::kMaxRequestBytes - 64;
+        QTest::newRow("long") << 24 << large << MessageRouterRendererSide::kMaxPendingLength / large;
+    }
+
     void floodIsAnsweredWithoutCrossing()
     {
-        const int flood = 4 * MessageRouterRendererSide::kMaxPendingQueries;
+        QFETCH(int, flood);
+        QFETCH(int, padding);
+        QFETCH(int, heard);
         evalJs(
             _main,
             QStringLiteral(
-                "window.flood = { answered: 0, cancelled: 0 };"
+                "window.flood = { answered: 0, cancelled: 0 }; var pad = 'p'.repeat(%2);"
                 "for (var i = 0; i < %1; ++i) window.cefQuery({"
-                "  request: JSON.stringify({ name: 'flood.message', param: { n: i } }),"
+                "  request: JSON.stringify({ name: 'flood.message', param: { n: i, pad: pad } }),"
                 "  onFailure: function (code, message) { ++flood.answered;"
                 "    if (code === -1 && message === 'The query has been canceled') ++flood.cancelled; } });"
                 "true")
-                .arg(flood));
+                .arg(flood)
+                .arg(padding));
         QVERIFY(waitForJs(_main, QStringLiteral("flood.answered === %1").arg(flood), 60000));
         QCOMPARE(evalJs(_main, QStringLiteral("flood.cancelled")).toInt(), flood);
         QList<QPair<QString, QJsonObject>> posted = hub()->takePostedWebMessages();
-        QCOMPARE(posted.size(), MessageRouterRendererSide::kMaxPendingQueries);
+        QCOMPARE(posted.size(), heard);
         for (int i = 0; i < posted.size(); ++i) {
             QCOMPARE(posted.at(i).second.value(QStringLiteral("n")).toInt(), i);
         }
@@ -298,12 +374,14 @@ private slots:
         QVERIFY2(!logged.contains(hidden), qPrintable(logged));
     }
 
-    // A 1 MB query is logged by a bounded prefix and its length, and is still queued whole.
+    // A query of the largest size heard is logged by a bounded prefix and its length, and is still
+    // queued whole.
     void longQueryIsLoggedByItsPrefix()
     {
-        const QString blob(1 << 20, QLatin1Char('a'));
-        const QString request =
-            QStringLiteral("{\"name\":\"long.message\",\"param\":{\"blob\":\"%1\"}}").arg(blob);
+        const QString wrapper = QStringLiteral("{\"name\":\"long.message\",\"param\":{\"blob\":\"%1\"}}");
+        const QString blob(MessageRouterRendererSide::kMaxRequestBytes - (wrapper.size() - 2),
+                           QLatin1Char('a'));
+        const QString request = wrapper.arg(blob);
         verifyCancelled(query(request));
         QString logged;
         for (const LogLine& line : takeLog()) {
@@ -318,6 +396,76 @@ private slots:
         const auto posted = hub()->takePostedWebMessages();
         QCOMPARE(posted.size(), 1);
         QCOMPARE(posted.first().second.value(QStringLiteral("blob")).toString().size(), blob.size());
+    }
+
+    // Past the size bound a query ends as cancelled without reaching the handler, whether the
+    // page's functions or a caller of the channel itself sent it; at the bound it is heard.
+    void oversizedQueriesAreNotHeard_data()
+    {
+        QTest::addColumn<QString>("filler"); // the character the request is filled with
+        QTest::addColumn<int>("fillerBytes");
+        QTest::addColumn<int>("overBound"); // UTF-8 bytes beyond the bound (0: at it)
+        QTest::addColumn<bool>("onTheChannel");
+        const QString chinese = QStringLiteral("中");
+        for (const bool channel : {false, true}) {
+            const char* route = channel ? ", on the channel" : "";
+            QTest::addRow("at the bound%s", route) << "a" << 1 << 0 << channel;
+            QTest::addRow("a byte over%s", route) << "a" << 1 << 1 << channel;
+            // Fewer characters than the bound, more UTF-8 bytes.
+            QTest::addRow("over in UTF-8 only%s", route) << chinese << 3 << 3 << channel;
+        }
+        QTest::newRow("64 MiB") << "a" << 1 << 64 * 1024 * 1024 << false;
+    }
+
+    void oversizedQueriesAreNotHeard()
+    {
+        QFETCH(QString, filler);
+        QFETCH(int, fillerBytes);
+        QFETCH(int, overBound);
+        QFETCH(bool, onTheChannel);
+        const QString head = QStringLiteral("{\"name\":\"big.message\",\"param\":{\"blob\":\"");
+        const QString tail = QStringLiteral("\"}}");
+        const int fill =
+            (MessageRouterRendererSide::kMaxRequestBytes + overBound - head.size() - tail.size()) /
+            fillerBytes;
+        const QString request = QStringLiteral("%1 + %2.repeat(%3) + %4")
+                                    .arg(jsLiteral(head), jsLiteral(filler))
+                                    .arg(fill)
+                                    .arg(jsLiteral(tail));
+
+        if (onTheChannel) {
+            QCOMPARE(queryOnTheChannel(request),
+                     QStringLiteral("0:-1:") + MessageRouterRendererSide::canceledMessage());
+        } else {
+            verifyCancelled(queryMade(request));
+        }
+        const auto posted = hub()->takePostedWebMessages();
+        QCOMPARE(posted.size(), overBound == 0 ? 1 : 0);
+        if (overBound == 0) {
+            QCOMPARE(posted.first().second.value(QStringLiteral("blob")).toString().size(), fill);
+        }
+        // A caller on the channel took it over from the page's functions.
+        QVERIFY(onBridgePage(onTheChannel));
+        verifyCancelled(query(QStringLiteral("{\"name\":\"after.big\"}")));
+        QCOMPARE(hub()->takePostedWebMessages().size(), 1);
+    }
+
+    // Page scripts have only the two functions: the channel is not theirs to call, and neither
+    // what the functions call later nor a hand-over of their own reaches it.
+    void pageReachesNoChannel()
+    {
+        QVERIFY(evalJs(_main, QString::fromLatin1(kChannelProbe)).toBool());
+        QVERIFY(waitForJs(_main, QStringLiteral("results.probe.done")));
+        verifyCancelled(evalJs(_main, QStringLiteral("results.probe")).toMap());
+        const QVariantMap seen = evalJs(_main, QStringLiteral("restoreProbe()")).toMap();
+        QCOMPARE(seen.value(QStringLiteral("transport")).toBool(), false);
+        QCOMPARE(seen.value(QStringLiteral("caught")).toInt(), 0);
+        QCOMPARE(seen.value(QStringLiteral("taken")).toBool(), false);
+        QCOMPARE(seen.value(QStringLiteral("greeted")).toBool(), false);
+        QCOMPARE(seen.value(QStringLiteral("answered")).toBool(), false);
+        const auto posted = hub()->takePostedWebMessages();
+        QCOMPARE(posted.size(), 1);
+        QCOMPARE(posted.first().first, QStringLiteral("probe.message"));
     }
 
     void messagesFromElsewhereReachNothing_data()
