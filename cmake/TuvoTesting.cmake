@@ -3,6 +3,12 @@
 #   gui:     needs a display, starts no browser engine
 #   browser: starts Chromium (left out of the sanitizer run)
 set(TUVO_WITH_DISPLAY ${CMAKE_SOURCE_DIR}/scripts/with-display)
+# What a widget test runs under, after the display: the sanitizer build's widget tests unwind
+# allocation stacks slowly (tests/support/slow-unwind says why).
+set(TUVO_GUI_TEST_WRAPPER "")
+if(TUVO_SANITIZE)
+  set(TUVO_GUI_TEST_WRAPPER ${CMAKE_SOURCE_DIR}/tests/support/slow-unwind)
+endif()
 
 function(tuvo_add_qtest name)
   cmake_parse_arguments(T "" "TIMEOUT;SCREEN" "SOURCES;LIBS;LABELS" ${ARGN})
@@ -20,7 +26,7 @@ function(tuvo_add_qtest name)
     if(T_SCREEN)
       set(_screen --screen ${T_SCREEN})
     endif()
-    add_test(NAME ${name} COMMAND ${TUVO_WITH_DISPLAY} ${_screen} $<TARGET_FILE:${name}>)
+    add_test(NAME ${name} COMMAND ${TUVO_WITH_DISPLAY} ${_screen} ${TUVO_GUI_TEST_WRAPPER} $<TARGET_FILE:${name}>)
   else()
     add_test(NAME ${name} COMMAND $<TARGET_FILE:${name}>)
   endif()
