@@ -16,4 +16,8 @@ constexpr qint64 kRingtoneBytes = 32 * kMiB;
 // An update installer.
 constexpr qint64 kInstallerBytes = 512 * kMiB;
 
+// The most of a body, download or API answer, that Qt may hold unread: while this thread is busy a
+// fast server cannot pile it up in memory.
+constexpr qint64 kReadBufferBytes = 4 * kMiB;
+
 } // namespace DownloadLimits

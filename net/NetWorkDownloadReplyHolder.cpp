@@ -4,6 +4,7 @@
 #include "core/ErrorCodes.h"
 #include "core/Helpers.h"
 #include "core/LogText.h"
+#include "net/DownloadLimits.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,7 +24,6 @@
 
 namespace {
 const char kTempMark[] = ".tuvo";
-const qint64 kReadBufferBytes = 4 * 1024 * 1024;
 
 int stallTimeoutMs = NetWorkDownloadReplyHolder::kStallTimeoutMs;
 
@@ -165,7 +165,7 @@ NetWorkDownloadReplyHolder::NetWorkDownloadReplyHolder(QObject* parent, QString 
     if (_reply) {
         // Qt buffers what arrives without a bound until it is read: a fast sender would otherwise
         // fill memory faster than the main thread writes it out.
-        _reply->setReadBufferSize(kReadBufferBytes);
+        _reply->setReadBufferSize(DownloadLimits::kReadBufferBytes);
         connect(_reply, &QNetworkReply::readyRead, this, &NetWorkDownloadReplyHolder::slot_readyRead);
         connect(_reply, &QNetworkReply::finished, this, &NetWorkDownloadReplyHolder::slot_finished);
         connect(_reply, &QNetworkReply::errorOccurred, this, &NetWorkDownloadReplyHolder::slot_error);

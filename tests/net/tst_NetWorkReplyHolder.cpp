@@ -1,4 +1,6 @@
 #include "LocalService.h"
+#include "LocalServiceThread.h"
+#include "PeakGrowth.h"
 #include "SignalLog.h"
 #include "TestMain.h"
 #include "core/AppConfig.h"
@@ -14,6 +16,7 @@
 #include <QNetworkReply>
 #include <QPointer>
 #include <QTcpServer>
+#include <QThread>
 #include <QTimer>
 #include <cstring>
 #include <functional>
@@ -49,6 +52,8 @@ private slots:
     void receiverDestroyedWhileRunning();
     void holdersFreedOnceEnded();
     void timeOutSlotMayRunALoop();
+    void busyThreadLetsNoAnswerPileUp_data();
+    void busyThreadLetsNoAnswerPileUp();
 
 private:
     QString closedPortUrl();
@@ -274,6 +279,38 @@ void TestNetWorkReplyHolder::timeOutSlotMayRunALoop()
     QVERIFY(aliveThroughout);
     QTRY_VERIFY(entity.isNull());
     QTRY_COMPARE(liveReplies(), 0);
+}
+
+// While this thread is busy, Qt's network thread goes on reading: unless its buffer is bounded, an
+// answer without end piles up in memory until the thread looks again (GiBs over loopback).
+void TestNetWorkReplyHolder::busyThreadLetsNoAnswerPileUp_data()
+{
+    QTest::addColumn<QString>("body");
+    QTest::newRow("query") << QString();
+    QTest::newRow("form with a body") << QStringLiteral("account=a&password=b");
+}
+
+void TestNetWorkReplyHolder::busyThreadLetsNoAnswerPileUp()
+{
+    QFETCH(QString, body);
+    LocalServiceThread service;
+    QVERIFY(service.start());
+    service.run([](LocalService* s) { s->script(QStringLiteral("/endless"), LocalResponse::endlessBody()); });
+    QObject receiver;
+    SignalLog log;
+    const PeakGrowth growth;
+    log.watch(new EntityNetworkReplyHolder(
+        &receiver, LazySingleton<HttpMgr>::instance()->post(service.baseUrl() + "/endless", body, 30000)));
+    QTRY_VERIFY(!log.events.isEmpty()); // under way
+    QThread::msleep(2000);
+    QVERIFY(log.waitForLast({"error:"}, 10000, 0));
+    QVERIFY2(log.events.contains(QStringLiteral("failure:%1:failed").arg(ErrorCodes::kReplyTooLarge)),
+             qPrintable(log.events.join(QLatin1Char(' '))));
+#if !defined(__SANITIZE_ADDRESS__)
+    if (growth.reset()) {
+        QVERIFY2(growth.mib() < 64, qPrintable(QString::number(growth.mib())));
+    }
+#endif
 }
 
 TUVO_TEST_MAIN_CORE(TestNetWorkReplyHolder)
