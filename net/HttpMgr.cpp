@@ -5,6 +5,8 @@
 #include "core/Helpers.h"
 #include "core/LazySingleton.h"
 #include "core/LogText.h"
+#include "core/ReplyHeaderBound.h"
+#include "net/BoundedCookieJar.h"
 #include "net/NetWorkDownloadReplyHolder.h"
 #include "net/NetWorkReplyHolder.h"
 #include "net/userInfoMgr.h"
@@ -34,6 +36,7 @@ HttpMgr* HttpMgr::makeInstance()
 
 HttpMgr::HttpMgr() : _manager(this)
 {
+    _manager.setCookieJar(new BoundedCookieJar(&_manager));
     // A killed process leaves its partial downloads behind; a new one clears them on its start.
     for (const QString& folder : {imageFolderPath(), installerFolderPath(), bellFolderPath()}) {
         NetWorkDownloadReplyHolder::removeStaleTempFiles(folder);
@@ -98,6 +101,7 @@ NetWorkReplyHolder* HttpMgr::post(QString url, QString body, int timeoutMillisec
         qCritical("reply is null");
         return nullptr;
     }
+    ReplyHeaderBound::watch(reply);
     auto* holder = new NetWorkReplyHolder(reply, url, timeoutMilliseconds);
     // Qt starts an HTTP POST only at the next event-loop turn, behind whatever the caller does and
     // posts meanwhile (a play writes the settings and shows a reminder). Started now, a query without
@@ -134,6 +138,7 @@ NetWorkDownloadReplyHolder* HttpMgr::download(QObject* parent, QString url, QStr
         qCritical("reply is null");
         return nullptr;
     }
+    ReplyHeaderBound::watch(reply);
     return new NetWorkDownloadReplyHolder(parent, url, path, useDirCache, reply, maxBytes);
 }
 

@@ -14,7 +14,8 @@ class NetWorkReplyHolder;
 class QNetworkRequest;
 
 // The client's one HTTP client: service requests as form POSTs with the fixed headers, file
-// downloads as plain GETs. Every request shares its one manager, connection pool and cookie store.
+// downloads as plain GETs. Every request shares its one manager, connection pool and cookie store
+// (bounded, in memory only); every answer's header lines are bounded.
 class HttpMgr : public SingletonMgrBase
 {
     Q_OBJECT

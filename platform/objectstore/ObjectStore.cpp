@@ -1,5 +1,7 @@
 #include "platform/objectstore/ObjectStore.h"
 
+#include "core/ReplyHeaderBound.h"
+
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
@@ -74,6 +76,7 @@ ObjectStore::Result ObjectStore::putFile(const QString& host, const QString& tok
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     std::unique_ptr<QNetworkReply> reply(manager.post(request, multiPart));
     multiPart->setParent(reply.get());
+    ReplyHeaderBound::watch(reply.get());
 
     QEventLoop loop;
     QTimer deadline;
@@ -91,7 +94,6 @@ ObjectStore::Result ObjectStore::putFile(const QString& host, const QString& tok
         poll.start(50);
     }
     // The answer is read as it comes, into a bounded buffer: a larger one ends the upload.
-    reply->setReadBufferSize(kMaxAnswerBytes);
     QByteArray body;
     bool tooLarge = false;
     const auto readAnswer = [&] {
@@ -104,7 +106,12 @@ ObjectStore::Result ObjectStore::putFile(const QString& host, const QString& tok
         }
         body += reply->readAll();
     };
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, readAnswer);
+    // Qt's network thread learns a POST's read buffer bound only once the request has started: its
+    // head has come by then, its body not yet.
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, [&] {
+        reply->setReadBufferSize(kMaxAnswerBytes);
+        readAnswer();
+    });
     QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, readAnswer);
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
     deadline.start(timeoutMs);

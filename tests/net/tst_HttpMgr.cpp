@@ -3,11 +3,13 @@
 #include "LocalServiceThread.h"
 #include "LogCapture.h"
 #include "SignalLog.h"
+#include "StallWatch.h"
 #include "TestMain.h"
 #include "core/AppConfig.h"
 #include "core/AppPaths.h"
 #include "core/Helpers.h"
 #include "core/LazySingleton.h"
+#include "net/BoundedCookieJar.h"
 #include "net/DownloadLimits.h"
 #include "net/HttpMgr.h"
 #include "net/NetWorkDownloadReplyHolder.h"
@@ -17,6 +19,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QMutex>
+#include <QNetworkCookie>
 #include <QTemporaryDir>
 #include <csignal>
 #include <cstdio>
@@ -113,6 +116,9 @@ private slots:
     void postLeavesBeforeTheCallerReturns();
     void downloadCarriesNoServiceHeaders();
     void cookieFromLoginTravelsWithLaterRequests();
+    void answerHeadersAreBounded_data();
+    void answerHeadersAreBounded();
+    void cookieStoreIsBounded();
     void secretsStayOutOfTheLog();
     void noNetworkInterfaceGivesEmptyAddress();
     void partialDownloadsOfAKilledProcessGoOnStart();
@@ -252,6 +258,130 @@ void TestHttpMgr::cookieFromLoginTravelsWithLaterRequests()
     for (int i = 1; i < requests.size(); ++i) {
         QCOMPARE(requests.at(i).cookie("session"), QStringLiteral("s1"));
     }
+}
+
+// Qt merges an answer's header lines on this thread and parses each Set-Cookie line again at every
+// new one: unbounded, thousands of lines held the window for seconds to minutes.
+void TestHttpMgr::answerHeadersAreBounded_data()
+{
+    QTest::addColumn<HeaderList>("lines");
+    QTest::addColumn<QStringList>("cookiesSent");
+    HeaderList cookies;
+    HeaderList sameName;
+    HeaderList ownNames;
+    for (int i = 0; i < 20000; ++i) {
+        cookies.append({"Set-Cookie", "c" + QByteArray::number(i) + "=v; Path=/"});
+        sameName.append({"X-Same", QByteArray::number(i) + QByteArray(30, 'v')});
+        ownNames.append({"X-Own-" + QByteArray::number(i), QByteArray(30, 'v')});
+    }
+    QStringList firstFifty;
+    for (int i = 0; i < BoundedCookieJar::kMostPerHost; ++i) {
+        firstFifty.append(QStringLiteral("c%1").arg(i));
+    }
+    QTest::newRow("20,000 Set-Cookie lines") << cookies << firstFifty;
+    QTest::newRow("20,000 lines of one name") << sameName << QStringList();
+    QTest::newRow("20,000 lines of their own names") << ownNames << QStringList();
+    QTest::newRow("a Set-Cookie line of 1 MiB beside a small one")
+        << HeaderList{{"Set-Cookie", "big=" + QByteArray(1024 * 1024, 'b') + "; Path=/"},
+                      {"Set-Cookie", "small=s; Path=/"}}
+        << QStringList{QStringLiteral("small")};
+}
+
+void TestHttpMgr::answerHeadersAreBounded()
+{
+    QFETCH(HeaderList, lines);
+    QFETCH(QStringList, cookiesSent);
+    // Its own thread: making a head of 20,000 lines must not count as this thread's stall.
+    LocalServiceThread service;
+    QVERIFY(service.start());
+    service.run([lines](LocalService* s) {
+        s->route("POST", QStringLiteral("/headers"), [lines](const LocalRequest&) {
+            LocalResponse response = LocalResponse::json(1, "ok");
+            response.headers += lines;
+            return response;
+        });
+        s->route("POST", QStringLiteral("/next"),
+                 [](const LocalRequest&) { return LocalResponse::json(1, "ok"); });
+    });
+    QObject receiver;
+    SignalLog log;
+    StallWatch stalls;
+    log.watch(new EntityNetworkReplyHolder(&receiver, LazySingleton<HttpMgr>::instance()->post(
+                                                          service.baseUrl() + "/headers", QString(), 30000)));
+    QVERIFY(log.waitForLast({"finish"}, 30000, 0));
+    QVERIFY2(stalls.answeredWithin(1000), qPrintable(QString::number(stalls.longestMs())));
+    QVERIFY2(log.events.contains("success"), qPrintable(log.events.join(QLatin1Char(' '))));
+
+    log.events.clear();
+    log.watch(new EntityNetworkReplyHolder(
+        &receiver, LazySingleton<HttpMgr>::instance()->post(service.baseUrl() + "/next", QString(), 5000)));
+    QVERIFY(log.waitForLast({"finish"}, 5000, 0));
+    QList<LocalRequest> received;
+    service.run([&received](LocalService* s) { received = s->requests(); });
+    QCOMPARE(received.size(), 2);
+    QStringList sent;
+    for (const QByteArray& pair : received.last().header("Cookie").split(';')) {
+        const QByteArray name = pair.trimmed().split('=').constFirst();
+        if (!name.isEmpty()) {
+            sent.append(QString::fromLatin1(name));
+        }
+    }
+    // The store is the client's one store: earlier rows' cookies may travel too.
+    QVERIFY2(sent.size() <= BoundedCookieJar::kMostPerHost, qPrintable(QString::number(sent.size())));
+    QVERIFY(!sent.contains(QStringLiteral("big")));
+    for (const QString& name : cookiesSent) {
+        QVERIFY2(sent.contains(name), qPrintable(name));
+    }
+}
+
+// Many answers, each with cookies of its own: the store keeps the newest of each host and a few
+// hundred in all.
+void TestHttpMgr::cookieStoreIsBounded()
+{
+    BoundedCookieJar jar;
+    const auto hostUrl = [](int host) { return QUrl(QStringLiteral("http://h%1.example/").arg(host)); };
+    const auto cookie = [](const QByteArray& name, const QByteArray& value) {
+        QNetworkCookie made(name, value);
+        made.setPath(QStringLiteral("/"));
+        return made;
+    };
+    for (int host = 0; host < 8; ++host) {
+        for (int answer = 0; answer < 3; ++answer) {
+            QList<QNetworkCookie> set;
+            for (int i = 0; i < 40; ++i) {
+                set.append(cookie("a" + QByteArray::number(answer) + "-" + QByteArray::number(i), "v"));
+            }
+            QVERIFY(jar.setCookiesFromUrl(set, hostUrl(host)));
+        }
+    }
+    int total = 0;
+    for (int host = 0; host < 8; ++host) {
+        total += jar.cookiesForUrl(hostUrl(host)).size();
+    }
+    QCOMPARE(total, BoundedCookieJar::kMostInAll);
+    // The host set last keeps its newest 50: the last answer whole, ten of the one before.
+    const QList<QNetworkCookie> last = jar.cookiesForUrl(hostUrl(7));
+    QCOMPARE(last.size(), BoundedCookieJar::kMostPerHost);
+    QVERIFY(
+        std::any_of(last.cbegin(), last.cend(), [](const QNetworkCookie& c) { return c.name() == "a2-39"; }));
+    QVERIFY(
+        std::none_of(last.cbegin(), last.cend(), [](const QNetworkCookie& c) { return c.name() == "a1-0"; }));
+    // The hosts set first have gone to make room.
+    QVERIFY(jar.cookiesForUrl(hostUrl(0)).isEmpty());
+
+    // One answer sets at most 50; a cookie above 4 KiB is not taken; replacing one keeps the count.
+    QList<QNetworkCookie> many;
+    for (int i = 0; i < 80; ++i) {
+        many.append(cookie("m" + QByteArray::number(i), "v"));
+    }
+    many.prepend(cookie("huge", QByteArray(BoundedCookieJar::kMostCookieBytes, 'h')));
+    jar.setCookiesFromUrl(many, hostUrl(9));
+    const QList<QNetworkCookie> nine = jar.cookiesForUrl(hostUrl(9));
+    QCOMPARE(nine.size(), BoundedCookieJar::kMostPerHost);
+    QVERIFY(
+        std::none_of(nine.cbegin(), nine.cend(), [](const QNetworkCookie& c) { return c.name() == "huge"; }));
+    jar.setCookiesFromUrl({cookie("m0", "again")}, hostUrl(9));
+    QCOMPARE(jar.cookiesForUrl(hostUrl(9)).size(), BoundedCookieJar::kMostPerHost);
 }
 
 void TestHttpMgr::secretsStayOutOfTheLog()
