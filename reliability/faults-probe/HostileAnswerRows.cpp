@@ -1,5 +1,5 @@
-// Answers of any size: a huge search, pictures and downloads, a play list of 20,000 sounds, and a
-// page that floods the bridge.
+// Answers of any size: a huge search, pictures and downloads, a play list of 20,000 sounds, answers
+// with 20,000 cookies, a sound holding a huge cover, and a page that floods the bridge.
 #include "BrowserTestSupport.h"
 #include "DemoPictures.h"
 #include "HostileAnswers.h"
@@ -29,6 +29,12 @@ qint64& floodDelayMs()
 {
     static qint64 delay = -1;
     return delay;
+}
+
+bool& coverAtomPlayed()
+{
+    static bool played = false;
+    return played;
 }
 } // namespace
 
@@ -122,6 +128,46 @@ void addAnswerRows(HostileTable* table)
                                  return QStringLiteral("%1 in the list, catch.dat %2 KiB")
                                      .arg(media()->getPlayListManager()->count())
                                      .arg(QFileInfo(catchFilePath()).size() / 1024);
+                             }});
+    // Two sounds' details, each answer's head with 20,000 cookies and 20,000 other lines.
+    table->insert(QStringLiteral("cookies"),
+                  HostileRow{{QStringLiteral("/sound/info")},
+                             QStringLiteral("huge-cookies"),
+                             logIn,
+                             [](WidgetManager* hub) {
+                                 emit hub->webMessageParser()->signal_soundPlayDo(2, false);
+                                 if (QTest::qWaitFor([] { return playing(2); }, 30000)) {
+                                     emit hub->webMessageParser()->signal_soundPlayDo(3, false);
+                                 }
+                             },
+                             8000,
+                             [](WidgetManager*) { return playing(3); },
+                             [](WidgetManager*) {
+                                 return QStringLiteral("sound %1 playing").arg(media()->getCurrentSoundId());
+                             }});
+    // Sound 2's m4a holds a cover of 256 MiB, which libVLC reads whole (about twice its size in
+    // memory, its allowance in faults); then sound 3 plays the normal way.
+    table->insert(QStringLiteral("cover-atom"),
+                  HostileRow{{QStringLiteral("/sound/info")},
+                             QStringLiteral("cover-atom"),
+                             [](WidgetManager* hub) {
+                                 setFault({QString::fromLatin1(HostileAnswers::kCoverAtomPath)},
+                                          QStringLiteral("cover-atom-m4a"));
+                                 return logIn(hub);
+                             },
+                             [](WidgetManager* hub) {
+                                 emit hub->webMessageParser()->signal_soundPlayDo(2, false);
+                                 coverAtomPlayed() = QTest::qWaitFor([] { return playing(2); }, 60000);
+                                 post(QStringLiteral("/__fault/clear"), {});
+                                 emit hub->webMessageParser()->signal_soundPlayDo(3, false);
+                             },
+                             8000,
+                             [](WidgetManager*) { return coverAtomPlayed() && playing(3); },
+                             [](WidgetManager*) {
+                                 return QStringLiteral("sound 2 %1, sound %2 playing")
+                                     .arg(coverAtomPlayed() ? QStringLiteral("played")
+                                                            : QStringLiteral("never played"))
+                                     .arg(media()->getCurrentSoundId());
                              }});
     // The page floods the bridge, 50,000 messages in a second; a second later it asks for a sound,
     // which must not wait behind the flood.

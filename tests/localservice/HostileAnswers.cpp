@@ -62,10 +62,94 @@ QByteArray likesReply(int count)
     return "{\"state\":1,\"message\":\"ok\",\"result\":{\"sounds\":[" + sounds + "]}}";
 }
 
-// Any id's details: the client takes the id it asked for.
-QByteArray anySoundReply(const QString& base)
+// Any id's details: the client takes the id it asked for. The first demo tone unless told.
+QByteArray anySoundReply(const QString& base, const QByteArray& source = QByteArray())
 {
-    return "{\"state\":1,\"message\":\"ok\",\"result\":" + listSound(1, firstTone(base)) + "}";
+    return "{\"state\":1,\"message\":\"ok\",\"result\":" +
+           listSound(1, source.isEmpty() ? firstTone(base) : source) + "}";
+}
+
+quint32 readBox32(const QByteArray& data, int at)
+{
+    const auto* p = reinterpret_cast<const uchar*>(data.constData() + at);
+    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | quint32(p[3]);
+}
+
+QByteArray box32(quint32 value)
+{
+    const char bytes[4] = {char(value >> 24), char(value >> 16), char(value >> 8), char(value)};
+    return QByteArray(bytes, 4);
+}
+
+QByteArray boxHead(quint32 size, const char* type)
+{
+    return box32(size) + QByteArray(type, 4);
+}
+
+// Moves every chunk offset (stco, co64) inside the boxes of data[from, to) by shift.
+void shiftChunkOffsets(QByteArray* data, int from, int to, quint32 shift)
+{
+    static const QByteArray containers[] = {"moov", "trak", "mdia", "minf", "stbl", "edts"};
+    for (int at = from; at + 8 <= to;) {
+        const quint32 size = readBox32(*data, at);
+        const QByteArray type = data->mid(at + 4, 4);
+        if (size < 8 || at + int(size) > to) {
+            return;
+        }
+        if (std::find(std::begin(containers), std::end(containers), type) != std::end(containers)) {
+            shiftChunkOffsets(data, at + 8, at + int(size), shift);
+        } else if (type == "stco" || type == "co64") {
+            const int width = type == "stco" ? 4 : 8;
+            const quint32 count = readBox32(*data, at + 12);
+            for (quint32 i = 0; i < count; ++i) {
+                const int entry = at + 16 + int(i) * width + width - 4; // the low 32 bits
+                data->replace(entry, 4, box32(readBox32(*data, entry) + shift));
+            }
+        }
+        at += int(size);
+    }
+}
+
+// An m4a tone that plays while it downloads (its moov first), and inside the moov, after the rest,
+// udta/meta/ilst/covr/data holding a cover of kCoverAtomBytes (zeros made as the client reads).
+LocalResponse coverAtomSound()
+{
+    QTemporaryDir folder;
+    const QString tone = folder.filePath(QStringLiteral("tone.m4a"));
+    QProcess ffmpeg;
+    ffmpeg.setStandardInputFile(QProcess::nullDevice());
+    ffmpeg.start(QStringLiteral("ffmpeg"),
+                 {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-f"),
+                  QStringLiteral("lavfi"), QStringLiteral("-i"),
+                  QStringLiteral("sine=frequency=440:duration=20"), QStringLiteral("-c:a"),
+                  QStringLiteral("aac"), QStringLiteral("-movflags"), QStringLiteral("+faststart"), tone});
+    QFile file(tone);
+    if (!ffmpeg.waitForFinished(60000) || ffmpeg.exitCode() != 0 || !file.open(QIODevice::ReadOnly)) {
+        return LocalResponse::raw(500, "no tone");
+    }
+    QByteArray data = file.readAll();
+    int moov = 0;
+    while (moov + 8 <= data.size() && data.mid(moov + 4, 4) != "moov") {
+        moov += int(qMax<quint32>(8, readBox32(data, moov)));
+    }
+    if (moov + 8 > data.size()) {
+        return LocalResponse::raw(500, "no moov");
+    }
+    const int moovEnd = moov + int(readBox32(data, moov));
+    const QByteArray handler = boxHead(33, "hdlr") + QByteArray(8, '\0') + "mdirappl" + QByteArray(9, '\0');
+    const qint64 dataBox = 16 + HostileAnswers::kCoverAtomBytes; // head, type and locale, picture
+    const qint64 ilst = 8 + 8 + dataBox;
+    const qint64 meta = 12 + handler.size() + ilst;
+    const qint64 udta = 8 + meta;
+    shiftChunkOffsets(&data, moov + 8, moovEnd, quint32(udta));
+    data.replace(moov, 4, box32(quint32(moovEnd - moov + udta)));
+    const QByteArray heads = boxHead(quint32(udta), "udta") + boxHead(quint32(meta), "meta") +
+                             QByteArray(4, '\0') + handler + boxHead(quint32(ilst), "ilst") +
+                             boxHead(quint32(ilst - 8), "covr") + boxHead(quint32(dataBox), "data") +
+                             box32(13) + box32(0);
+    LocalResponse response =
+        LocalResponse::raw(200, data.left(moovEnd) + heads + data.mid(moovEnd), "audio/mp4");
+    return LocalResponse::filled(response, moovEnd + heads.size(), HostileAnswers::kCoverAtomBytes);
 }
 
 // Sound 2 for whatever was asked, named with kNameChars characters.
@@ -74,6 +158,19 @@ QByteArray nameReply(const QString& base)
     return "{\"state\":1,\"message\":\"ok\",\"result\":{\"id\":\"2\",\"source\":\"" +
            (base + QStringLiteral("/media/sound-1.mp3")).toUtf8() + "\",\"name\":\"" +
            QByteArray(HostileAnswers::kNameChars, 'n') + "\",\"length\":5,\"is_like\":0,\"pic_100\":\"\"}}";
+}
+
+// kHeaderLines Set-Cookie lines, each a cookie of its own, and as many other lines.
+QList<QPair<QByteArray, QByteArray>> headerFlood()
+{
+    QList<QPair<QByteArray, QByteArray>> lines;
+    lines.reserve(2 * HostileAnswers::kHeaderLines);
+    for (int i = 0; i < HostileAnswers::kHeaderLines; ++i) {
+        lines.append(
+            {"Set-Cookie", "flood" + QByteArray::number(i) + "=" + QByteArray(20, 'c') + "; Path=/"});
+        lines.append({"X-Flood-" + QByteArray::number(i), QByteArray(20, 'x')});
+    }
+    return lines;
 }
 
 QByteArray tokenReply()
@@ -120,24 +217,19 @@ QByteArray cached(const QString& key, const std::function<QByteArray()>& make)
 } // namespace
 
 const char HostileAnswers::kOwnCoverPath[] = "/media/own-cover.png";
+const char HostileAnswers::kCoverAtomPath[] = "/media/cover-atom.m4a";
 
 QStringList HostileAnswers::kinds()
 {
-    return {QStringLiteral("huge-search"),
-            QStringLiteral("huge-picture"),
-            QStringLiteral("large-picture"),
-            QStringLiteral("undecodable-picture"),
-            QStringLiteral("huge-list"),
-            QStringLiteral("huge-list-from-N"),
-            QStringLiteral("huge-likes"),
-            QStringLiteral("long-likes"),
-            QStringLiteral("any-sound"),
-            QStringLiteral("huge-download"),
-            QStringLiteral("huge-download-undeclared"),
-            QStringLiteral("huge-name"),
-            QStringLiteral("huge-token"),
-            QStringLiteral("huge-upload-answer"),
-            QStringLiteral("video-source")};
+    return {QStringLiteral("huge-search"),        QStringLiteral("huge-picture"),
+            QStringLiteral("large-picture"),      QStringLiteral("undecodable-picture"),
+            QStringLiteral("huge-list"),          QStringLiteral("huge-list-from-N"),
+            QStringLiteral("huge-likes"),         QStringLiteral("long-likes"),
+            QStringLiteral("any-sound"),          QStringLiteral("huge-cookies"),
+            QStringLiteral("cover-atom"),         QStringLiteral("cover-atom-m4a"),
+            QStringLiteral("huge-download"),      QStringLiteral("huge-download-undeclared"),
+            QStringLiteral("huge-name"),          QStringLiteral("huge-token"),
+            QStringLiteral("huge-upload-answer"), QStringLiteral("video-source")};
 }
 
 bool HostileAnswers::response(const QString& kind, const LocalService& service, LocalResponse* out)
@@ -178,6 +270,17 @@ bool HostileAnswers::response(const QString& kind, const LocalService& service, 
             LocalResponse::raw(200, cached(kind, [count] { return likesReply(count); }), "application/json");
     } else if (kind == QLatin1String("any-sound")) {
         *out = LocalResponse::raw(200, anySoundReply(service.baseUrl()), "application/json");
+    } else if (kind == QLatin1String("huge-cookies")) {
+        static const QList<QPair<QByteArray, QByteArray>> flood = headerFlood();
+        *out = LocalResponse::raw(200, anySoundReply(service.baseUrl()), "application/json");
+        out->headers += flood;
+    } else if (kind == QLatin1String("cover-atom")) {
+        const QString base = service.baseUrl();
+        *out = LocalResponse::raw(200, anySoundReply(base, (base + QLatin1String(kCoverAtomPath)).toUtf8()),
+                                  "application/json");
+    } else if (kind == QLatin1String("cover-atom-m4a")) {
+        static const LocalResponse sound = coverAtomSound();
+        *out = sound;
     } else if (kind == QLatin1String("huge-download")) {
         *out = LocalResponse::endlessBody();
         out->setHeader("Content-Type", "image/png");

@@ -10,7 +10,8 @@ struct LocalResponse;
 // Answers of a hostile or broken service that are well formed but of any size, scripted on a path
 // like the faults: a search with tens of thousands of hits, a picture of 20000 x 20000 pixels, one
 // of 4096 x 4096 in 16-bit RGBA, a picture of 8 MiB that does not decode, a play list of 20,000
-// sounds, liked lists of 20,000 and 80,000 sounds, any sound asked for, downloads of 3,000 MiB with
+// sounds, liked lists of 20,000 and 80,000 sounds, any sound asked for (also with 20,000 cookies
+// and 20,000 other header lines), an m4a holding a cover of 256 MiB, downloads of 3,000 MiB with
 // and without a declared length, a sound name of 4 MiB, a login token of 1 MiB, a storage answer
 // without an end, a video where a sound is expected.
 class HostileAnswers
@@ -34,6 +35,13 @@ public:
     // kListSounds, demo sound 1 first, then sounds N+1 onwards. "any-sound": every sound's details,
     // playing the first demo tone.
     static constexpr int kHugeLikes = 80000;
+    // "huge-cookies": any sound's details, the head with this many Set-Cookie lines and as many
+    // other lines.
+    static constexpr int kHeaderLines = 20000;
+    // "cover-atom": any sound's details, its source at kCoverAtomPath; "cover-atom-m4a": there, an
+    // m4a tone whose cover atom holds this many bytes.
+    static constexpr qint64 kCoverAtomBytes = 256LL * 1024 * 1024;
+    static const char kCoverAtomPath[];
     static constexpr int kLongLikes = 20000;
     static constexpr int kPictureSide = 20000;
     static constexpr qint64 kDownloadBytes = 3000LL * 1024 * 1024;

@@ -5,6 +5,7 @@
 
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <memory>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -75,7 +76,15 @@ void LocalHttpConnection::processBuffer()
             return;
         }
         const bool keepAlive = request.header("Connection").toLower() != "close";
-        const LocalResponse response = _service->handle(request);
+        LocalResponse response = _service->handle(request);
+        const QByteArray range = request.header("Range");
+        if (response.fillAt >= 0 && range.startsWith("bytes=")) {
+            bool ok = false;
+            const qint64 start = range.mid(6, range.indexOf('-') - 6).toLongLong(&ok);
+            if (ok && start > 0 && start < response.body.size() + response.fillBytes) {
+                response = response.filledFrom(start);
+            }
+        }
         if (response.drop) {
             _socket->abort();
             return;
@@ -173,7 +182,10 @@ void LocalHttpConnection::answer(const LocalResponse& response, bool keepAlive)
     if (response.closeDelimited || response.endless) {
         keepAlive = false;
     } else if (!declaresLength) {
-        head += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
+        head += "Content-Length: " + QByteArray::number(response.body.size() + response.fillBytes) + "\r\n";
+    }
+    if (response.fillAt >= 0) {
+        keepAlive = false;
     }
     head += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
     if (response.endless) {
@@ -186,6 +198,32 @@ void LocalHttpConnection::answer(const LocalResponse& response, bool keepAlive)
             while (socket->state() == QAbstractSocket::ConnectedState &&
                    socket->bytesToWrite() < 4 * chunk.size()) {
                 socket->write(chunk);
+            }
+        };
+        connect(_socket, &QTcpSocket::bytesWritten, _socket, topUp);
+        topUp();
+        return;
+    }
+    if (response.fillAt >= 0) {
+        _busy = true;
+        _socket->write(head + response.body.left(int(response.fillAt)));
+        // Zeros topped up as the client reads, then the rest of the body.
+        const QByteArray chunk(64 * 1024, '\0');
+        const QByteArray rest = response.body.mid(int(response.fillAt));
+        auto left = std::make_shared<qint64>(response.fillBytes);
+        QTcpSocket* socket = _socket;
+        auto topUp = [socket, chunk, rest, left] {
+            while (*left >= 0 && socket->state() == QAbstractSocket::ConnectedState &&
+                   socket->bytesToWrite() < 4 * chunk.size()) {
+                if (*left == 0) {
+                    socket->write(rest);
+                    socket->disconnectFromHost();
+                    *left = -1;
+                    return;
+                }
+                const qint64 part = std::min<qint64>(*left, chunk.size());
+                socket->write(chunk.constData(), part);
+                *left -= part;
             }
         };
         connect(_socket, &QTcpSocket::bytesWritten, _socket, topUp);

@@ -78,6 +78,36 @@ LocalResponse LocalResponse::trickle(LocalResponse response, int intervalMs)
     return response;
 }
 
+LocalResponse LocalResponse::filled(LocalResponse response, qint64 at, qint64 bytes)
+{
+    response.fillAt = qBound<qint64>(0, at, response.body.size());
+    response.fillBytes = bytes;
+    response.setHeader("Accept-Ranges", "bytes");
+    return response;
+}
+
+LocalResponse LocalResponse::filledFrom(qint64 start) const
+{
+    const qint64 total = body.size() + fillBytes;
+    LocalResponse part = *this;
+    part.status = 206;
+    part.setHeader("Content-Range", "bytes " + QByteArray::number(start) + '-' +
+                                        QByteArray::number(total - 1) + '/' + QByteArray::number(total));
+    if (start <= fillAt) {
+        part.body = body.mid(int(start));
+        part.fillAt = fillAt - start;
+    } else if (start <= fillAt + fillBytes) {
+        part.body = body.mid(int(fillAt));
+        part.fillAt = 0;
+        part.fillBytes = fillAt + fillBytes - start;
+    } else {
+        part.body = body.mid(int(start - fillBytes));
+        part.fillAt = 0;
+        part.fillBytes = 0;
+    }
+    return part;
+}
+
 LocalResponse LocalResponse::endlessBody(int status)
 {
     LocalResponse response;

@@ -20,6 +20,8 @@ struct LocalResponse
     int stallAfterBytes = -1;    // send the head and this much of the body, then stay silent
     bool endless = false;        // after the head, body bytes for as long as the client reads
     int trickleMs = 0;           // the body one byte every this many milliseconds
+    qint64 fillAt = -1;          // fillBytes zero bytes go into the body here, made as the client reads
+    qint64 fillBytes = 0;
 
     void setHeader(const QByteArray& name, const QByteArray& value);
 
@@ -35,6 +37,11 @@ struct LocalResponse
     static LocalResponse stallMidBody(LocalResponse response, int bytes);
     // The whole answer, its body sent one byte every intervalMs.
     static LocalResponse trickle(LocalResponse response, int intervalMs);
+    // The body with bytes zero bytes inserted at offset at: a large answer that costs this side no
+    // memory. The connection closes after it. It takes a Range of "bytes=N-" (a player's seek).
+    static LocalResponse filled(LocalResponse response, qint64 at, qint64 bytes);
+    // A filled answer from byte start on, as 206 Partial Content.
+    LocalResponse filledFrom(qint64 start) const;
     // A status line, headers (a Content-Length only if set here) and a body that never ends.
     static LocalResponse endlessBody(int status = 200);
 };
