@@ -40,6 +40,25 @@ void TuvoCurrPlayListManager::placeId(const QString& id, const QString& afterId)
     }
 }
 
+bool TuvoCurrPlayListManager::keepable(const PlayListItem& item, PlayListItem* kept)
+{
+    if (item.id.size() > kMostIdChars) {
+        qWarning("play list: an id of %d characters left out", int(item.id.size()));
+        return false;
+    }
+    *kept = item;
+    if (kept->name.size() > kMostNameChars) {
+        // Never half a surrogate pair.
+        const int cut =
+            kept->name.at(kMostNameChars - 1).isHighSurrogate() ? kMostNameChars - 1 : kMostNameChars;
+        kept->name.truncate(cut);
+    }
+    if (kept->len.size() > kMostNameChars) {
+        kept->len.clear();
+    }
+    return true;
+}
+
 bool TuvoCurrPlayListManager::hasRoomFor(const QString& id)
 {
     if (_order.size() < kMostSounds || _items.contains(id)) {
@@ -52,9 +71,10 @@ bool TuvoCurrPlayListManager::hasRoomFor(const QString& id)
     return false;
 }
 
-void TuvoCurrPlayListManager::insertItem(const PlayListItem& item, QString afterId)
+void TuvoCurrPlayListManager::insertItem(const PlayListItem& given, QString afterId)
 {
-    if (!hasRoomFor(item.id)) {
+    PlayListItem item;
+    if (!keepable(given, &item) || !hasRoomFor(item.id)) {
         return;
     }
     {
@@ -65,8 +85,12 @@ void TuvoCurrPlayListManager::insertItem(const PlayListItem& item, QString after
     saveSoon();
 }
 
-void TuvoCurrPlayListManager::moveItem(const PlayListItem& item, const QString& afterId)
+void TuvoCurrPlayListManager::moveItem(const PlayListItem& given, const QString& afterId)
 {
+    PlayListItem item;
+    if (!keepable(given, &item)) {
+        return;
+    }
     if (!_items.contains(item.id)) {
         insertItem(item, afterId);
         return;
@@ -86,8 +110,9 @@ int TuvoCurrPlayListManager::appendItems(const QVector<PlayListItem>& items)
     int leftOut = 0;
     {
         QMutexLocker lock(&_mutex);
-        for (const PlayListItem& item : items) {
-            if (_items.contains(item.id)) {
+        for (const PlayListItem& given : items) {
+            PlayListItem item;
+            if (!keepable(given, &item) || _items.contains(item.id)) {
                 continue;
             }
             if (_order.size() >= kMostSounds) {
@@ -129,8 +154,12 @@ void TuvoCurrPlayListManager::clear()
     saveCache();
 }
 
-void TuvoCurrPlayListManager::updateItem(const PlayListItem& item)
+void TuvoCurrPlayListManager::updateItem(const PlayListItem& given)
 {
+    PlayListItem item;
+    if (!keepable(given, &item)) {
+        return;
+    }
     if (!_items.contains(item.id)) {
         insertItem(item, QString());
         savePending();
@@ -229,13 +258,14 @@ void TuvoCurrPlayListManager::readCacheObject(const QJsonObject& object)
             break;
         }
         const QJsonObject entry = element.toObject();
-        PlayListItem item;
-        item.id = entry.value(QStringLiteral("id")).toString();
-        item.name = entry.value(QStringLiteral("name")).toString();
-        item.len = entry.value(QStringLiteral("len")).toString();
-        item.like = entry.value(QStringLiteral("like")).toInt();
+        PlayListItem read;
+        read.id = entry.value(QStringLiteral("id")).toString();
+        read.name = entry.value(QStringLiteral("name")).toString();
+        read.len = entry.value(QStringLiteral("len")).toString();
+        read.like = entry.value(QStringLiteral("like")).toInt();
         // An id listed twice would break the one-place-per-id rule: the first one stays.
-        if (_items.contains(item.id)) {
+        PlayListItem item;
+        if (!keepable(read, &item) || _items.contains(item.id)) {
             continue;
         }
         _order.append(item.id);

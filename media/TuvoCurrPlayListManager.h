@@ -30,6 +30,11 @@ public:
     // The most sounds the list holds: what would pass it is left out, logged once a time it is
     // full, and never written.
     static constexpr int kMostSounds = 20000;
+    // What one entry keeps of the service's texts: a name is cut to kMostNameChars (labels show
+    // far fewer), and an id longer than kMostIdChars is no sound's id and is left out. Every save
+    // rewrites the whole file: 20,000 names of megabytes each would make it gigabytes.
+    static constexpr int kMostNameChars = 1000;
+    static constexpr int kMostIdChars = 64;
 
     explicit TuvoCurrPlayListManager(QObject* parent = nullptr);
     ~TuvoCurrPlayListManager() override;
@@ -77,6 +82,8 @@ private:
     void placeId(const QString& id, const QString& afterId);
     // True when a new id still fits; otherwise logs that the list is full, once until it has room.
     bool hasRoomFor(const QString& id);
+    // The item as the list keeps it; false (with a log line) for an id that is no sound's.
+    static bool keepable(const PlayListItem& item, PlayListItem* kept);
     void saveSoon();
     void saveCache();
     // No current sound, or a single entry: next, previous and random all give the first entry.

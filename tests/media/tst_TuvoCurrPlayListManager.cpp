@@ -172,6 +172,39 @@ private slots:
         QCOMPARE(big.getIdList().last(), QString::number(most));
     }
 
+    // A name is kept to its bound on every road in, an id that is no sound's is left out: the whole
+    // file is rewritten at each save.
+    void entryTextsAreBounded()
+    {
+        const int most = TuvoCurrPlayListManager::kMostNameChars;
+        const QString longName(4 * 1024 * 1024, QLatin1Char('n'));
+        const QString longId(TuvoCurrPlayListManager::kMostIdChars + 1, QLatin1Char('7'));
+        TuvoCurrPlayListManager list;
+        list.clear();
+        list.insertItem(item(QStringLiteral("1"), longName), QString());
+        list.appendItems({item(QStringLiteral("2"), longName), item(longId)});
+        list.moveItem(item(QStringLiteral("3"), longName), QString());
+        list.updateItem(item(QStringLiteral("4"), longName));
+        list.insertItem(item(longId), QString());
+        // A pair of surrogates across the cut is cut before it.
+        list.insertItem(item(QStringLiteral("5"), QString(most - 1, QLatin1Char('a')) + QStringLiteral("😀")),
+                        QString());
+        list.savePending();
+        QCOMPARE(list.getIdList(), (QStringList{"1", "2", "3", "4", "5"}));
+        for (const char* id : {"1", "2", "3", "4"}) {
+            QCOMPARE(list.getItem(QString::fromLatin1(id)).name.size(), most);
+        }
+        QCOMPARE(list.getItem(QStringLiteral("5")).name, QString(most - 1, QLatin1Char('a')));
+        QVERIFY(QFileInfo(catchFilePath()).size() < 10 * most);
+
+        QJsonArray array{QJsonObject{{"id", "8"}, {"name", longName}, {"len", "00:01"}, {"like", 0}},
+                         QJsonObject{{"id", longId}, {"name", "x"}, {"len", "00:01"}, {"like", 0}}};
+        writeCache(QJsonDocument(QJsonObject{{QStringLiteral("arr"), array}}).toJson());
+        TuvoCurrPlayListManager read;
+        QCOMPARE(read.getIdList(), QStringList{QStringLiteral("8")});
+        QCOMPARE(read.getItem(QStringLiteral("8")).name.size(), most);
+    }
+
     // Single adds come in bursts: the file is put in place once, a moment after the burst's last
     // add. Any other change writes what waits along with it, and so do savePending (the quit)
     // and the end of the list.
