@@ -68,6 +68,15 @@ void NetworkImageReplyHolder::bindResourceImage(QWidget* widget, const QString& 
     setWidgetImage(widget, styleSheetSection, resourcePath, background);
 }
 
+void NetworkImageReplyHolder::removeIfUndecodable(const QString& filePath)
+{
+    // Decoded whole, to a single pixel: a picture that breaks off anywhere does not count. Only
+    // crops are held by what shows them, never the download itself.
+    if (readScaledImage(filePath, QSize(1, 1)).isNull()) {
+        imageFolderBound()->remove(filePath);
+    }
+}
+
 quint64 NetworkImageReplyHolder::claimWidget(QWidget* widget)
 {
     static quint64 last = 0;
@@ -110,6 +119,8 @@ void NetworkImageReplyHolder::slot_onSuccess(QString filePath)
         }
     } else {
         qInfo("a newer picture was asked for; this one is dropped");
+        // Not shown, but a broken one still goes: no later binding would ever remove it.
+        removeIfUndecodable(filePath);
     }
     emit signal_onSuccess(filePath);
 }

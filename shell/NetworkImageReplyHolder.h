@@ -11,7 +11,8 @@ class NetWorkDownloadReplyHolder;
 // Puts a downloaded picture into a widget's style sheet: the start picture when the download
 // starts, the picture (cropped to the widget) on success, the failure picture on failure. Only the
 // newest binding for a widget writes: a picture that arrives after a later one was asked for is
-// dropped. Deletes itself after its finish signal.
+// not shown, and removed from the cache when it does not decode. Deletes itself after its finish
+// signal.
 class NetworkImageReplyHolder : public QObject
 {
     Q_OBJECT
@@ -30,6 +31,9 @@ public:
     // newest binding (a download still on its way no longer replaces it).
     static void bindResourceImage(QWidget* widget, const QString& styleSheetSection,
                                   const QString& resourcePath, bool background);
+    // A downloaded picture that is not shown (a newer one was asked for) still leaves the cache
+    // when it does not decode or is too large.
+    static void removeIfUndecodable(const QString& filePath);
 
 signals:
     void signal_onStart();

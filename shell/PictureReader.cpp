@@ -28,6 +28,19 @@ PictureReader::Format formatOf(const QByteArray& head)
     return PictureReader::Format::None;
 }
 
+// Bits a pixel of the image Qt's reader makes; one it does not name counts as the widest it makes.
+int bitsPerPixel(QImage::Format format)
+{
+    return format == QImage::Format_Invalid ? 32 : QImage::toPixelFormat(format).bitsPerPixel();
+}
+
+// What QImage allocates for size in format: rows padded to 32 bits.
+qint64 wholeImageBytes(const QSize& size, QImage::Format format)
+{
+    const qint64 rowBytes = (qint64(size.width()) * bitsPerPixel(format) + 31) / 32 * 4;
+    return rowBytes * size.height();
+}
+
 // Qt's own reader of exactly that format: neither the file's name nor its content picks another.
 void useOnly(QImageReader* reader, QIODevice* device, const QByteArray& format)
 {
@@ -56,6 +69,7 @@ void PictureReader::readHeader()
     const QByteArray head = _file.peek(24);
     _format = formatOf(head);
     QSize size;
+    QImage::Format wholeFormat = QImage::Format_Invalid;
     switch (_format) {
     case Format::None:
         _error = QStringLiteral("not a picture format that is read");
@@ -74,6 +88,9 @@ void PictureReader::readHeader()
         QImageReader reader;
         useOnly(&reader, &_file, _format == Format::Jpeg ? "jpeg" : "bmp");
         size = reader.size();
+        if (_format == Format::Bmp) {
+            wholeFormat = reader.imageFormat();
+        }
         break;
     }
     }
@@ -85,6 +102,15 @@ void PictureReader::readHeader()
     if (qint64(size.width()) * size.height() > kMaxImagePixels || size.width() > kMaxImageSide ||
         size.height() > kMaxImageSide) {
         _error = QStringLiteral("picture too large to decode: %1x%2").arg(size.width()).arg(size.height());
+        return;
+    }
+    // Qt's BMP reader makes the whole image before it reads a pixel, so a file of a few bytes that
+    // claims 4096 x 4096 at 24 bits would cost 64 MiB.
+    if (_format == Format::Bmp && wholeImageBytes(size, wholeFormat) > kMaxWholeImageBytes) {
+        _error = QStringLiteral("picture too large to decode whole: %1x%2 at %3 bits")
+                     .arg(size.width())
+                     .arg(size.height())
+                     .arg(bitsPerPixel(wholeFormat));
         return;
     }
     _size = size;

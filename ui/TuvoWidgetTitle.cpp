@@ -5,6 +5,7 @@
 #include "net/ImageDownload.h"
 #include "net/NetWorkDownloadReplyHolder.h"
 #include "shell/ClickedLabel.h"
+#include "shell/NetworkImageReplyHolder.h"
 #include "shell/WidgetImage.h"
 
 #include <QCoreApplication>
@@ -257,9 +258,11 @@ void TuvoWidgetTitle::loadHeadPic(const QString& url)
     if (url.isEmpty()) {
         return;
     }
-    // A newer login's picture replaces the one still on its way.
+    // A newer login's picture replaces the one still on its way, which is then only checked.
     if (_headPicReply) {
         _headPicReply->disconnect(this);
+        connect(_headPicReply, &NetWorkDownloadReplyHolder::signal_onSuccess, this,
+                &NetworkImageReplyHolder::removeIfUndecodable);
     }
     _headPicReply = downloadImage(this, url);
     if (_headPicReply) {

@@ -3,6 +3,7 @@
 #include "DemoHugePictures.h"
 #include "DemoPictures.h"
 #include "LocalService.h"
+#include "PeakGrowth.h"
 #include "TestMain.h"
 #include "core/AppPaths.h"
 #include "net/DownloadLimits.h"
@@ -51,40 +52,6 @@ QString quotedUrl(const QString& path)
     return QStringLiteral("url(\"%1\")").arg(path);
 }
 
-qint64 statusKiB(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith(field)) {
-                return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
-            }
-        }
-    }
-    return -1;
-}
-
-// How far this process's resident memory rose at its peak after this was made: the kernel's
-// high-water mark is reset when it is made, so each binding is measured on its own, whatever an
-// earlier one cost.
-class PeakGrowth
-{
-public:
-    PeakGrowth()
-    {
-        QFile clear(QStringLiteral("/proc/self/clear_refs"));
-        _reset = clear.open(QIODevice::WriteOnly) && clear.write("5") == 1;
-        clear.close();
-        _before = statusKiB("VmRSS:");
-    }
-    bool reset() const { return _reset && _before > 0; }
-    qint64 mib() const { return (statusKiB("VmHWM:") - _before) / 1024; }
-
-private:
-    bool _reset = false;
-    qint64 _before = 0;
-};
-
 // What one picture may cost, decoder and all, whatever its size: its crop is a few KiB.
 constexpr qint64 kPictureMiB = 24;
 
@@ -103,6 +70,47 @@ QByteArray encoded(const QImage& image, const char* format)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, format);
     return bytes;
+}
+
+void appendLittle(QByteArray* bytes, quint32 value, int size)
+{
+    for (int i = 0; i < size; ++i) {
+        bytes->append(char(value >> (8 * i)));
+    }
+}
+
+// A BMP of width x height at bits a pixel, its pixel array pixels: whatever the rows would need, a
+// hostile file may send less (by default its first few pixels, which Qt's reader takes for a
+// picture). BI_RGB, or with masks BI_BITFIELDS in a version 4 header (5-6-5 at 16 bits, 8-8-8-8
+// with alpha at 32).
+QByteArray bmp(int width, int height, int bits, bool masks, const QByteArray& pixels = QByteArray(16, '\0'))
+{
+    const quint32 header = masks ? 108 : 40;
+    const quint32 offset = 14 + header;
+    QByteArray file("BM");
+    appendLittle(&file, offset + quint32(pixels.size()), 4);
+    appendLittle(&file, 0, 4);
+    appendLittle(&file, offset, 4);
+    appendLittle(&file, header, 4);
+    appendLittle(&file, quint32(width), 4);
+    appendLittle(&file, quint32(height), 4);
+    appendLittle(&file, 1, 2);
+    appendLittle(&file, quint32(bits), 2);
+    appendLittle(&file, masks ? 3 : 0, 4);
+    appendLittle(&file, quint32(pixels.size()), 4);
+    appendLittle(&file, 2835, 4);
+    appendLittle(&file, 2835, 4);
+    appendLittle(&file, 0, 4);
+    appendLittle(&file, 0, 4);
+    if (masks) {
+        const bool wide = bits == 32;
+        appendLittle(&file, wide ? 0x00ff0000 : 0xf800, 4);
+        appendLittle(&file, wide ? 0x0000ff00 : 0x07e0, 4);
+        appendLittle(&file, wide ? 0x000000ff : 0x001f, 4);
+        appendLittle(&file, wide ? 0xff000000 : 0, 4);
+        file.append(QByteArray(int(header) - 56, '\0')); // colour space, end points, gamma
+    }
+    return file + pixels;
 }
 
 // Every pixel its own: red, green and blue run along x, y and the diagonal; alpha along x in an
@@ -399,32 +407,43 @@ private slots:
 
     // The size is read first: a picture above the bound is never decoded, shows the failure
     // picture and is not kept, so the next binding asks for it again. One within it is decoded at
-    // the widget's size, whatever its shape, and comes from the cache the next time.
+    // the widget's size, whatever its shape, and comes from the cache the next time. A BMP, read
+    // whole, is bound by that whole image too: a few bytes may claim 64 MiB of it.
     void pictureSizeBound_data()
     {
-        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QByteArray>("picture");
         QTest::addColumn<bool>("shown");
-        QTest::newRow("at the bound") << QSize(4096, 4096) << true;
-        QTest::newRow("one row more") << QSize(4096, 4097) << false;
-        QTest::newRow("wide, at the bound") << QSize(16384, 1024) << true;
-        QTest::newRow("wide, one column more") << QSize(16385, 1024) << false;
-        QTest::newRow("one pixel high") << QSize(16384, 1) << true;
-        QTest::newRow("the longest side") << QSize(65535, 256) << true;
-        QTest::newRow("a side too long") << QSize(65536, 256) << false;
-        QTest::newRow("16777216 x 1") << QSize(16777216, 1) << false;
-        QTest::newRow("20000 x 20000") << QSize(20000, 20000) << false;
+        QTest::addColumn<QRgb>("centre");
+        const QRgb black = qRgb(0, 0, 0);
+        const auto png = [](int width, int height) { return DemoHugePictures::blackPng(width, height); };
+        QTest::newRow("at the bound") << png(4096, 4096) << true << black;
+        QTest::newRow("one row more") << png(4096, 4097) << false << black;
+        QTest::newRow("wide, at the bound") << png(16384, 1024) << true << black;
+        QTest::newRow("wide, one column more") << png(16385, 1024) << false << black;
+        QTest::newRow("one pixel high") << png(16384, 1) << true << black;
+        QTest::newRow("the longest side") << png(65535, 256) << true << black;
+        QTest::newRow("a side too long") << png(65536, 256) << false << black;
+        QTest::newRow("16777216 x 1") << png(16777216, 1) << false << black;
+        QTest::newRow("20000 x 20000") << png(20000, 20000) << false << black;
+        QTest::newRow("BMP, small") << encoded(stripes(120, 90).toImage(), "BMP") << true << qRgb(0, 255, 0);
+        QTest::newRow("BMP, 8 bits, 4096 x 4096")
+            << DemoHugePictures::zeroBmp(4096, 4096) << true << qRgb(0, 0, 255);
+        QTest::newRow("BMP, 16 bits, 4096 x 4096") << bmp(4096, 4096, 16, true) << false << black;
+        QTest::newRow("BMP, 24 bits, 4096 x 4096") << bmp(4096, 4096, 24, false) << false << black;
+        QTest::newRow("BMP, 32 bits, 4096 x 4096") << bmp(4096, 4096, 32, true) << false << black;
     }
 
     void pictureSizeBound()
     {
-        QFETCH(QSize, size);
+        QFETCH(QByteArray, picture);
         QFETCH(bool, shown);
+        QFETCH(QRgb, centre);
         QCOMPARE(kMaxImagePixels, qint64(4096) * 4096);
         QCOMPARE(kMaxImageSide, 65535);
-        const QByteArray png = DemoHugePictures::blackPng(size.width(), size.height());
-        const QString path = QStringLiteral("/pic/black-%1x%2.png").arg(size.width()).arg(size.height());
-        _service.serveFile(path, png, "image/png");
-        const QString url = _service.baseUrl() + path;
+        const QString path =
+            QStringLiteral("/pic/bound-%1.bin").arg(QString::fromLatin1(QTest::currentDataTag()));
+        _service.serveFile(path, picture, "application/octet-stream");
+        const QString url = _service.baseUrl() + QString::fromLatin1(QUrl::toPercentEncoding(path, "/"));
         const QString cached = NetWorkDownloadReplyHolder::cacheFilePath(url, imageFolderPath());
         const QString failure = QStringLiteral(":/images/play_moren.png");
 
@@ -445,14 +464,14 @@ private slots:
                 QVERIFY2(widget.styleSheet().contains(quotedUrl(crop)), qPrintable(widget.styleSheet()));
                 const QImage image(crop);
                 QCOMPARE(image.size(), QSize(40, 30));
-                QCOMPARE(image.pixel(20, 15), qRgb(0, 0, 0));
+                QCOMPARE(image.pixel(20, 15), centre);
             } else {
                 QVERIFY2(widget.styleSheet().contains(quotedUrl(failure)), qPrintable(widget.styleSheet()));
                 QVERIFY(!QFile::exists(crop));
                 QVERIFY(!QFile::exists(cached));
             }
-            // Within the bound decoded at the widget's size, above it never (1.5 GiB of pixels
-            // at 20000 x 20000).
+            // Within the bound decoded at the widget's size (a BMP whole, 16 MiB at most), above
+            // it never (1.5 GiB of pixels at 20000 x 20000).
             if (kMemoryTells) {
                 QVERIFY2(growth.mib() < kPictureMiB,
                          qPrintable(QStringLiteral("%1 MiB more").arg(growth.mib())));
@@ -461,11 +480,48 @@ private slots:
         if (!shown) {
             // Its header alone tells.
             QTemporaryDir dir;
-            const QString file = dir.filePath(QStringLiteral("large.png"));
+            const QString file = dir.filePath(QStringLiteral("large"));
             QFile out(file);
-            QVERIFY(out.open(QIODevice::WriteOnly) && out.write(png) == png.size());
+            QVERIFY(out.open(QIODevice::WriteOnly) && out.write(picture) == picture.size());
             out.close();
             QVERIFY(!isDecodableImage(file));
+            QVERIFY(readCenterCrop(file, 40, 30).isNull());
+            QVERIFY(readScaledImage(file, QSize(26, 26)).isNull());
+        }
+    }
+
+    // What Qt's BMP reader would make bounds a BMP: 32 bits a pixel from 16, 24 and 32-bit files,
+    // one byte from 4 and 8-bit ones, a bit from 1-bit ones, its rows padded to four bytes. Its
+    // header alone tells, however little of the pixels the file holds.
+    void bmpWholeImageBound_data()
+    {
+        QTest::addColumn<QByteArray>("picture");
+        QTest::addColumn<bool>("decodable");
+        QCOMPARE(kMaxWholeImageBytes, qint64(16) * 1024 * 1024);
+        QTest::newRow("24 bits, at the bound") << bmp(2048, 2048, 24, false) << true;
+        QTest::newRow("24 bits, one row more") << bmp(2048, 2049, 24, false) << false;
+        QTest::newRow("24 bits, 2047 x 2049") << bmp(2047, 2049, 24, false) << true;
+        QTest::newRow("16 bits, at the bound") << bmp(2048, 2048, 16, true) << true;
+        QTest::newRow("16 bits, one row more") << bmp(2048, 2049, 16, true) << false;
+        QTest::newRow("16 bits, BI_RGB, one row more") << bmp(2048, 2049, 16, false) << false;
+        QTest::newRow("32 bits with alpha, one row more") << bmp(2048, 2049, 32, true) << false;
+        QTest::newRow("32 bits, BI_RGB, one row more") << bmp(2048, 2049, 32, false) << false;
+        QTest::newRow("8 bits, 4096 x 4096") << bmp(4096, 4096, 8, false) << true;
+        QTest::newRow("4 bits, 4096 x 4096") << bmp(4096, 4096, 4, false) << true;
+        QTest::newRow("1 bit, 4096 x 4096") << bmp(4096, 4096, 1, false) << true;
+    }
+
+    void bmpWholeImageBound()
+    {
+        QFETCH(QByteArray, picture);
+        QFETCH(bool, decodable);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("picture.bmp"));
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(picture) == picture.size());
+        out.close();
+        QCOMPARE(isDecodableImage(file), decodable);
+        if (!decodable) {
             QVERIFY(readCenterCrop(file, 40, 30).isNull());
             QVERIFY(readScaledImage(file, QSize(26, 26)).isNull());
         }
@@ -758,6 +814,53 @@ private slots:
         delete gone;
         QSignalSpy lateDone(late.data(), &NetworkImageReplyHolder::signal_onFinish);
         QVERIFY(lateDone.wait(10000));
+    }
+
+    // A picture that arrives after a newer one was asked for is not shown; if it does not decode
+    // (broken, or above a bound) it leaves the cache all the same, since no later binding would
+    // remove it. One that decodes stays, and the newer picture stays shown.
+    void latePictureThatDoesNotDecodeIsRemoved_data()
+    {
+        QTest::addColumn<QByteArray>("picture");
+        QTest::addColumn<bool>("kept");
+        const QByteArray png = DemoPictures::png(60, 60, Qt::black, Qt::white);
+        QTest::newRow("noise after a PNG header") << DemoHugePictures::brokenPng(30, 30, 2000) << false;
+        QTest::newRow("PNG cut short") << png.left(png.size() / 2) << false;
+        QTest::newRow("above the pixel bound") << DemoHugePictures::blackPng(20000, 20000) << false;
+        QTest::newRow("BMP above its bound") << bmp(4096, 4096, 24, false) << false;
+        QTest::newRow("decodes") << png << true;
+    }
+
+    void latePictureThatDoesNotDecodeIsRemoved()
+    {
+        QFETCH(QByteArray, picture);
+        QFETCH(bool, kept);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        const QString path = QStringLiteral("/pic/late-%1.bin").arg(tag);
+        // Late, so that the newer picture shows first; it is stale once the newer one is asked.
+        _service.script(path, LocalResponse::late(LocalResponse::raw(200, picture, "image/png"), 300));
+        const QString lateUrl = _service.baseUrl() + QString::fromLatin1(QUrl::toPercentEncoding(path, "/"));
+        const QString cached = NetWorkDownloadReplyHolder::cacheFilePath(lateUrl, imageFolderPath());
+        const QString failure = QStringLiteral(":/images/play_moren.png");
+        QWidget widget;
+        sized(&widget, 40, 40);
+        NetworkImageReplyHolder* late = NetworkImageReplyHolder::downloadImage(
+            this, lateUrl, &widget, kSection, false, failure, QString());
+        QVERIFY(late != nullptr);
+        QSignalSpy lateDone(late, &NetworkImageReplyHolder::signal_onFinish);
+        const QString newer = picUrl(QStringLiteral("other.png")) + QStringLiteral("?after-") + tag;
+        bool ok = false;
+        bindAndWait(this, newer, &widget, &ok);
+        QVERIFY(ok);
+        const QString newerCrop =
+            croppedImageFilePath(NetWorkDownloadReplyHolder::cacheFilePath(newer, imageFolderPath()), 40, 40);
+        QVERIFY2(widget.styleSheet().contains(quotedUrl(newerCrop)), qPrintable(widget.styleSheet()));
+        QTRY_COMPARE_WITH_TIMEOUT(lateDone.size(), 1, 10000);
+        QCOMPARE(QFile::exists(cached), kept);
+        QVERIFY(!QFile::exists(croppedImageFilePath(cached, 40, 40)));
+        QVERIFY2(widget.styleSheet().contains(quotedUrl(newerCrop)), qPrintable(widget.styleSheet()));
+        QVERIFY(!widget.styleSheet().contains(failure));
+        QVERIFY(QFile::exists(newerCrop));
     }
 };
 

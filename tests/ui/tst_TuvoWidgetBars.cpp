@@ -4,11 +4,13 @@
 #include "DemoPictures.h"
 #include "LocalService.h"
 #include "TestMain.h"
+#include "core/AppPaths.h"
 #include "net/NetWorkDownloadReplyHolder.h"
 #include "shell/ClickedLabel.h"
 #include "ui/TuvoWidgetLeft.h"
 #include "ui/TuvoWidgetTitle.h"
 
+#include <QFile>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -224,6 +226,43 @@ private slots:
         const QPoint expected =
             head->mapToGlobal(QPoint(0, head->height())) - QPoint(title.scaledRound(12), 0);
         QCOMPARE(menu.at(0).at(0).toPoint(), expected);
+    }
+
+    // A picture that arrives after the next login asked for its own is not shown; one that does
+    // not decode leaves the picture cache all the same, one that does stays.
+    void replacedHeadPictureIsChecked_data()
+    {
+        QTest::addColumn<QByteArray>("picture");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("broken") << DemoHugePictures::brokenPng(30, 30, 2000) << false;
+        QTest::newRow("decodes") << DemoPictures::png(60, 60, Qt::red, Qt::blue) << true;
+    }
+
+    void replacedHeadPictureIsChecked()
+    {
+        QFETCH(QByteArray, picture);
+        QFETCH(bool, kept);
+        LocalService service;
+        QVERIFY(service.start());
+        DemoPictures::install(&service);
+        const QString path =
+            QStringLiteral("/media/late-%1.png").arg(QString::fromLatin1(QTest::currentDataTag()));
+        service.script(path, LocalResponse::late(LocalResponse::raw(200, picture, "image/png"), 300));
+        TuvoWidgetTitle title;
+        title.show();
+        auto* head = title.findChild<ClickedLabel*>(QStringLiteral("labelHead"));
+        const QString lateUrl = service.baseUrl() + path;
+        title.loadHeadPic(lateUrl);
+        const QList<NetWorkDownloadReplyHolder*> downloads =
+            title.findChildren<NetWorkDownloadReplyHolder*>();
+        QCOMPARE(downloads.size(), 1);
+        QSignalSpy lateDone(downloads.first(), &NetWorkDownloadReplyHolder::signal_onFinish);
+        title.loadHeadPic(service.baseUrl() + DemoPictures::avatarPath());
+        QTRY_VERIFY_WITH_TIMEOUT(!head->pixmap(Qt::ReturnByValue).isNull(), 10000);
+        const qint64 shown = head->pixmap(Qt::ReturnByValue).cacheKey();
+        QTRY_COMPARE_WITH_TIMEOUT(lateDone.size(), 1, 10000);
+        QCOMPARE(QFile::exists(NetWorkDownloadReplyHolder::cacheFilePath(lateUrl, imageFolderPath())), kept);
+        QCOMPARE(head->pixmap(Qt::ReturnByValue).cacheKey(), shown);
     }
 };
 
