@@ -1,5 +1,7 @@
 #include "ui/windgetLabel.h"
 
+#include "shell/ShownText.h"
+
 #include <QFontMetrics>
 #include <QLabel>
 
@@ -26,8 +28,9 @@ void windgetLabel::setData(const QString& text, const QVariant& data, const SEAR
 
 void windgetLabel::setText(const QString& text)
 {
-    _text = text;
-    _label->setText(text);
+    // Elided again on every resize: a name of megabytes would be laid out whole each time.
+    _text = ShownText::bounded(text);
+    _label->setText(_text);
 }
 
 QString windgetLabel::shownText() const

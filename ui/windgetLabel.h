@@ -18,6 +18,7 @@ public:
     explicit windgetLabel(QWidget* parent = nullptr);
 
     void setData(const QString& text, const QVariant& data, const SEARCH_MUSIC_TYPE& type);
+    // At most ShownText::kMaxChars of it are kept.
     void setText(const QString& text);
     QString text() const { return _text; }
     // What the row shows now: the text in full, or elided since the last resize.

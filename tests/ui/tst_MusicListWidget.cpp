@@ -17,8 +17,10 @@
 #include "media/TuvoCurrPlayListManager.h"
 #include "media/TuvoMediaManager.h"
 #include "net/EntityNetworkReplyHolder.h"
+#include "net/NetWorkReplyHolder.h"
 #include "shell/ClickedLabel.h"
 #include "shell/MesgBoxWidhget.h"
+#include "shell/ShownText.h"
 #include "ui/CurrListWidgetItem.h"
 #include "ui/CurrPlayListWidget.h"
 #include "ui/LikeListWidgetItem.h"
@@ -565,6 +567,47 @@ private slots:
             }
             QCOMPARE(shown, lengths);
         }
+    }
+
+    // A name of megabytes on any page: the row keeps no more of it than a label shows and cuts that
+    // to its width, so that no resize lays the whole name out.
+    void hugeNameIsBounded_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::newRow("current") << "current";
+        QTest::newRow("liked") << "liked";
+        QTest::newRow("offline") << "offline";
+    }
+
+    void hugeNameIsBounded()
+    {
+        QFETCH(QString, page);
+        // As long as the answer that brings the liked and offline lists may be.
+        const QString huge =
+            QStringLiteral("long name ").repeated(int(NetWorkReplyHolder::kMaxReplyBytes - 1024) / 10);
+        QListWidget* list = nullptr;
+        if (page == QLatin1String("current")) {
+            fresh({});
+            media()->addItemToPlayList(PlayListItem{QStringLiteral("1"), huge, 0, formatDuration(20)}, 0);
+            QTest::mouseClick(_popup->currentTab(), Qt::LeftButton);
+            list = currentList();
+        } else {
+            const bool liked = page == QLatin1String("liked");
+            const QList<DemoPlayLists::Entry> sounds{{QStringLiteral("8"), huge, 30, true}};
+            _lists->setLiked(liked ? sounds : QList<DemoPlayLists::Entry>());
+            _lists->setOffline(liked ? QList<DemoPlayLists::Entry>() : sounds);
+            fresh();
+            QVERIFY(chooseTab(liked ? _popup->likeTab() : _popup->offlineTab(), servicePage(liked)));
+            list = servicePage(liked)->list();
+        }
+        QCOMPARE(list->count(), 1);
+        QTRY_VERIFY(list->itemWidget(list->item(0)) != nullptr);
+        auto* name = list->itemWidget(list->item(0))->findChild<windgetLabel*>();
+        QTRY_VERIFY(name->width() > 0);
+        const QString kept = ShownText::bounded(huge);
+        QCOMPARE(name->text(), kept);
+        QCOMPARE(name->shownText(), name->fontMetrics().elidedText(kept, Qt::ElideRight, name->width()));
+        QVERIFY(name->shownText().endsWith(QChar(0x2026)));
     }
 
     // Replies without their list leave the list hidden; each page reads its own key.

@@ -3,6 +3,8 @@
 #include "LocalService.h"
 #include "TestMain.h"
 #include "core/AppConfig.h"
+#include "net/NetWorkReplyHolder.h"
+#include "shell/ShownText.h"
 #include "ui/TuvoSearchWidget.h"
 #include "ui/windgetLabel.h"
 
@@ -193,20 +195,33 @@ private slots:
         QCOMPARE(chosen.at(0).at(1).value<SEARCH_MUSIC_TYPE>(), SEARCH_MUSIC_TV);
     }
 
+    // A long name is cut to the row's width; one of megabytes (as long as an answer may be) is
+    // first cut to the bound of shown text, so that no resize lays it out whole.
+    void longNameIsElided_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("longer than the row") << kLong;
+        const int answerRoom = int(NetWorkReplyHolder::kMaxReplyBytes) - 1024;
+        QTest::newRow("near the answer's bound") << QStringLiteral("long name ").repeated(answerRoom / 10);
+    }
+
     void longNameIsElided()
     {
+        QFETCH(QString, name);
         _answers.insert(QStringLiteral("k"),
-                        hits("{\"sound\":[{\"id\":7,\"name\":\"" + kLong.toUtf8() + "\"}]}"));
+                        hits("{\"sound\":[{\"id\":7,\"name\":\"" + name.toUtf8() + "\"}]}"));
         std::unique_ptr<TuvoSearchWidget> popup(searched(QStringLiteral("k")));
         QVERIFY(popup);
         auto* hit =
             qobject_cast<windgetLabel*>(popup->resultList()->itemWidget(popup->resultList()->item(1)));
+        QVERIFY(hit != nullptr);
         QTRY_VERIFY(hit->width() > 0);
+        const QString kept = ShownText::bounded(QStringLiteral("      ") + name);
+        QCOMPARE(hit->text(), kept);
+        QVERIFY(hit->text().size() <= ShownText::kMaxChars);
         auto* label = hit->findChild<QLabel*>();
-        QCOMPARE(hit->shownText(), label->fontMetrics().elidedText(QStringLiteral("      ") + kLong,
-                                                                   Qt::ElideRight, label->width()));
+        QCOMPARE(hit->shownText(), label->fontMetrics().elidedText(kept, Qt::ElideRight, label->width()));
         QVERIFY(hit->shownText().endsWith(QChar(0x2026)));
-        QCOMPARE(hit->text(), QStringLiteral("      ") + kLong);
     }
 
     // (the older keyword's answer, which comes last) only the latest request counts.
