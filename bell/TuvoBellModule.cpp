@@ -356,7 +356,11 @@ void TuvoBellModule::slot_onGetBellEditInfoSuccess(QString response)
     const int flow = ++_lastCutFlow;
     const QString cutFile = cutFilePath(record.sound_source, record.start_time, record.times, record.id);
     _cutFlows.insert(flow, CutFlow{record, cutFile});
-    promptMessageWidget::showTextPrompt(QStringLiteral("正在下载，请稍等..."), this, 5);
+    // A page may send a hundred records at once: they share the one notice, not a window each.
+    if (!_downloadingNotice || !_downloadingNotice->isVisible()) {
+        _downloadingNotice =
+            promptMessageWidget::showTextPrompt(QStringLiteral("正在下载，请稍等..."), this, 5);
+    }
     tagCutFlow(TuvoFfmpeg::startCut(this, record.sound_source, record.start_time,
                                     QString::number(record.times), cutFile),
                flow);

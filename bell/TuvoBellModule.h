@@ -12,6 +12,7 @@
 #include <functional>
 
 class EntityNetworkReplyHolder;
+class promptMessageWidget;
 
 // The three ringtone actions of the ringtone pages: buy and download a ringtone, make one from an
 // edit record (cut, upload, add, then buy or download), and save an edit record. Never shown: the
@@ -111,5 +112,7 @@ private:
     int _lastCutFlow = 0;
     // Ringtones whose purchase box is open or whose purchase is on its way: one flow each.
     QSet<int> _buying;
+    // The "downloading" notice while it shows: a burst of records shares it.
+    QPointer<promptMessageWidget> _downloadingNotice;
     FolderChooser _folderChooser;
 };

@@ -58,6 +58,30 @@ QString copyPath(const QString& output, const QString& input)
     return plainSuffix.match(suffix).hasMatch() ? copy + QLatin1Char('.') + suffix : copy;
 }
 
+// What is kept of a program's output, which the source drives: ffprobe's answer is a line per
+// audio stream, and of the error text only its end, for the log. The rest is dropped as it comes.
+constexpr int kAnswerBytes = 4096;
+constexpr int kErrorTailBytes = LogText::kPrefixChars;
+
+void keepHead(QByteArray* kept, const QByteArray& more, int maxBytes)
+{
+    if (kept->size() < maxBytes) {
+        kept->append(more.left(maxBytes - kept->size()));
+    }
+}
+
+void keepTail(QByteArray* kept, const QByteArray& more, int maxBytes)
+{
+    if (more.size() >= maxBytes) {
+        *kept = more.right(maxBytes);
+        return;
+    }
+    kept->append(more);
+    if (kept->size() > maxBytes) {
+        kept->remove(0, kept->size() - maxBytes);
+    }
+}
+
 // The demuxers of plain sound and video files. A playlist or list (hls, dash, concat) would have
 // ffmpeg open the further local files it names, so those are not among them.
 const char kSourceFormats[] = "mp3,mov,aac,wav,flac,ogg,asf,matroska,flv,mpegts,avi,amr,ape,aiff";
@@ -93,7 +117,8 @@ TuvoFfmpeg::~TuvoFfmpeg()
     requestInterruption();
     wait();
     cutQueue().waiting.removeAll(this);
-    if (_state == State::Fetching) {
+    // Its own copy, or one a killed process left under its name; a cut that ran removed it.
+    if (_state == State::Waiting || _state == State::Fetching) {
         QFile::remove(_copy);
     }
     leave();
@@ -117,9 +142,9 @@ void TuvoFfmpeg::setTimeoutForTesting(int milliseconds)
 TuvoFfmpeg* TuvoFfmpeg::startCut(QObject* parent, QString input, QString start, QString seconds,
                                  QString output)
 {
-    const QString logText =
-        QStringLiteral(" -ss %1 -t %2 -i %3 %4")
-            .arg(LogText::bounded(start, 32), LogText::bounded(seconds, 32), LogText::address(input), output);
+    const QString logText = QStringLiteral(" -ss %1 -t %2 -i %3 %4")
+                                .arg(LogText::bounded(start, 32), LogText::bounded(seconds, 32),
+                                     LogText::address(input), LogText::bounded(output));
     const QStringList arguments{QStringLiteral("-ss"),
                                 start,
                                 QStringLiteral("-t"),
@@ -172,7 +197,6 @@ void TuvoFfmpeg::begin()
         return;
     }
     _state = State::Fetching;
-    _copy = copyPath(_output, _input);
     QFile::remove(_copy);
     // The client's own download: http(s) only, also after redirects, at most the ringtone bound,
     // a stall fails it; ffmpeg then reads nothing but this copy.
@@ -241,15 +265,26 @@ void TuvoFfmpeg::setParams(QString logText, QString input, QString output, QStri
     _commandLine = _programPath + logText;
     _input = input;
     _output = output;
+    _copy = copyPath(output, input);
     _arguments = arguments;
 }
 
 int TuvoFfmpeg::runProgram(const QString& program, const QStringList& arguments, QByteArray* output)
 {
+    QByteArray answer;
+    QByteArray errors;
     QProcess process;
     // Without this ffmpeg may sit at a prompt reading the terminal.
     process.setStandardInputFile(QProcess::nullDevice());
+    if (!output) {
+        process.setStandardOutputFile(QProcess::nullDevice());
+    }
     process.setProcessChannelMode(QProcess::SeparateChannels);
+    // QProcess would keep all a child writes. Read inside the waits below, it holds a pipe's worth.
+    connect(&process, &QProcess::readyReadStandardOutput,
+            [&] { keepHead(&answer, process.readAllStandardOutput(), kAnswerBytes); });
+    connect(&process, &QProcess::readyReadStandardError,
+            [&] { keepTail(&errors, process.readAllStandardError(), kErrorTailBytes); });
     process.start(program, arguments);
     if (!process.waitForStarted(10000)) {
         return -2;
@@ -266,10 +301,18 @@ int TuvoFfmpeg::runProgram(const QString& program, const QStringList& arguments,
             return -1;
         }
     }
+    keepHead(&answer, process.readAllStandardOutput(), kAnswerBytes);
+    keepTail(&errors, process.readAllStandardError(), kErrorTailBytes);
     if (output) {
-        *output = process.readAllStandardOutput();
+        *output = answer;
     }
-    return process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    const int code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    if (code != 0) {
+        qWarning("tuvoffmpeg %s exited with %d: %s",
+                 qUtf8Printable(LogText::bounded(QFileInfo(program).fileName(), 64)), code,
+                 qUtf8Printable(LogText::bounded(QString::fromUtf8(errors).simplified())));
+    }
+    return code;
 }
 
 bool TuvoFfmpeg::hasAudio(const QString& file)
@@ -296,10 +339,12 @@ void TuvoFfmpeg::run()
     QFile::remove(partial);
     qDebug("tuvoffmpeg RunFfmpegString:%s", qUtf8Printable(_commandLine));
     // Audio only: a ringtone never carries the video stream of a video source.
-    int code = runProgram(_programPath,
-                          QStringList(_arguments)
-                              << QStringLiteral("-i") << _copy << QStringLiteral("-vn") << partial,
-                          nullptr);
+    // Errors only: what is logged of a failure is then its reason.
+    int code =
+        runProgram(_programPath,
+                   QStringList{QStringLiteral("-v"), QStringLiteral("error")}
+                       << _arguments << QStringLiteral("-i") << _copy << QStringLiteral("-vn") << partial,
+                   nullptr);
     qDebug("tuvoffmpeg _code:%d", code);
     QFile::remove(_copy);
     if (code == 0 && !hasAudio(partial)) {

@@ -16,7 +16,8 @@ class NetWorkDownloadReplyHolder;
 // network. A failure (ffmpeg missing, failing, timing out, an output without audio, a source that
 // cannot be fetched) is logged and signalled; the output never survives one. ffmpeg writes beside
 // the output, which is replaced only by a whole cut: a process killed mid-cut leaves the previous
-// output.
+// output. The fetched source goes when the cut ends, however it ends. Of what ffmpeg and ffprobe
+// print only ffprobe's answer and the end of the error text are kept, each a few KiB.
 class TuvoFfmpeg : public QThread
 {
     Q_OBJECT
@@ -91,7 +92,7 @@ private:
     QString _commandLine;
     QString _input;
     QString _output;
-    QString _copy; // the fetched source
+    QString _copy; // where the source is fetched to
     QStringList _arguments;
     int _timeoutMs;
     State _state = State::Waiting;

@@ -5,11 +5,33 @@
 #include "core/LogText.h"
 #include "platform/objectstore/ObjectStore.h"
 
+#include <QRegularExpression>
+
 namespace {
 int& timeoutForTesting()
 {
     static int milliseconds = 0;
     return milliseconds;
+}
+
+// The transport's error text names the address it posted to ("Error transferring http://…"): each
+// address in it is shown as any logged address is. The storage's answer, and so this, is bounded.
+QString withAddressesShown(const QString& error)
+{
+    // Not shared: uploads log from threads of their own.
+    const QRegularExpression address(QStringLiteral("https?://\\S+"),
+                                     QRegularExpression::CaseInsensitiveOption);
+    QString shown;
+    int copied = 0;
+    QRegularExpressionMatchIterator found = address.globalMatch(error);
+    while (found.hasNext()) {
+        const QRegularExpressionMatch match = found.next();
+        shown += error.midRef(copied, match.capturedStart() - copied);
+        shown += LogText::address(match.captured());
+        copied = match.capturedEnd();
+    }
+    shown += error.midRef(copied);
+    return LogText::bounded(shown);
 }
 } // namespace
 
@@ -35,7 +57,7 @@ void TuvoUploadBell::setTimeoutForTesting(int milliseconds)
 TuvoUploadBell* TuvoUploadBell::startUpload(QObject* parent, QString key, QString localFile, QString token)
 {
     auto* worker = new TuvoUploadBell(parent, key, localFile, token);
-    qDebug("_localFile:%s", qUtf8Printable(localFile));
+    qDebug("_localFile:%s", qUtf8Printable(LogText::bounded(localFile)));
     connect(worker, SIGNAL(signal_uploadBellFinish(QString)), parent, SLOT(slot_uploadBellFinish(QString)));
     connect(worker, SIGNAL(signal_uploadBellFailed()), parent, SLOT(slot_uploadBellFailed()));
     connect(worker, SIGNAL(finished()), worker, SLOT(deleteLater()));
@@ -50,12 +72,14 @@ void TuvoUploadBell::run()
         host, _token, _key, _localFile, _timeoutMs,
         [](void* self) { return static_cast<TuvoUploadBell*>(self)->isInterruptionRequested(); }, this);
     if (result.code != 200) {
-        qWarning("upload file %s:%s error.", qUtf8Printable(host), qUtf8Printable(_key));
-        qWarning("error.code:%d msg:%s", result.code, qUtf8Printable(LogText::bounded(result.error)));
+        qWarning("upload file %s:%s error.", qUtf8Printable(LogText::address(host)),
+                 qUtf8Printable(LogText::bounded(_key, 200)));
+        qWarning("error.code:%d msg:%s", result.code, qUtf8Printable(withAddressesShown(result.error)));
         emit signal_uploadBellFailed();
         return;
     }
-    qDebug("upload file %s:%s success.", qUtf8Printable(host), qUtf8Printable(_key));
+    qDebug("upload file %s:%s success.", qUtf8Printable(LogText::address(host)),
+           qUtf8Printable(LogText::bounded(_key, 200)));
     qDebug("key:\t%s", qUtf8Printable(LogText::bounded(result.key, 200)));
     qDebug("hash:\t%s", qUtf8Printable(LogText::bounded(result.hash, 200)));
     // Storage that answers without a key stored the file under the one that was sent.

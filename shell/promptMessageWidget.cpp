@@ -36,7 +36,7 @@ void promptMessageWidget::createRasterWindow()
     QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets, forced);
 }
 
-void promptMessageWidget::showTextPrompt(const QString& text, QWidget* parent, int seconds)
+promptMessageWidget* promptMessageWidget::showTextPrompt(const QString& text, QWidget* parent, int seconds)
 {
     promptMessageWidget* toast = new promptMessageWidget(seconds, parent);
     toast->scaleWidget(toast, true);
@@ -44,6 +44,7 @@ void promptMessageWidget::showTextPrompt(const QString& text, QWidget* parent, i
     toast->moveToScreenCenter();
     toast->createRasterWindow();
     toast->show();
+    return toast;
 }
 
 promptMessageWidget* promptMessageWidget::showPicturePrompt(const QString& picturePath, QWidget* parent,

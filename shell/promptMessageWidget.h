@@ -17,8 +17,8 @@ public:
     promptMessageWidget(int seconds, QWidget* parent = nullptr);
     ~promptMessageWidget() override;
 
-    // Centred on the screen.
-    static void showTextPrompt(const QString& text, QWidget* parent, int seconds);
+    // Centred on the screen. Returns the toast, which deletes itself.
+    static promptMessageWidget* showTextPrompt(const QString& text, QWidget* parent, int seconds);
     // Top-left corner at position, in global coordinates. Returns the toast, which deletes itself.
     static promptMessageWidget* showPicturePrompt(const QString& picturePath, QWidget* parent, int seconds,
                                                   QPoint position);

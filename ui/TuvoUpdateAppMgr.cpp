@@ -2,6 +2,7 @@
 
 #include "core/AppConfig.h"
 #include "core/ErrorCodes.h"
+#include "core/LogText.h"
 #include "net/HttpMgr.h"
 #include "net/NetWorkDownloadReplyHolder.h"
 #include "platform/system/CheckedInstaller.h"
@@ -9,6 +10,7 @@
 #include "platform/system/InstallerVerifier.h"
 #include "platform/windowsystem/WindowSystem.h"
 #include "shell/MesgBoxWidhget.h"
+#include "shell/ModalWaits.h"
 #include "ui/TuvoUpdateAppMgrForm.h"
 
 #include <QFile>
@@ -89,7 +91,7 @@ void TuvoUpdateAppMgr::slot_downloadProgress_download(double percent, qlonglong,
 void TuvoUpdateAppMgr::slot_onSuccess_download(QString filePath)
 {
     qInfo("slot_onSuccess_download");
-    qWarning("start installer process filePath:%s", qUtf8Printable(filePath));
+    qWarning("start installer process filePath:%s", qUtf8Printable(LogText::bounded(filePath)));
     // Also a file left from an earlier download: it is checked again, never trusted.
     _state = State::Verifying;
     _installerPath = filePath;
@@ -124,9 +126,13 @@ void TuvoUpdateAppMgr::slot_onFailure_download(int errorCode)
     }
     _state = State::Asking;
     QPointer<TuvoUpdateAppMgr> self(this);
-    const int answer =
-        MesgBoxWidhget::showMessage(this, QString::fromUtf8(kTitle), QStringLiteral("升级失败,是否重新升级?"),
-                                    QStringLiteral("确定"), QStringLiteral("取消"), true);
+    // The window follows the update question, which a web message may start: its failure box opens
+    // over no other box and not once the event loop has ended; unopened, it answers "no".
+    const int answer = ModalWaits::onWebRoad("update failure box", [this] {
+        return MesgBoxWidhget::showMessage(this, QString::fromUtf8(kTitle),
+                                           QStringLiteral("升级失败,是否重新升级?"), QStringLiteral("确定"),
+                                           QStringLiteral("取消"), true);
+    });
     if (!self || _state != State::Asking) {
         return;
     }

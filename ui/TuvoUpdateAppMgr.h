@@ -28,8 +28,9 @@ class TuvoUpdateAppMgr;
 // | Verifying   | verified and started                 | Started (signal, window closed) |
 // | Verifying   | not verified, or did not start       | Asking (file and copy removed) |
 // | Asking      | retry confirmed                      | Downloading |
-// | Asking      | retry declined                       | Idle        |
+// | Asking      | retry declined or its box not opened | Idle        |
 // | any         | close confirmed                      | download aborted, window closed |
+// The retry box does not open while another box waits or once the event loop has ended.
 class TuvoUpdateAppMgr : public BaseMainWidget
 {
     Q_OBJECT

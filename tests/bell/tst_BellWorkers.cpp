@@ -1,6 +1,8 @@
 // The cutting and upload workers: the real ffmpeg on a generated sound served over loopback, the
 // upload to the local service's storage, each a thread that reports once and deletes itself.
 #include "BellTestSupport.h"
+#include "LogCapture.h"
+#include "PeakGrowth.h"
 #include "TestMain.h"
 #include "bell/TuvoBellWorkers.h"
 #include "bell/TuvoFfmpeg.h"
@@ -24,6 +26,17 @@ public slots:
     void slot_uploadBellFinish(QString key) { results.append(QStringLiteral("uploaded:") + key); }
     void slot_uploadBellFailed() { results.append(QStringLiteral("upload failed")); }
 };
+
+// The sanitizer's allocator keeps freed memory from reuse for a while: resident memory then tells
+// how much was allocated, not how much was held at once.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kMemoryTells = false;
+#else
+constexpr bool kMemoryTells = true;
+#endif
+
+// What a noisy stand-in writes to each of its streams.
+const char kNoise[] = "yes 'stand-in noise' | head -c 134217728";
 } // namespace
 
 class TestBellWorkers : public QObject
@@ -34,6 +47,21 @@ private:
     DemoSounds* _sounds = nullptr;
     DemoBells* _bells = nullptr;
     QTemporaryDir _folder;
+
+    // A shell script of that name in a folder of its own, where the cut looks for ffprobe beside
+    // ffmpeg; in it the real programs are those on the PATH.
+    QString standIn(const QString& name, const QByteArray& body)
+    {
+        const QString folder = _folder.filePath(QStringLiteral("bin"));
+        QDir().mkpath(folder);
+        QFile script(QDir(folder).filePath(name));
+        if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            script.write("#!/bin/sh\n" + body + "\n") < 0) {
+            return QString();
+        }
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return script.fileName();
+    }
 
 private slots:
     void initTestCase()
@@ -271,14 +299,145 @@ private slots:
         }
     }
 
+    // ffmpeg and ffprobe print as much as their source makes them: what the cut keeps of it is a
+    // few KiB (ffprobe's answer, the end of the error text for the log), and it ends as it would
+    // in silence.
+    void noisyProgramsKeepLittle_data()
+    {
+        QTest::addColumn<QByteArray>("ffmpeg");
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("a cut under the noise")
+            << QByteArray(QByteArray(kNoise) + " >&2\n" + kNoise + "\nexec ffmpeg \"$@\"") << true;
+        QTest::newRow("ffmpeg fails after the noise")
+            << QByteArray(QByteArray(kNoise) + " >&2\n" + kNoise +
+                          "\necho '\nstand-in: invalid data found' >&2\nexit 1")
+            << false;
+    }
+    void noisyProgramsKeepLittle()
+    {
+        QFETCH(QByteArray, ffmpeg);
+        QFETCH(bool, cut);
+        const QString program = standIn(QStringLiteral("ffmpeg"), ffmpeg);
+        // Its answer first, the noise after it.
+        QVERIFY(!standIn(QStringLiteral("ffprobe"),
+                         QByteArray(kNoise) + " >&2\nffprobe \"$@\"\ncode=$?\n" + kNoise + "\nexit $code")
+                     .isEmpty());
+        QVERIFY(!program.isEmpty());
+        const LogCapture log;
+        const PeakGrowth growth;
+        Receiver receiver;
+        const QString output = _folder.filePath(QStringLiteral("noisy.m4a"));
+        TuvoFfmpeg::setProgramPath(program);
+        TuvoFfmpeg::startCut(&receiver, _sounds->mediaUrl(QStringLiteral("sound-1.mp3")), QStringLiteral("1"),
+                             QStringLiteral("3"), output);
+        TuvoFfmpeg::setProgramPath(QString());
+        QTRY_COMPARE_WITH_TIMEOUT(receiver.results.size(), 1, 120000);
+        QTRY_COMPARE(TuvoBellWorkers::count(), 0);
+        if (kMemoryTells && growth.reset()) {
+            QVERIFY2(growth.mib() < 64, qPrintable(QString::number(growth.mib())));
+        }
+        if (cut) {
+            QCOMPARE(receiver.results, QStringList{QStringLiteral("cut:") + output});
+            QVERIFY(qAbs(belltest::audioSeconds(output) - 3.0) < 0.05);
+            return;
+        }
+        QCOMPARE(receiver.results, QStringList{QStringLiteral("cut failed")});
+        const QStringList lines = log.lines().filter(QStringLiteral("tuvoffmpeg ffmpeg exited with 1:"));
+        QCOMPARE(lines.size(), 1);
+        // The end of what it printed, the noise before its last words.
+        QVERIFY2(lines.first().endsWith(QLatin1String(" stand-in: invalid data found")) &&
+                     lines.first().contains(QLatin1String("stand-in noise stand-in noise")),
+                 qPrintable(lines.first().right(200)));
+        QVERIFY2(lines.first().size() < 1100, qPrintable(QString::number(lines.first().size())));
+    }
+
+    // However a cut ends, its fetched source goes with it, as does a copy a killed process left
+    // under its name; nothing of the cut is left beside its output.
+    void sourceGoesWithTheCut_data()
+    {
+        QTest::addColumn<QString>("end");
+        QTest::newRow("not http: never fetched") << "not http";
+        QTest::newRow("stopped waiting its turn") << "waiting";
+        QTest::newRow("stopped while fetching") << "fetching";
+        QTest::newRow("ffmpeg fails") << "fails";
+        QTest::newRow("stopped while ffmpeg runs") << "running";
+    }
+    void sourceGoesWithTheCut()
+    {
+        QFETCH(QString, end);
+        const QStringList leftBehind{QStringLiteral("left.*")};
+        for (const QString& name : QDir(_folder.path()).entryList(leftBehind, QDir::Files | QDir::Hidden)) {
+            QFile::remove(_folder.filePath(name));
+        }
+        const QString started = _folder.filePath(QStringLiteral("started"));
+        QFile::remove(started);
+        if (end == QLatin1String("fails")) {
+            TuvoFfmpeg::setProgramPath(standIn(QStringLiteral("ffmpeg"), "exit 1"));
+        } else if (end == QLatin1String("running")) {
+            TuvoFfmpeg::setProgramPath(standIn(QStringLiteral("ffmpeg"),
+                                               "touch '" + QFile::encodeName(started) + "'\nexec sleep 60"));
+        }
+        const QString stalling = QStringLiteral("/media/stalling.mp3");
+        _service.script(stalling,
+                        LocalResponse::stallMidBody(
+                            LocalResponse::raw(200, QByteArray(64 * 1024, 'x'), "audio/mpeg"), 4096));
+        Receiver holders;
+        if (end == QLatin1String("waiting")) {
+            for (const QString& name : {QStringLiteral("hold-0.mp3"), QStringLiteral("hold-1.mp3")}) {
+                _service.script(QStringLiteral("/media/") + name, LocalResponse::neverAnswer());
+                TuvoFfmpeg::startCut(&holders, _service.baseUrl() + QStringLiteral("/media/") + name,
+                                     QStringLiteral("0"), QStringLiteral("1"),
+                                     _folder.filePath(name + ".m4a"));
+            }
+        }
+        const QString input = end == QLatin1String("not http") ? QStringLiteral("/etc/hostname")
+                              : end == QLatin1String("fetching")
+                                  ? _service.baseUrl() + stalling
+                                  : _sounds->mediaUrl(QStringLiteral("sound-1.mp3"));
+        const QString copy =
+            _folder.filePath(end == QLatin1String("not http") ? QStringLiteral("left.source")
+                                                              : QStringLiteral("left.source.mp3"));
+        QFile killed(copy);
+        QVERIFY(killed.open(QIODevice::WriteOnly));
+        killed.write("a source a killed process left");
+        killed.close();
+        Receiver receiver;
+        TuvoFfmpeg* worker = TuvoFfmpeg::startCut(&receiver, input, QStringLiteral("0"), QStringLiteral("1"),
+                                                  _folder.filePath(QStringLiteral("left.m4a")));
+        TuvoFfmpeg::setProgramPath(QString());
+        if (end == QLatin1String("waiting")) {
+            QCOMPARE(TuvoFfmpeg::waitingCount(), 1);
+            worker->stop();
+        } else if (end == QLatin1String("fetching")) {
+            // Some of the body is in the download's temporary file.
+            QTRY_VERIFY_WITH_TIMEOUT(QDir(_folder.path())
+                                             .entryList(leftBehind, QDir::Files)
+                                             .filter(QStringLiteral(".tuvo{"))
+                                             .size() == 1,
+                                     20000);
+            TuvoBellWorkers::stopAll();
+        } else if (end == QLatin1String("running")) {
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(started), 20000);
+            // ffmpeg has the fetched copy, not the one left.
+            QVERIFY(QFileInfo(copy).size() > 1000);
+            TuvoBellWorkers::stopAll();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(receiver.results, QStringList{QStringLiteral("cut failed")}, 30000);
+        TuvoBellWorkers::stopAll();
+        QTRY_COMPARE(TuvoBellWorkers::count(), 0);
+        QCOMPARE(QDir(_folder.path()).entryList(leftBehind, QDir::Files | QDir::Hidden), QStringList());
+        _service.clearScripts();
+    }
+
     void upload_data()
     {
         QTest::addColumn<QString>("token");
-        QTest::addColumn<int>("script"); // 0 none, 1 never answer, 2 answers without a key
+        QTest::addColumn<int>("script"); // 0 none, 1 never answer, 2 answers without a key, 3 a bare 500
         QTest::addColumn<QString>("result");
         QTest::newRow("stored") << DemoBells::kUploadToken << 0 << "uploaded:key-1";
         QTest::newRow("no key answered: the one sent") << DemoBells::kUploadToken << 2 << "uploaded:key-1";
         QTest::newRow("rejected") << "forged" << 0 << "upload failed";
+        QTest::newRow("rejected without a reason") << DemoBells::kUploadToken << 3 << "upload failed";
         QTest::newRow("timed out") << DemoBells::kUploadToken << 1 << "upload failed";
     }
     void upload()
@@ -292,7 +451,10 @@ private slots:
         } else if (script == 2) {
             _service.script(QStringLiteral("/upload"),
                             LocalResponse::raw(200, "{\"hash\":\"h\"}", "application/json"));
+        } else if (script == 3) {
+            _service.script(QStringLiteral("/upload"), LocalResponse::raw(500, "no"));
         }
+        const LogCapture log;
         const QString file = _folder.filePath(QStringLiteral("upload.m4a"));
         QFile content(file);
         QVERIFY(content.open(QIODevice::WriteOnly));
@@ -303,6 +465,9 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(receiver.results, QStringList{result}, 15000);
         QTRY_COMPARE(TuvoBellWorkers::count(), 0);
         QCOMPARE(_bells->uploads().size(), script == 0 && token == DemoBells::kUploadToken ? 1 : 0);
+        // The storage's address is logged without its port, also inside the transport's error.
+        QCOMPARE(log.count(_service.baseUrl()), 0);
+        QVERIFY(log.count(QStringLiteral("http://127.0.0.1/upload")) > 0);
     }
 };
 

@@ -9,8 +9,10 @@
 #include "bell/TuvoBellWorkers.h"
 #include "bell/TuvoUploadBell.h"
 #include "core/AppPaths.h"
+#include "core/Clock.h"
 #include "net/HttpMgr.h"
 #include "shell/MesgBoxWidhget.h"
+#include "shell/promptMessageWidget.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -68,6 +70,9 @@ public:
 
 // Cuts an earlier run left in the cut folder.
 const int kLeftCuts = 12;
+
+// Edit records of a burst, by id from this on.
+const int kBurstFirst = 7001;
 
 // Edit-record id: seconds of the cut uploaded for the ringtone added from it.
 using SecondsByLog = QMap<int, int>;
@@ -178,6 +183,7 @@ private slots:
 
     void cleanup()
     {
+        Clock::setFake(false);
         delete _module;
         QCOMPARE(TuvoBellWorkers::count(), 0);
         _boxes.reset();
@@ -571,6 +577,34 @@ private slots:
         QCOMPARE(keys.size(), added.size());
         QCOMPARE(_bells->uploads().size(), added.size());
         QCOMPARE(_service.requestsTo(QStringLiteral("/bells/edit-log-info")).size(), 2);
+    }
+
+    // A page sends a hundred records at once: their flows share the one "downloading" notice, not
+    // a window each; once it has gone, the next record shows it again. (Sources that are not http
+    // end each flow quickly, with its box.)
+    void recordBurstShowsOneNotice()
+    {
+        Clock::setFake(true); // the notice stays until time is moved on
+        const int records = 100;
+        for (int i = 0; i < records; ++i) {
+            _bells->addEditLog({kBurstFirst + i, 1, 5, QStringLiteral("0"), QStringLiteral("5"),
+                                QStringLiteral("file:///etc/hostname"), QStringLiteral("本地"), 0});
+        }
+        const auto notices = [this] { return _module->findChildren<promptMessageWidget*>(); };
+        for (int i = 0; i < records; ++i) {
+            _module->slot_BellDownloadLogDo(kBurstFirst + i);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(_boxes->shown.size(), records, 30000);
+        QCOMPARE(notices().size(), 1);
+        QVERIFY(notices().first()->isVisible());
+        QPointer<promptMessageWidget> gone(notices().first());
+        Clock::advance(5000);
+        QTRY_VERIFY(gone.isNull());
+        _module->slot_BellDownloadLogDo(kBurstFirst);
+        QTRY_COMPARE(_boxes->shown.size(), records + 1);
+        QCOMPARE(notices().size(), 1);
+        Clock::advance(5000);
+        Clock::setFake(false);
     }
 
     void saveEditRecord_data()

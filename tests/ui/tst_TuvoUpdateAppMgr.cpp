@@ -10,6 +10,7 @@
 #include "shell/MesgBoxWidhget.h"
 #include "ui/TuvoUpdateAppMgr.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QProgressBar>
@@ -26,8 +27,28 @@ UpdateInfo infoFor(const QString& address)
     return info;
 }
 
+// The text of every message box shown while it lives; the boxes are left to their callers.
+class BoxTexts : public QObject
+{
+public:
+    BoxTexts() { qApp->installEventFilter(this); }
+    ~BoxTexts() override { qApp->removeEventFilter(this); }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* box = qobject_cast<MesgBoxWidhget*>(watched);
+        if (box && event->type() == QEvent::Show) {
+            texts << box->findChild<QLabel*>(QStringLiteral("labelMessage"))->text();
+        }
+        return false;
+    }
+};
+
 const QString kRetry = QStringLiteral("升级失败,是否重新升级?");
 const QString kCancel = QStringLiteral("升级未完成,确定要取消升级吗？");
+const QString kWaiting = QStringLiteral("等待回答");
 } // namespace
 
 class TestTuvoUpdateAppMgr : public QObject
@@ -147,6 +168,54 @@ private slots:
         QCOMPARE(_service.requestsTo(address).size(), 2);
         window->close();
         _service.clearScripts();
+    }
+
+    // The retry question follows the update question, which a web message may start: while another
+    // box waits it does not open and answers "no"; otherwise it opens as ever.
+    void failureBoxNotOverAWaitingBox_data()
+    {
+        QTest::addColumn<bool>("boxWaits");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("nothing waits") << false << QStringList{kRetry};
+        QTest::newRow("a box waits") << true << QStringList{kWaiting};
+    }
+
+    void failureBoxNotOverAWaitingBox()
+    {
+        QFETCH(bool, boxWaits);
+        QFETCH(QStringList, shown);
+        QPointer<TuvoUpdateAppMgr> window = new TuvoUpdateAppMgr;
+        window->show();
+        const BoxTexts boxes;
+        // Inside the innermost box's loop, once the download has failed: closes every box.
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, window, [&] {
+            if (window->state() == TuvoUpdateAppMgr::State::Downloading) {
+                return;
+            }
+            poll.stop();
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (auto* box = qobject_cast<MesgBoxWidhget*>(top)) {
+                    box->closeBox();
+                }
+            }
+        });
+        const auto failingUpgrade = [&] {
+            window->upgrade(infoFor(QStringLiteral("file:///etc/passwd")));
+            poll.start(20);
+        };
+        if (boxWaits) {
+            QTimer::singleShot(0, window, failingUpgrade);
+            MesgBoxWidhget::showMessage(nullptr, QStringLiteral("提示"), kWaiting, QStringLiteral("确定"),
+                                        QString(), false);
+        } else {
+            failingUpgrade();
+        }
+        QTRY_COMPARE(window->state(), TuvoUpdateAppMgr::State::Idle);
+        QCOMPARE(boxes.texts, shown);
+        QVERIFY(window->isVisible());
+        window->close();
+        QTRY_VERIFY(!window);
     }
 
     // Closing while the download runs: asked, then aborted and closed; nothing more is asked.
