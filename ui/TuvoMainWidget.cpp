@@ -272,6 +272,16 @@ void TuvoMainWidget::slot_searchItem(QVariant _searchNum, SEARCH_MUSIC_TYPE _sea
     slot_closeSearchWidget();
 }
 
+void TuvoMainWidget::hideEvent(QHideEvent* event)
+{
+    // Its pop-ups are windows of their own: switched to the mini player, logged out or minimised,
+    // the window would leave them floating alone. Only a click outside would close them.
+    slot_closeSearchWidget();
+    slot_closeUserWidget();
+    _bottomBar->closePopups();
+    BaseMainWidget::hideEvent(event);
+}
+
 void TuvoMainWidget::slot_closeSearchWidget()
 {
     if (_searchWidget) {

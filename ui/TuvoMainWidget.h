@@ -78,6 +78,9 @@ public slots:
     void slot_showAddPlayListRemind();
     void slot_widgetClose();
 
+protected:
+    void hideEvent(QHideEvent* event) override;
+
 private slots:
     void clickMaxWidget();
     void slot_clickMinWidget();

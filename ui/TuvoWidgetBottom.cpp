@@ -394,6 +394,12 @@ void TuvoWidgetBottom::closePlayListWidget()
     setPlayListOpen(false);
 }
 
+void TuvoWidgetBottom::closePopups()
+{
+    closePlayListWidget();
+    slot_closeVolumeWidget();
+}
+
 MusicListWidget* TuvoWidgetBottom::playListWidget() const
 {
     return _musicListWidget;

@@ -33,6 +33,8 @@ public:
     // The list button's open / closed picture.
     void setPlayListOpen(bool open);
     void closePlayListWidget();
+    // The play list and the volume pop-up, when open.
+    void closePopups();
     QString buildSliderStyleSheet() const;
 
     TuvoVolumeWidget* volumeWidget() const;

@@ -6,9 +6,11 @@
 #include "LocalServiceDemo.h"
 #include "core/AppConfig.h"
 #include "shell/ClickedLabel.h"
+#include "ui/MusicListWidget.h"
 #include "ui/TuvoLoginWidget.h"
 #include "ui/TuvoMainWidget.h"
 #include "ui/TuvoSearchWidget.h"
+#include "ui/TuvoWidgetBottom.h"
 #include "ui/TuvoWidgetTitle.h"
 #include "ui/UserWidget.h"
 #include "ui/windgetLabel.h"
@@ -16,6 +18,7 @@
 
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QToolButton>
@@ -54,6 +57,7 @@ private slots:
     void initTestCase();
     void typingOpensTheSearchPopup();
     void popupsStayWithinTheScreen();
+    void popupsGoWithTheirWindow();
     void userMenuPagesAndLogOutOnce();
 
 private:
@@ -179,6 +183,37 @@ void TestMainWidgetPopups::popupsStayWithinTheScreen()
     QTRY_COMPARE(main()->pos(), home);
 }
 
+// Switched to the mini player (by the tray menu or a page) or minimised, the window takes its
+// pop-ups along: none floats on alone, whatever had the activation.
+void TestMainWidgetPopups::popupsGoWithTheirWindow()
+{
+    TuvoWidgetBottom* bar = main()->bottomBar();
+    const auto openPlayList = [this, bar] {
+        main()->showNormal();
+        if (!QTest::qWaitForWindowExposed(main())) {
+            return QPointer<MusicListWidget>();
+        }
+        QTest::mouseClick(bar->findChild<QPushButton*>(QStringLiteral("pushButtonPlayList")), Qt::LeftButton);
+        const bool shown =
+            QTest::qWaitFor([bar] { return bar->playListWidget() && bar->playListWidget()->isVisible(); });
+        return QPointer<MusicListWidget>(shown ? bar->playListWidget() : nullptr);
+    };
+    QPointer<MusicListWidget> list = openPlayList();
+    QVERIFY(list);
+    hub()->slot_clickWidgetShowType(WIDGET_SHOW_MINI_PLAYER);
+    QTRY_VERIFY(list.isNull());
+    QVERIFY(!bar->playListWidget());
+    hub()->slot_clickWidgetShowType(WIDGET_SHOW_NORMAL);
+    QTRY_VERIFY(main()->isVisible());
+
+    list = openPlayList();
+    QVERIFY(list);
+    main()->showMinimized();
+    QTRY_VERIFY(list.isNull());
+    hub()->slot_clickWidgetShowType(WIDGET_SHOW_NORMAL);
+    QTRY_VERIFY(main()->isVisible() && !main()->isMinimized());
+}
+
 void TestMainWidgetPopups::userMenuPagesAndLogOutOnce()
 {
     auto* head = main()->titleBar()->findChild<ClickedLabel*>(QStringLiteral("labelHead"));
@@ -219,10 +254,7 @@ void TestMainWidgetPopups::userMenuPagesAndLogOutOnce()
     TuvoLoginWidget* login = hub()->loginWidget();
     QVERIFY(login && login->isVisible());
     QVERIFY(login->isAncestorOf(main()->webView()));
-    // The menu goes when it loses the activation.
-    if (menu) {
-        emit menu->signal_clickBlankArea();
-    }
+    // The menu went with the window.
     QTRY_VERIFY(menu.isNull());
     QVERIFY(!main()->userWidget());
 }
