@@ -15,10 +15,11 @@ namespace {
 // query is "<persistent 0|1><id>:<request>", an answer "<id>:<success 0|1>:<code>:<message>".
 // Everything the functions call later is taken now, so that what a page replaces afterwards cannot
 // reach the ports. A frame without the channel (a sub-frame) gets the cancelled answer, and so does
-// a request of more than maxRequestBytes characters, or one that would leave more than maxPending
-// queries or maxPendingLength characters unanswered, at once and without sending anything: a flood
-// then costs the browser process nothing, and what the page sends once it has passed is not held
-// up behind it.
+// a request of more than maxRequestBytes bytes in UTF-8, or one that would leave more than
+// maxPending queries or maxPendingLength characters unanswered, at once and without sending
+// anything: a flood then costs the browser process nothing, and what the page sends once it has
+// passed is not held up behind it. Bytes are counted last, so a flood past the pending bounds costs
+// no count.
 const char kFunctionScript[] = R"JS((function (config) {
   'use strict';
   var call = Function.prototype.call;
@@ -27,6 +28,7 @@ const char kFunctionScript[] = R"JS((function (config) {
   var initCustom = call.bind(CustomEvent.prototype.initCustomEvent);
   var detailOf = call.bind(Object.getOwnPropertyDescriptor(CustomEvent.prototype, 'detail').get);
   var indexOf = call.bind(String.prototype.indexOf), slice = call.bind(String.prototype.slice);
+  var codeAt = call.bind(String.prototype.charCodeAt);
   var later = setTimeout;
   var nextId = 1, pending = Object.create(null), pendingCount = 0, pendingLength = 0, link = null;
   var spare = createEvent('CustomEvent'), spareBusy = false;
@@ -41,6 +43,18 @@ const char kFunctionScript[] = R"JS((function (config) {
     pendingLength -= pending[id].length;
     --pendingCount;
     delete pending[id];
+  }
+  // Whether the request's UTF-8 form stays within the bound (1 to 3 bytes a UTF-16 unit): counted
+  // only when its length leaves it open, and only as far as the bound.
+  function fits(text) {
+    if (text.length > config.maxRequestBytes) return false;
+    if (text.length * 3 <= config.maxRequestBytes) return true;
+    for (var i = 0, n = 0; i < text.length; ++i) {
+      var c = codeAt(text, i);
+      n += c < 0x80 ? 1 : c < 0x800 || (c >= 0xd800 && c < 0xe000) ? 2 : 3;
+      if (n > config.maxRequestBytes) return false;
+    }
+    return true;
   }
   function answer(id, ok, code, message) {
     var q = pending[id];
@@ -77,8 +91,8 @@ const char kFunctionScript[] = R"JS((function (config) {
     if (typeof request !== 'string')
       throw new TypeError('Invalid arguments; expecting a single object with a string "request"');
     var id = nextId++, persistent = !!q.persistent;
-    var sent = !!link && pendingCount < config.maxPending && request.length <= config.maxRequestBytes &&
-               pendingLength + request.length <= config.maxPendingLength;
+    var sent = !!link && pendingCount < config.maxPending &&
+               pendingLength + request.length <= config.maxPendingLength && fits(request);
     pending[id] = { id: id, persistent: persistent, length: sent ? request.length : 0,
                     onSuccess: q.onSuccess, onFailure: q.onFailure };
     ++pendingCount;

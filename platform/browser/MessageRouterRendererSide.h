@@ -28,6 +28,8 @@ public:
     static constexpr int kMaxPendingQueries = 1000;
     static constexpr int kMaxRequestBytes = 1024 * 1024;
     static constexpr int kMaxPendingLength = 8 * 1024 * 1024;
+    // Characters of a document token; the channel's end makes them of 32.
+    static constexpr int kMaxTokenLength = 64;
 
     // The query functions, for the main world of every frame.
     QString functionScriptSource() const;

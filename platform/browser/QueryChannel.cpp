@@ -52,6 +52,10 @@ QVariant QueryChannel::query(const QString& documentToken, double queryId, const
     if (!validQueryId(queryId)) {
         return QVariant();
     }
+    // A longer token is none of ours; refused before it is hashed or held.
+    if (documentToken.size() > MessageRouterRendererSide::kMaxTokenLength) {
+        return answerReply(false, -1, MessageRouterRendererSide::canceledMessage());
+    }
     const Key key(documentToken, static_cast<qint64>(queryId));
     if (!fitsSizeBound(request) || _pending.size() >= MessageRouterRendererSide::kMaxPendingQueries ||
         _pendingLength + request.size() > MessageRouterRendererSide::kMaxPendingLength ||
@@ -76,7 +80,7 @@ QVariant QueryChannel::query(const QString& documentToken, double queryId, const
 
 void QueryChannel::cancel(const QString& documentToken, double queryId)
 {
-    if (!validQueryId(queryId)) {
+    if (!validQueryId(queryId) || documentToken.size() > MessageRouterRendererSide::kMaxTokenLength) {
         return;
     }
     ProcessMessage message;

@@ -10,9 +10,9 @@ class BrowserWidget;
 
 // The object the page's query functions call over the web channel (main thread). It hands each call
 // to the browser's client on the browser UI thread and carries answers back. It keeps the bounds of
-// the page side itself, since what reaches it is outside input: a request above the size bound, or
-// one past the pending bounds of the document, is answered as cancelled at once, before anything of
-// it is parsed or handed on.
+// the page side itself, since what reaches it is outside input: a request above the size bound, a
+// document token above its own, or a request past the pending bounds of the document, is answered as
+// cancelled at once, before anything of it is parsed or handed on.
 class QueryChannel : public QObject
 {
     Q_OBJECT

@@ -128,17 +128,40 @@ private:
 
     // A caller of the channel itself, in the world that holds it, past the page's functions: the
     // request made by the expression, under a token of its own. Its answer comes as the reply.
-    QString queryOnTheChannel(const QString& requestExpression)
+    QString queryOnTheChannel(const QString& requestExpression,
+                              const QString& tokenExpression = QStringLiteral("'direct'"))
     {
         const quint32 world = MessageRouterRendererSide::channelWorldId();
         evalJs(_main,
                onQueryChannel(QStringLiteral("window.direct = { done: false };"
-                                             "router.query('direct', 1, %1, false, function (now) {"
+                                             "router.query(%1, 1, %2, false, function (now) {"
                                              "  direct.reply = now; direct.done = true; });")
-                                  .arg(requestExpression)),
+                                  .arg(tokenExpression, requestExpression)),
                20000, world);
         waitForJs(_main, QStringLiteral("direct.done"), 20000, world);
         return evalJs(_main, QStringLiteral("direct.reply"), 20000, world).toString();
+    }
+
+    // Counts what crosses from the page's functions to the channel's world: the channel's end reads
+    // the detail of each event that arrives there, and the page cannot reach that world's getter.
+    void countCrossings()
+    {
+        evalJs(_main,
+               QStringLiteral(
+                   "(function () {"
+                   "  var own = Object.getOwnPropertyDescriptor(CustomEvent.prototype, 'detail');"
+                   "  window.crossings = 0;"
+                   "  Object.defineProperty(CustomEvent.prototype, 'detail', { configurable: true,"
+                   "    get: function () { ++crossings; return own.get.call(this); } });"
+                   "  window.crossed = function () {"
+                   "    Object.defineProperty(CustomEvent.prototype, 'detail', own); return crossings; };"
+                   "})(); true"),
+               20000, MessageRouterRendererSide::channelWorldId());
+    }
+    int crossed()
+    {
+        return evalJs(_main, QStringLiteral("crossed()"), 20000, MessageRouterRendererSide::channelWorldId())
+            .toInt();
     }
 
     // The bridge page loaded afresh when told or when another shows, its early query answered, and
@@ -399,22 +422,32 @@ private slots:
     }
 
     // Past the size bound a query ends as cancelled without reaching the handler, whether the
-    // page's functions or a caller of the channel itself sent it; at the bound it is heard.
+    // page's functions or a caller of the channel itself sent it; at the bound it is heard. The
+    // page's functions refuse it themselves: it never crosses to the channel's world. Past its own
+    // bound, a caller's document token is refused too.
     void oversizedQueriesAreNotHeard_data()
     {
         QTest::addColumn<QString>("filler"); // the character the request is filled with
         QTest::addColumn<int>("fillerBytes");
         QTest::addColumn<int>("overBound"); // UTF-8 bytes beyond the bound (0: at it)
         QTest::addColumn<bool>("onTheChannel");
+        QTest::addColumn<int>("tokenLength"); // of a caller on the channel
+        QTest::addColumn<bool>("heard");
         const QString chinese = QStringLiteral("中");
+        const int token = MessageRouterRendererSide::kMaxTokenLength;
         for (const bool channel : {false, true}) {
             const char* route = channel ? ", on the channel" : "";
-            QTest::addRow("at the bound%s", route) << "a" << 1 << 0 << channel;
-            QTest::addRow("a byte over%s", route) << "a" << 1 << 1 << channel;
+            QTest::addRow("at the bound%s", route) << "a" << 1 << 0 << channel << token << true;
+            QTest::addRow("a byte over%s", route) << "a" << 1 << 1 << channel << token << false;
             // Fewer characters than the bound, more UTF-8 bytes.
-            QTest::addRow("over in UTF-8 only%s", route) << chinese << 3 << 3 << channel;
+            QTest::addRow("over in UTF-8 only%s", route) << chinese << 3 << 3 << channel << token << false;
+            // More than a third of the bound in characters, within it in UTF-8.
+            QTest::addRow("within in UTF-8, counted%s", route)
+                << chinese << 3 << -3 << channel << token << true;
         }
-        QTest::newRow("64 MiB") << "a" << 1 << 64 * 1024 * 1024 << false;
+        QTest::newRow("64 MiB") << "a" << 1 << 64 * 1024 * 1024 << false << token << false;
+        QTest::newRow("a token over its bound, on the channel")
+            << "a" << 1 << 0 << true << token + 1 << false;
     }
 
     void oversizedQueriesAreNotHeard()
@@ -423,6 +456,8 @@ private slots:
         QFETCH(int, fillerBytes);
         QFETCH(int, overBound);
         QFETCH(bool, onTheChannel);
+        QFETCH(int, tokenLength);
+        QFETCH(bool, heard);
         const QString head = QStringLiteral("{\"name\":\"big.message\",\"param\":{\"blob\":\"");
         const QString tail = QStringLiteral("\"}}");
         const int fill =
@@ -434,14 +469,16 @@ private slots:
                                     .arg(jsLiteral(tail));
 
         if (onTheChannel) {
-            QCOMPARE(queryOnTheChannel(request),
+            QCOMPARE(queryOnTheChannel(request, QStringLiteral("'t'.repeat(%1)").arg(tokenLength)),
                      QStringLiteral("0:-1:") + MessageRouterRendererSide::canceledMessage());
         } else {
+            countCrossings();
             verifyCancelled(queryMade(request));
+            QCOMPARE(crossed(), heard ? 1 : 0);
         }
         const auto posted = hub()->takePostedWebMessages();
-        QCOMPARE(posted.size(), overBound == 0 ? 1 : 0);
-        if (overBound == 0) {
+        QCOMPARE(posted.size(), heard ? 1 : 0);
+        if (heard) {
             QCOMPARE(posted.first().second.value(QStringLiteral("blob")).toString().size(), fill);
         }
         // A caller on the channel took it over from the page's functions.
