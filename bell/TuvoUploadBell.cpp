@@ -5,8 +5,6 @@
 #include "core/LogText.h"
 #include "platform/objectstore/ObjectStore.h"
 
-#include <QRegularExpression>
-
 namespace {
 int& timeoutForTesting()
 {
@@ -14,25 +12,6 @@ int& timeoutForTesting()
     return milliseconds;
 }
 
-// The transport's error text names the address it posted to ("Error transferring http://…"): each
-// address in it is shown as any logged address is. The storage's answer, and so this, is bounded.
-QString withAddressesShown(const QString& error)
-{
-    // Not shared: uploads log from threads of their own.
-    const QRegularExpression address(QStringLiteral("https?://\\S+"),
-                                     QRegularExpression::CaseInsensitiveOption);
-    QString shown;
-    int copied = 0;
-    QRegularExpressionMatchIterator found = address.globalMatch(error);
-    while (found.hasNext()) {
-        const QRegularExpressionMatch match = found.next();
-        shown += error.midRef(copied, match.capturedStart() - copied);
-        shown += LogText::address(match.captured());
-        copied = match.capturedEnd();
-    }
-    shown += error.midRef(copied);
-    return LogText::bounded(shown);
-}
 } // namespace
 
 TuvoUploadBell::TuvoUploadBell(QObject* parent, QString key, QString localFile, QString token)
@@ -74,7 +53,8 @@ void TuvoUploadBell::run()
     if (result.code != 200) {
         qWarning("upload file %s:%s error.", qUtf8Printable(LogText::address(host)),
                  qUtf8Printable(LogText::bounded(_key, 200)));
-        qWarning("error.code:%d msg:%s", result.code, qUtf8Printable(withAddressesShown(result.error)));
+        qWarning("error.code:%d msg:%s", result.code,
+                 qUtf8Printable(LogText::bounded(LogText::withAddresses(result.error))));
         emit signal_uploadBellFailed();
         return;
     }

@@ -21,4 +21,10 @@ QString bounded(const QString& text, int maxChars = kPrefixChars);
 // other address by its scheme only. Bounded like any outside text.
 QString address(const QString& url);
 
+// The text with every address in it (scheme://..., up to a space, a quote or an angle bracket:
+// what ends one for a log reader once JSON has escaped line breaks) shown by address(). The text
+// itself when it holds none; found by their "://", so such a text costs a search.
+QString withAddresses(const QString& text);
+bool holdsAddress(const QString& text);
+
 } // namespace LogText

@@ -23,8 +23,8 @@ bool mayHoldJson(const QString& text)
 }
 
 // Whether maskSecrets could change anything: a secret key, a string that may hold JSON (kept as
-// compact JSON, masked inside), or a tree deeper than the log shows. Reads only, so a message
-// without any of them is written for the log without a masked copy of its tree.
+// compact JSON, masked inside) or holds an address, or a tree deeper than the log shows. Reads only, so a
+// message without any of them is written for the log without a masked copy of its tree.
 bool needsMasking(const QJsonValue& value, int depth)
 {
     if (depth > kMaxLogDepth) {
@@ -48,19 +48,24 @@ bool needsMasking(const QJsonValue& value, int depth)
         }
         return false;
     }
-    return value.isString() && mayHoldJson(value.toString());
+    if (!value.isString()) {
+        return false;
+    }
+    const QString text = value.toString();
+    return mayHoldJson(text) || LogText::holdsAddress(text);
 }
 
-// A string value that holds JSON is masked inside and kept as (compact) JSON text.
+// A string value that holds JSON is masked inside and kept as (compact) JSON text; any other shows
+// its addresses by the address rule.
 QJsonValue maskString(const QString& text, int depth)
 {
     if (!mayHoldJson(text)) {
-        return text;
+        return LogText::withAddresses(text);
     }
     QJsonParseError error;
     const QJsonDocument inner = QJsonDocument::fromJson(text.toUtf8(), &error);
     if (error.error != QJsonParseError::NoError) {
-        return text;
+        return LogText::withAddresses(text);
     }
     const QJsonValue masked =
         maskSecrets(inner.isObject() ? QJsonValue(inner.object()) : QJsonValue(inner.array()), depth + 1);

@@ -17,9 +17,10 @@ public:
                             QJsonObject* param);
 
     // The request as it may be logged: its own text when there is nothing to mask in it, else the
-    // values of secret keys masked at any depth, also inside JSON held in string values; a long one
-    // cut to a prefix followed by its length; one that is not JSON by its length only. Control
-    // characters show as U+FFFD.
+    // values of secret keys masked at any depth, also inside JSON held in string values, and every
+    // address (scheme://...) in a string value shown by LogText::address; a long one cut to a prefix
+    // followed by its length; one that is not JSON by its length only. Control characters show as
+    // U+FFFD.
     static QString requestForLog(const QByteArray& request);
     // The same for a request already parsed: its text, of size bytes in UTF-8.
     static QString documentForLog(const QJsonParseError& error, const QJsonDocument& document,

@@ -79,6 +79,30 @@ private slots:
         QCOMPARE(LogText::address(url), logged);
     }
 
+    // Addresses inside a text (a transport's error, a page's request) by the same rule.
+    void withAddresses_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("none") << QStringLiteral("nothing: here // at all")
+                              << QStringLiteral("nothing: here // at all");
+        QTest::newRow("in an error") << QStringLiteral(
+                                            "Error transferring http://127.0.0.1:18080/upload?t=1 - 500")
+                                     << QStringLiteral("Error transferring http://127.0.0.1/upload - 500");
+        QTest::newRow("two, in quotes")
+            << QStringLiteral("{\"a\":\"https://u:p@h:1/x#f\",\"b\":\"file:///etc/passwd\"}")
+            << QStringLiteral("{\"a\":\"https://h/x\",\"b\":\"file:...\"}");
+        QTest::newRow("scheme letters only") << QStringLiteral("x=1://y") << QStringLiteral("x=1://y");
+    }
+
+    void withAddresses()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, logged);
+        QCOMPARE(LogText::withAddresses(text), logged);
+        QCOMPARE(LogText::holdsAddress(text), text != logged);
+    }
+
     void longAddressIsBounded()
     {
         const QString logged =

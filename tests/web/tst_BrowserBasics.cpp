@@ -121,6 +121,24 @@ private slots:
         // Nothing to mask: the text as it came, a line break in it shown as U+FFFD.
         QTest::newRow("as sent") << QByteArray("{ \"name\" : \"x\",\n  \"param\": {\"id\": 5 } }")
                                  << QStringLiteral("{ \"name\" : \"x\",\uFFFD  \"param\": {\"id\": 5 } }");
+        // Every address through the address rule: no user, port, query or fragment; another scheme
+        // by its name only.
+        QTest::newRow("address")
+            << QByteArray(
+                   "{\"name\":\"bell.make.save\",\"param\":{\"source\":\"http://u:p@h:8080/x.mp3?sig=S#t\","
+                   "\"id\":2}}")
+            << "{\"name\":\"bell.make.save\",\"param\":{\"id\":2,\"source\":\"http://h/x.mp3\"}}";
+        QTest::newRow("addresses inside a text, in an array")
+            << QByteArray("[\"see HTTPS://u@h:1/p?q=1 and ftp://u:p@f/x#y.\"]")
+            << "[\"see https://h/p and ftp:...\"]";
+        QTest::newRow("address in JSON in a string")
+            << QByteArray("{\"a\":\"{\\\"u\\\":\\\"http://u:p@h:8/x?s=1\\\"}\"}")
+            << "{\"a\":\"{\\\"u\\\":\\\"http://h/x\\\"}\"}";
+        QTest::newRow("address with a line break and a hiding character")
+            << QByteArray("{\"a\":\"http://h/x\\n\xe2\x80\x8b?sig=1#t\"}")
+            << QStringLiteral("{\"a\":\"http://h/x%0A\uFFFD\"}");
+        QTest::newRow("no address") << QByteArray("{\"a\":\"1://h:1/?q\",\"b\":\"http:/h:1/?q\"}")
+                                    << "{\"a\":\"1://h:1/?q\",\"b\":\"http:/h:1/?q\"}";
         QTest::newRow("not JSON") << QByteArray("{\"password\":\"p\"") << "(not JSON, 15 bytes)";
         QTest::newRow("empty") << QByteArray() << "(not JSON, 0 bytes)";
     }

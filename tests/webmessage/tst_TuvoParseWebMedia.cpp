@@ -162,7 +162,8 @@ private slots:
         QCOMPARE(seen, expected);
     }
 
-    // What the parser logs of a message's parameters holds no secret, however deep.
+    // What the parser logs of a message's parameters holds no secret, however deep, and no detail of
+    // an address.
     void loggedParametersHoldNoSecret_data()
     {
         QTest::addColumn<QString>("param");
@@ -175,6 +176,11 @@ private slots:
                                        << "tok-3";
         QTest::newRow("JSON in a string") << "{\"id\":4,\"source\":\"{\\\"secret\\\":\\\"sec-4\\\"}\"}"
                                           << "sec-4";
+        // An address shows none of its user, port, query and fragment.
+        for (const char* detail : {"u:p@", ":8080", "?sig=S", "#t"}) {
+            QTest::addRow("address without %s", detail)
+                << "{\"id\":4,\"source\":\"http://u:p@h:8080/a.mp3?sig=S#t\"}" << detail;
+        }
     }
 
     void loggedParametersHoldNoSecret()
