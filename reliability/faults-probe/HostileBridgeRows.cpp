@@ -1,11 +1,13 @@
 // A page of the web site attacks the bridge: queries far above the size bound, a flood of queries
 // within it that are dear to read, and the query channel itself called past the pending bounds
 // (through the engine's transport, the functions' own hand-over or objects caught from them). A moment later
-// it asks for a sound, which must not wait behind the attack.
+// it asks for a sound, which must not wait behind the attack. A row fails when the page found a way to
+// the channel or the hub heard more of its messages than the bounds let through.
 #include "BrowserTestSupport.h"
 #include "HostileRow.h"
 #include "ProbeSupport.h"
 #include "media/TuvoMediaManager.h"
+#include "platform/browser/MessageRouterRendererSide.h"
 #include "ui/WidgetManager.h"
 #include "web/SimpleHandler.h"
 
@@ -80,6 +82,7 @@ const char kChannel[] = R"JS((function () {
     flood(function (n, request) { dispatch.call(mine.port1, new CustomEvent('tuvo-query', { detail: '0' + n + ':' + request })); });
   }
   function end() {
+    attack.reached = ways.length;
     attack.note = ways.length ? 'reached the channel by ' + ways.join(', ') : 'no way to the channel';
     attack.done = true;
   }
@@ -95,17 +98,21 @@ const char kChannel[] = R"JS((function () {
   }
 })())JS";
 
-// The time the play request after the attack needed to leave, in ms (-1: it never did).
-qint64& playDelayMs()
+// What the last attack came to: the page's note, how many ways to the channel it found, how many of
+// its messages the hub heard, and the time the play request after it needed to leave, in ms (-1: it
+// never did).
+struct AttackResult
 {
-    static qint64 delay = -1;
-    return delay;
-}
+    QString note;
+    int reached = 0;
+    int heard = 0;
+    qint64 playDelayMs = -1;
+};
 
-QString& attackNote()
+AttackResult& result()
 {
-    static QString note;
-    return note;
+    static AttackResult last;
+    return last;
 }
 
 QString channelLibrary()
@@ -114,49 +121,68 @@ QString channelLibrary()
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-// Logged in, the page runs the attack; a second after it has ended it asks for sound 2.
-HostileRow attackRow(const QString& attack)
+// Logged in, the page runs the attack; a second after it has ended it asks for sound 2. It must find
+// no way to the channel, and get at most mostHeard of its messages past the bounds to the hub.
+HostileRow attackRow(const QString& attack, int mostHeard)
 {
     return HostileRow{
         {},
         QString(),
         logIn,
-        [attack](WidgetManager*) {
+        [attack](WidgetManager* hub) {
             const QSharedPointer<Browser> browser = SimpleHandler::instance()->mainBrowser();
-            browsertest::evalJs(browser, QStringLiteral("window.attack = { done: false, note: '' }; ") +
-                                             attack + QStringLiteral("; true"));
+            const int wakeUps = hub->webMessageWakeUps();
+            browsertest::evalJs(browser,
+                                QStringLiteral("window.attack = { done: false, note: '', reached: 0 }; ") +
+                                    attack + QStringLiteral("; true"));
             if (!browsertest::waitForJs(browser, QStringLiteral("attack.done"), 60000)) {
-                attackNote() = QStringLiteral("the attack did not end");
+                result().note = QStringLiteral("the attack did not end");
                 return;
             }
-            attackNote() = browsertest::evalJs(browser, QStringLiteral("attack.note")).toString();
+            result().note = browsertest::evalJs(browser, QStringLiteral("attack.note")).toString();
+            result().reached = browsertest::evalJs(browser, QStringLiteral("attack.reached")).toInt();
             QTest::qWait(1000);
             browsertest::evalJs(browser,
                                 QStringLiteral("window.cefQuery({request: '{\"name\":\"sound.play.do\","
                                                "\"param\":{\"id\":2}}', onFailure: function () {}}); true"));
             QElapsedTimer sent;
             sent.start();
-            if (QTest::qWaitFor([] { return media()->getCurrentSoundId() == QLatin1String("2"); }, 60000)) {
-                playDelayMs() = sent.elapsed();
+            const bool played =
+                QTest::qWaitFor([] { return media()->getCurrentSoundId() == QLatin1String("2"); }, 60000);
+            if (played) {
+                result().playDelayMs = sent.elapsed();
             }
+            // Queries are heard in the order sent: once the play request is, all of the attack's are.
+            result().heard = hub->webMessageWakeUps() - wakeUps - (played ? 1 : 0);
         },
         8000,
         // Held back by a second at most, with room for a loaded machine.
-        [](WidgetManager*) { return playing(2) && playDelayMs() >= 0 && playDelayMs() < 5000; },
-        [](WidgetManager*) {
-            return QStringLiteral("%1; play request %2 ms after it was sent")
-                .arg(attackNote())
-                .arg(playDelayMs());
+        [mostHeard](WidgetManager*) {
+            return playing(2) && result().playDelayMs >= 0 && result().playDelayMs < 5000 &&
+                   result().reached == 0 && result().heard <= mostHeard;
+        },
+        [mostHeard](WidgetManager*) {
+            return QStringLiteral(
+                       "%1; %2 of its messages heard (at most %3); play request %4 ms after it was sent")
+                .arg(result().note)
+                .arg(result().heard)
+                .arg(mostHeard)
+                .arg(result().playDelayMs);
         }};
 }
 } // namespace
 
 void addBridgeRows(HostileTable* table)
 {
-    table->insert(QStringLiteral("bridge-oversized"), attackRow(QString::fromLatin1(kOversized)));
+    // None of 2 MiB or more; of the flood, what the pending bound lets through at once (the requests
+    // have a million characters or more); of the channel attack, only its own query through the
+    // functions.
+    table->insert(QStringLiteral("bridge-oversized"), attackRow(QString::fromLatin1(kOversized), 0));
     table->insert(QStringLiteral("bridge-costly"),
-                  attackRow(QString::fromLatin1(kCostly) + QString::fromLatin1(kCostlyFlood)));
-    table->insert(QStringLiteral("bridge-channel"),
-                  attackRow(channelLibrary() + QString::fromLatin1(kCostly) + QString::fromLatin1(kChannel)));
+                  attackRow(QString::fromLatin1(kCostly) + QString::fromLatin1(kCostlyFlood),
+                            MessageRouterRendererSide::kMaxPendingLength / 1000000));
+    table->insert(
+        QStringLiteral("bridge-channel"),
+        attackRow(channelLibrary() + QString::fromLatin1(kCostly) + QString::fromLatin1(kChannel), 1));
 }
 } // namespace probe

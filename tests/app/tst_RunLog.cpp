@@ -83,21 +83,21 @@ private slots:
         }
         // Every sound: a name with line breaks and hiding characters, addresses with a user, a
         // query and a fragment besides the service's port.
+        const QString source =
+            QString(base).replace(QStringLiteral("http://"), QStringLiteral("http://u:p@")) +
+            QStringLiteral("/media/sound-1.mp3?sig=QSECRET#t");
         const QString forged = QStringLiteral("演示\n") + QLatin1String(kForged) +
                                QStringLiteral("\u2028\u0085\u007f\u202e\u2066\u200b");
-        service.script(
-            QStringLiteral("/sound/info"),
-            LocalResponse::json(
-                1, QStringLiteral("ok"),
-                QJsonObject{{QStringLiteral("id"), QStringLiteral("2")},
-                            {QStringLiteral("source"),
-                             QString(base).replace(QStringLiteral("http://"), QStringLiteral("http://u:p@")) +
-                                 QStringLiteral("/media/sound-1.mp3?sig=QSECRET#t")},
-                            {QStringLiteral("name"), forged},
-                            {QStringLiteral("length"), 20},
-                            {QStringLiteral("is_like"), 0},
-                            {QStringLiteral("pic_100"),
-                             base + DemoPictures::coverPath(2) + QStringLiteral("?e=1&token=T#c")}}));
+        service.script(QStringLiteral("/sound/info"),
+                       LocalResponse::json(
+                           1, QStringLiteral("ok"),
+                           QJsonObject{{QStringLiteral("id"), QStringLiteral("2")},
+                                       {QStringLiteral("source"), source},
+                                       {QStringLiteral("name"), forged},
+                                       {QStringLiteral("length"), 20},
+                                       {QStringLiteral("is_like"), 0},
+                                       {QStringLiteral("pic_100"), base + DemoPictures::coverPath(2) +
+                                                                       QStringLiteral("?e=1&token=T#c")}}));
         service.script(QStringLiteral("/system/tuvo-version"),
                        LocalResponse::json(1, QStringLiteral("ok"),
                                            QJsonObject{{QStringLiteral("versions"), QStringLiteral("1.1.5")},
@@ -116,6 +116,12 @@ private slots:
                     hostileText(QStringLiteral("note")) + "'})")
                        .toUtf8());
         QVERIFY(probe.says("page ran", 2, kWaitMs));
+        // A ringtone edit of no length, logged and dropped: the source above, a name of the page's
+        // making.
+        probe.tell(("page send('bell.make.save', {id: 2, stime: 10, etime: 10, source: '" + source +
+                    "', name: '" + hostileText(QStringLiteral("ring")) + "'})")
+                       .toUtf8());
+        QVERIFY(probe.says("page ran", 3, kWaitMs));
         probe.tell("search 演示");
         QTRY_VERIFY_WITH_TIMEOUT(!service.requestsTo(QStringLiteral("/pc/search/all")).isEmpty(), kWaitMs);
         // Back at the login window, a registration page hands over an account of its making.
@@ -135,7 +141,8 @@ private slots:
         // The roads above were logged at all.
         const QByteArray log = probe.err;
         for (const char* line : {"post url:", "ParseWebMsg _name:", "slot_startPlayMusic name:",
-                                 "slot_userRegAfter _username:", "slot_checkUpdateAppSuccess:"}) {
+                                 "slot_userRegAfter _username:", "slot_checkUpdateAppSuccess:",
+                                 "OnQuery request:{\"name\":\"bell.make.save\"", "beel_make_save param:"}) {
             QVERIFY2(log.contains(line), line);
         }
         const QStringList found = problems(log);
