@@ -160,12 +160,12 @@ QByteArray nameReply(const QString& base)
            QByteArray(HostileAnswers::kNameChars, 'n') + "\",\"length\":5,\"is_like\":0,\"pic_100\":\"\"}}";
 }
 
-// kHeaderLines Set-Cookie lines, each a cookie of its own, and as many other lines.
-QList<QPair<QByteArray, QByteArray>> headerFlood()
+// count Set-Cookie lines, each a cookie of its own, and as many other lines.
+QList<QPair<QByteArray, QByteArray>> headerFlood(int count)
 {
     QList<QPair<QByteArray, QByteArray>> lines;
-    lines.reserve(2 * HostileAnswers::kHeaderLines);
-    for (int i = 0; i < HostileAnswers::kHeaderLines; ++i) {
+    lines.reserve(2 * count);
+    for (int i = 0; i < count; ++i) {
         lines.append(
             {"Set-Cookie", "flood" + QByteArray::number(i) + "=" + QByteArray(20, 'c') + "; Path=/"});
         lines.append({"X-Flood-" + QByteArray::number(i), QByteArray(20, 'x')});
@@ -271,7 +271,7 @@ bool HostileAnswers::response(const QString& kind, const LocalService& service, 
     } else if (kind == QLatin1String("any-sound")) {
         *out = LocalResponse::raw(200, anySoundReply(service.baseUrl()), "application/json");
     } else if (kind == QLatin1String("huge-cookies")) {
-        static const QList<QPair<QByteArray, QByteArray>> flood = headerFlood();
+        static const QList<QPair<QByteArray, QByteArray>> flood = headerFlood(kHeaderLines);
         *out = LocalResponse::raw(200, anySoundReply(service.baseUrl()), "application/json");
         out->headers += flood;
     } else if (kind == QLatin1String("cover-atom")) {
@@ -322,6 +322,7 @@ void HostileAnswers::scriptDemo(LocalService* service)
             service->script(script.first, answer);
         }
     }
+    service->addHeadersToPostAnswers(headerFlood(kDemoHeaderLines));
 }
 
 void HostileAnswers::addCoverSounds(LocalService* service)

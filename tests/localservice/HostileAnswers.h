@@ -21,7 +21,8 @@ public:
     // False for an unknown kind.
     static bool response(const QString& kind, const LocalService& service, LocalResponse* out);
     // The demo as a hostile service answers it: every search, the user's picture, sound 2's cover,
-    // sound 3's cover (without a length), every play list and the liked list (80,000 sounds).
+    // sound 3's cover (without a length), every play list and the liked list (80,000 sounds), and
+    // every API answer with kDemoHeaderLines cookies and as many other header lines.
     // After the service has started.
     static void scriptDemo(LocalService* service);
     // Sounds kCoverSoundsFirst on, each with a cover of its own at kOwnCoverPath?sound=ID (not
@@ -38,6 +39,9 @@ public:
     // "huge-cookies": any sound's details, the head with this many Set-Cookie lines and as many
     // other lines.
     static constexpr int kHeaderLines = 20000;
+    // Fewer on every answer of the demo: Qt's network thread reads a head a byte at a time (20,000
+    // lines take it about a second), and the demo must still answer quickly.
+    static constexpr int kDemoHeaderLines = 2000;
     // "cover-atom": any sound's details, its source at kCoverAtomPath; "cover-atom-m4a": there, an
     // m4a tone whose cover atom holds this many bytes.
     static constexpr qint64 kCoverAtomBytes = 256LL * 1024 * 1024;

@@ -94,6 +94,15 @@ bool LocalService::waitForRequests(int count, int timeoutMs)
 
 LocalResponse LocalService::handle(const LocalRequest& request)
 {
+    LocalResponse response = answerFor(request);
+    if (request.method == "POST") {
+        response.headers += _postHeaders;
+    }
+    return response;
+}
+
+LocalResponse LocalService::answerFor(const LocalRequest& request)
+{
     ++_received;
     if (_recording) {
         _requests.append(request);

@@ -35,6 +35,8 @@ public:
     // Answers the next `times` requests to path (all of them for -1) this way, before any route.
     void script(const QString& path, const LocalResponse& response, int times = -1);
     void clearScripts();
+    // Every answer to a POST (the API's) carries these header lines too.
+    void addHeadersToPostAnswers(const QList<QPair<QByteArray, QByteArray>>& lines) { _postHeaders = lines; }
 
     QList<LocalRequest> requests() const { return _requests; }
     QList<LocalRequest> requestsTo(const QString& path) const;
@@ -53,6 +55,9 @@ signals:
     void requestReceived(const LocalRequest& request);
 
 private:
+    // The script's or the route's answer, before the headers added to every answer.
+    LocalResponse answerFor(const LocalRequest& request);
+
     struct Script
     {
         LocalResponse response;
@@ -64,5 +69,6 @@ private:
     QHash<QString, Script> _scripts;
     QList<LocalRequest> _requests;
     int _received = 0;
+    QList<QPair<QByteArray, QByteArray>> _postHeaders;
     bool _recording = true;
 };
