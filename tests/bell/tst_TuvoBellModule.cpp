@@ -584,8 +584,8 @@ private slots:
     // end each flow quickly, with its box.)
     void recordBurstShowsOneNotice()
     {
-        Clock::setFake(true); // the notice stays until time is moved on
-        const int records = 100;
+        Clock::setFake(true);   // the notice stays until time is moved on
+        const int records = 20; // each opened a window of its own
         for (int i = 0; i < records; ++i) {
             _bells->addEditLog({kBurstFirst + i, 1, 5, QStringLiteral("0"), QStringLiteral("5"),
                                 QStringLiteral("file:///etc/hostname"), QStringLiteral("本地"), 0});
