@@ -47,6 +47,12 @@ QStringList filesIn(const QString& folder)
     return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile out(path);
+    return out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size();
+}
+
 QString quotedUrl(const QString& path)
 {
     return QStringLiteral("url(\"%1\")").arg(path);
@@ -481,9 +487,7 @@ private slots:
             // Its header alone tells.
             QTemporaryDir dir;
             const QString file = dir.filePath(QStringLiteral("large"));
-            QFile out(file);
-            QVERIFY(out.open(QIODevice::WriteOnly) && out.write(picture) == picture.size());
-            out.close();
+            QVERIFY(writeFile(file, picture));
             QVERIFY(!isDecodableImage(file));
             QVERIFY(readCenterCrop(file, 40, 30).isNull());
             QVERIFY(readScaledImage(file, QSize(26, 26)).isNull());
@@ -517,9 +521,7 @@ private slots:
         QFETCH(bool, decodable);
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("picture.bmp"));
-        QFile out(file);
-        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(picture) == picture.size());
-        out.close();
+        QVERIFY(writeFile(file, picture));
         QCOMPARE(isDecodableImage(file), decodable);
         if (!decodable) {
             QVERIFY(readCenterCrop(file, 40, 30).isNull());
@@ -640,9 +642,7 @@ private slots:
         QFETCH(QImage, expected);
         QTemporaryDir dir;
         const QString file = dir.filePath(QStringLiteral("picture"));
-        QFile out(file);
-        QVERIFY(out.open(QIODevice::WriteOnly) && out.write(picture) == picture.size());
-        out.close();
+        QVERIFY(writeFile(file, picture));
         QVERIFY(isDecodableImage(file));
         QString where;
         QVERIFY2(samePixels(readScaledImage(file, expected.size()),
@@ -666,13 +666,11 @@ private slots:
         QTemporaryDir dir;
         for (const char* format : {"PNG", "GIF"}) {
             const QString file = dir.filePath(QLatin1String(format));
-            QFile out(file);
             const QByteArray bytes =
                 qstrcmp(format, "PNG") == 0
                     ? encoded(checks, "PNG")
                     : DemoHugePictures::gif(checks.convertToFormat(QImage::Format_Indexed8), {});
-            QVERIFY(out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size());
-            out.close();
+            QVERIFY(writeFile(file, bytes));
             const QImage crop = readCenterCrop(file, 8, 4);
             QCOMPARE(crop.size(), QSize(8, 4));
             for (int y = 0; y < 4; ++y) {

@@ -10,11 +10,13 @@
 #include <QtTest>
 
 // Every message box shown while it lives, by its text; each is confirmed while confirmations are
-// left, then cancelled.
+// left, then cancelled. Made with answering false, it only keeps the texts and leaves the boxes to
+// their callers.
 class MessageBoxAnswers : public QObject
 {
 public:
-    explicit MessageBoxAnswers(int confirmations = 0) : _confirmations(confirmations)
+    explicit MessageBoxAnswers(int confirmations = 0, bool answering = true)
+        : _confirmations(confirmations), _answering(answering)
     {
         qApp->installEventFilter(this);
     }
@@ -27,6 +29,9 @@ protected:
         auto* box = qobject_cast<MesgBoxWidhget*>(watched);
         if (box && event->type() == QEvent::Show) {
             texts << box->findChild<QLabel*>(QStringLiteral("labelMessage"))->text();
+            if (!_answering) {
+                return false;
+            }
             const bool confirm = _confirmations-- > 0;
             QPushButton* button = box->findChild<QPushButton*>(confirm ? QStringLiteral("pushButtonOk")
                                                                        : QStringLiteral("pushButtonCancle"));
@@ -37,4 +42,5 @@ protected:
 
 private:
     int _confirmations;
+    bool _answering;
 };

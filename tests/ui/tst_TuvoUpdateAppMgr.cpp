@@ -27,25 +27,6 @@ UpdateInfo infoFor(const QString& address)
     return info;
 }
 
-// The text of every message box shown while it lives; the boxes are left to their callers.
-class BoxTexts : public QObject
-{
-public:
-    BoxTexts() { qApp->installEventFilter(this); }
-    ~BoxTexts() override { qApp->removeEventFilter(this); }
-    QStringList texts;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        auto* box = qobject_cast<MesgBoxWidhget*>(watched);
-        if (box && event->type() == QEvent::Show) {
-            texts << box->findChild<QLabel*>(QStringLiteral("labelMessage"))->text();
-        }
-        return false;
-    }
-};
-
 const QString kRetry = QStringLiteral("升级失败,是否重新升级?");
 const QString kCancel = QStringLiteral("升级未完成,确定要取消升级吗？");
 const QString kWaiting = QStringLiteral("等待回答");
@@ -186,7 +167,7 @@ private slots:
         QFETCH(QStringList, shown);
         QPointer<TuvoUpdateAppMgr> window = new TuvoUpdateAppMgr;
         window->show();
-        const BoxTexts boxes;
+        const MessageBoxAnswers boxes(0, false);
         // Inside the innermost box's loop, once the download has failed: closes every box.
         QTimer poll;
         connect(&poll, &QTimer::timeout, window, [&] {
