@@ -230,15 +230,36 @@ void NetWorkDownloadReplyHolder::prepareFile()
 bool NetWorkDownloadReplyHolder::openTempFile()
 {
     _file.setFileName(_targetPath);
+    // Held while the file is open, so that a sweep in another process sees the file is in use; and
+    // only what carries the mark is ever swept (on a file system without extended attributes a
+    // killed download's file simply stays).
+    const QByteArray targetName = QFile::encodeName(QFileInfo(_finalPath).fileName());
+    const auto lockAndMark = [&targetName](int fd) {
+        ::flock(fd, LOCK_EX | LOCK_NB);
+        ::fsetxattr(fd, kLeftoverMark, targetName.constData(), size_t(targetName.size()), 0);
+    };
+    // Made without a name in its folder, locked and marked, and only then named: a process killed
+    // at any moment leaves nothing, or a file with its mark. A loaded machine often stops a process
+    // right after a system call, so a kill between making a named file and marking it was common.
+    const QByteArray folder = QFile::encodeName(QFileInfo(_targetPath).absolutePath());
+    const int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        lockAndMark(fd);
+        // Named through its /proc entry: linking the descriptor itself needs a privilege.
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, QFile::encodeName(_targetPath).constData(),
+                     AT_SYMLINK_FOLLOW) != 0 ||
+            !_file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            return false;
+        }
+        return true;
+    }
+    // A file system without nameless files.
     if (!_file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
         return false;
     }
-    // Held while the file is open: a sweep in another process sees the file is in use.
-    ::flock(_file.handle(), LOCK_EX | LOCK_NB);
-    // Only what carries this mark is ever swept; without it (a file system without extended
-    // attributes) a killed download's file simply stays.
-    const QByteArray targetName = QFile::encodeName(QFileInfo(_finalPath).fileName());
-    ::fsetxattr(_file.handle(), kLeftoverMark, targetName.constData(), size_t(targetName.size()), 0);
+    lockAndMark(_file.handle());
     return true;
 }
 
@@ -284,7 +305,8 @@ void NetWorkDownloadReplyHolder::discardFile()
 {
     if (_file.isOpen()) {
         _file.close();
-        _file.remove();
+        // By its path: a file opened from its descriptor does not know its name.
+        QFile::remove(_targetPath);
     }
 }
 
@@ -466,9 +488,6 @@ void NetWorkDownloadReplyHolder::slot_finished()
         fail(ErrorCodes::kDownloadFileError);
         return;
     }
-    // The mark is for leftovers only: the finished file does not keep it.
-    ::fremovexattr(_file.handle(), kLeftoverMark);
-    _file.close();
     qInfo("this:%llx,mvTempFileOfficial", addressOf(this));
     qInfo("this:%llx,final finalFilePath:%s", addressOf(this), qUtf8Printable(LogText::bounded(_finalPath)));
     bool placed = false;
@@ -480,6 +499,10 @@ void NetWorkDownloadReplyHolder::slot_finished()
                              QFile::encodeName(_finalPath).constData()) == 0;
     }
     QFile::remove(_targetPath);
+    // The mark is for leftovers only: once named the final file, it goes. Killed in between, the
+    // final file keeps a mark that no sweep looks at; before, a leftover without one stayed for good.
+    ::fremovexattr(_file.handle(), kLeftoverMark);
+    _file.close();
     _targetPath = _finalPath;
     qInfo("slot_finished filePath:%s", qUtf8Printable(LogText::bounded(_targetPath)));
     if (!placed || !QFile::exists(_targetPath)) {
