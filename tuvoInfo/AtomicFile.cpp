@@ -152,6 +152,35 @@ bool AtomicFile::open()
     const std::string folder = slash == std::string::npos ? std::string() : m_file.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? m_file : m_file.substr(slash + 1);
     removeStaleTemporaries(folder, name);
+    // Made without a name, locked and marked, and only then named: a writer killed at any moment
+    // leaves nothing, or a temporary that carries its mark. A loaded machine often stops a process
+    // right after a system call, so a kill between making a named file and marking it was common.
+    const int nameless =
+        ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (nameless >= 0) {
+        ::flock(nameless, LOCK_EX);
+        ::fsetxattr(nameless, kMarker, name.data(), name.size(), 0);
+        const std::string self = "/proc/self/fd/" + std::to_string(nameless);
+        for (int attempt = 0; attempt < 16 && m_fd < 0; ++attempt) {
+            const std::string suffix = randomHex(kHexDigits);
+            if (suffix.empty()) {
+                break;
+            }
+            m_temporary = folder + "." + name + "." + suffix + ".tmp";
+            // Through its /proc entry: linking the descriptor itself needs a privilege.
+            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, m_temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                m_fd = nameless;
+            } else if (errno != EEXIST) {
+                break;
+            }
+        }
+        if (m_fd < 0) {
+            ::close(nameless);
+            m_temporary.clear();
+            return false;
+        }
+    }
+    // A file system without nameless files.
     for (int attempt = 0; attempt < 16 && m_fd < 0; ++attempt) {
         const std::string suffix = randomHex(kHexDigits);
         if (suffix.empty()) {
@@ -194,17 +223,19 @@ bool AtomicFile::commit()
         return false;
     }
     const mode_t mode = m_mode >= 0 ? mode_t(m_mode) : newFileMode();
-    // The mark is for leftovers only: the target does not keep it.
-    ::fremovexattr(m_fd, kMarker);
     const bool moded = ::fchmod(m_fd, mode) == 0;
     const bool synced = ::fsync(m_fd) == 0;
-    const bool closed = ::close(m_fd) == 0;
-    m_fd = -1;
-    if (!moded || !synced || !closed || ::rename(m_temporary.c_str(), m_file.c_str()) != 0) {
+    if (!moded || !synced || ::rename(m_temporary.c_str(), m_file.c_str()) != 0) {
         discard();
         return false;
     }
     m_temporary.clear();
+    // The mark is for leftovers only: once the file is the target, it goes. Killed in between, the
+    // target keeps a mark that no sweep looks at; before, a temporary without one stayed for good.
+    ::fremovexattr(m_fd, kMarker);
+    // Written and synced before it was named the target: a failing close changes nothing of that.
+    ::close(m_fd);
+    m_fd = -1;
     return true;
 }
 
