@@ -152,6 +152,11 @@ bool AtomicFile::open()
     const std::string folder = slash == std::string::npos ? std::string() : m_file.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? m_file : m_file.substr(slash + 1);
     removeStaleTemporaries(folder, name);
+    // A fresh temporary name beside the file, or "" when no random digits could be had.
+    const auto temporaryName = [&folder, &name] {
+        const std::string suffix = randomHex(kHexDigits);
+        return suffix.empty() ? std::string() : folder + "." + name + "." + suffix + ".tmp";
+    };
     // Made without a name, locked and marked, and only then named: a writer killed at any moment
     // leaves nothing, or a temporary that carries its mark. A loaded machine often stops a process
     // right after a system call, so a kill between making a named file and marking it was common.
@@ -162,11 +167,10 @@ bool AtomicFile::open()
         ::fsetxattr(nameless, kMarker, name.data(), name.size(), 0);
         const std::string self = "/proc/self/fd/" + std::to_string(nameless);
         for (int attempt = 0; attempt < 16 && m_fd < 0; ++attempt) {
-            const std::string suffix = randomHex(kHexDigits);
-            if (suffix.empty()) {
+            m_temporary = temporaryName();
+            if (m_temporary.empty()) {
                 break;
             }
-            m_temporary = folder + "." + name + "." + suffix + ".tmp";
             // Through its /proc entry: linking the descriptor itself needs a privilege.
             if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, m_temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) {
                 m_fd = nameless;
@@ -176,17 +180,14 @@ bool AtomicFile::open()
         }
         if (m_fd < 0) {
             ::close(nameless);
-            m_temporary.clear();
-            return false;
         }
     }
-    // A file system without nameless files.
+    // A file system without nameless files (or no /proc to name one through).
     for (int attempt = 0; attempt < 16 && m_fd < 0; ++attempt) {
-        const std::string suffix = randomHex(kHexDigits);
-        if (suffix.empty()) {
+        m_temporary = temporaryName();
+        if (m_temporary.empty()) {
             return false;
         }
-        m_temporary = folder + "." + name + "." + suffix + ".tmp";
         m_fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (m_fd < 0) {
             if (errno != EEXIST) {

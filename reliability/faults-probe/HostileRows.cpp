@@ -1,4 +1,5 @@
 #include "HostileRow.h"
+#include "PeakGrowth.h"
 #include "ProbeSupport.h"
 #include "ui/WidgetManager.h"
 
@@ -33,16 +34,15 @@ void hostile(WidgetManager* hub, Watchdog* watchdog)
     if (!row.kind.isEmpty()) {
         setFault(row.paths, row.kind);
     }
-    const qint64 before = memoryKiB("VmRSS:");
-    resetPeakMemory();
+    const PeakGrowth growth;
     watchdog->resetLongest();
     row.act(hub);
     QTest::qWait(row.watchMs);
     const qint64 stall = watchdog->longestStallMs();
-    const qint64 growth = std::max<qint64>(0, memoryKiB("VmHWM:") - before);
+    const qint64 grew = std::max<qint64>(0, growth.kib());
     const bool shown = row.shown(hub);
     std::printf("hostile\t%s\t%s\t%lld\t%lld\t%s\t%s\n", qPrintable(name), qPrintable(observer()->seen()),
-                static_cast<long long>(stall), static_cast<long long>(growth), shown ? "yes" : "no",
+                static_cast<long long>(stall), static_cast<long long>(grew), shown ? "yes" : "no",
                 qPrintable(row.detail(hub)));
     std::fflush(stdout);
     post(QStringLiteral("/__fault/clear"), {});

@@ -179,28 +179,6 @@ QTemporaryDir& downloads()
 }
 
 // Resident memory of this process, in KiB: now (VmRSS) or at its peak since the last reset (VmHWM).
-qint64 memoryKiB(const char* field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith(field)) {
-                return line.mid(int(qstrlen(field))).trimmed().split(' ').value(0).toLongLong();
-            }
-        }
-    }
-    return 0;
-}
-
-// From here on VmHWM counts afresh.
-void resetPeakMemory()
-{
-    QFile clear(QStringLiteral("/proc/self/clear_refs"));
-    if (clear.open(QIODevice::WriteOnly)) {
-        clear.write("5");
-    }
-}
-
 // Files in the picture cache and the download temporaries left in it.
 QString imageFolderState()
 {

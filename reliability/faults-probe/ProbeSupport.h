@@ -48,10 +48,6 @@ void typeSearch(WidgetManager* hub, const QString& text);
 // The folder the ringtone roads save into.
 QTemporaryDir& downloads();
 
-// Resident memory of this process, in KiB: now (VmRSS) or at its peak since the last reset (VmHWM).
-qint64 memoryKiB(const char* field);
-// From here on VmHWM counts afresh.
-void resetPeakMemory();
 // Files in the picture cache and the download temporaries left in it.
 QString imageFolderState();
 

@@ -10,9 +10,9 @@ PeakGrowth::PeakGrowth()
     _before = statusKiB("VmRSS:");
 }
 
-qint64 PeakGrowth::mib() const
+qint64 PeakGrowth::kib() const
 {
-    return (statusKiB("VmHWM:") - _before) / 1024;
+    return statusKiB("VmHWM:") - _before;
 }
 
 qint64 PeakGrowth::statusKiB(const char* field)

@@ -11,7 +11,8 @@ public:
     PeakGrowth();
     // Whether the high-water mark could be reset, so that mib() tells.
     bool reset() const { return _reset && _before > 0; }
-    qint64 mib() const;
+    qint64 kib() const;
+    qint64 mib() const { return kib() / 1024; }
 
     // A field of /proc/self/status in KiB ("VmRSS:", "VmHWM:"), -1 when unreadable.
     static qint64 statusKiB(const char* field);
