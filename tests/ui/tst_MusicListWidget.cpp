@@ -240,8 +240,9 @@ private:
         if (holders.size() != before + 1) {
             return false;
         }
+        // Only that it ends: the sanitizer build takes about ten seconds over 20,000 rows.
         QSignalSpy finished(holders.last(), &QObject::destroyed);
-        return finished.wait(10000);
+        return finished.wait(60000);
     }
 
 private slots:
