@@ -36,11 +36,9 @@ int main(int argc, char** argv)
         if (!server.listen()) {
             return 1;
         }
-        server.setPage(
-            "/bench.html",
-            bridgePage("",
-                       "window.cefQuery({request: '{\"name\":\"bench.ping\",\"param\":{\"i\":' + i + '}}', "
-                       "onSuccess: done, onFailure: done});"));
+        server.setPage("/bench.html",
+                       bridgePage("", QByteArray("window.cefQuery({request: ") + kBenchRequest +
+                                          ", onSuccess: done, onFailure: done});"));
         AppConfig::setValue(AppConfig::WebBase, server.baseUrl().toString());
         QSharedPointer<Browser> browser;
         QTimer poll;
