@@ -4,8 +4,8 @@
 // channel's world makes the call and sends the answer back the same way; the object answers as with
 // --hop. Without --world the page calls the channel in its own world. With --hop the object answers
 // from a thread of its own with an event loop, reached with a blocking queued call and back, as the
-// bridge's handler runs on the browser UI thread; without it, it answers at once. Prints the median,
-// min and max round trip and the CPU time per call in ms.
+// bridge's handler runs on the browser UI thread; without it, it answers at once. Prints what
+// runBench prints: the round trips, the CPU time per call of the process and of its tree, the viewport.
 #include "LoopbackHttpServer.h"
 #include "bridge_page.h"
 
