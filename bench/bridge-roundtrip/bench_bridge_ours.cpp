@@ -1,6 +1,6 @@
 // 1,000 queries from a page through window.cefQuery to the bridge handler and back (each ends as
-// cancelled), timed in the page. Prints the median, min and max round trip and the CPU time per
-// query in ms.
+// cancelled), timed in the page. Prints what runBench prints: the round trips, the CPU time per
+// query of the process and of its tree, the viewport.
 #include "LoopbackHttpServer.h"
 #include "app/initWebCEF.h"
 #include "bridge_page.h"
@@ -36,11 +36,9 @@ int main(int argc, char** argv)
         if (!server.listen()) {
             return 1;
         }
-        server.setPage(
-            "/bench.html",
-            bridgePage("",
-                       "window.cefQuery({request: '{\"name\":\"bench.ping\",\"param\":{\"i\":' + i + '}}', "
-                       "onSuccess: done, onFailure: done});"));
+        server.setPage("/bench.html",
+                       bridgePage("", QByteArray("window.cefQuery({request: ") + kBenchRequest +
+                                          ", onSuccess: done, onFailure: done});"));
         AppConfig::setValue(AppConfig::WebBase, server.baseUrl().toString());
         QSharedPointer<Browser> browser;
         QTimer poll;
