@@ -15,8 +15,9 @@ void registerDestroyer(void (*destroy)());
 void destroyAll();
 // Called by the program entry before the first singleton: from then until destroyAll has run, the
 // exit-time holders delete nothing. An exit() from inside a library (the browser engine's when it
-// cannot start, say) comes while the windows stand and the application object is being taken apart
-// under them: the singletons' destructors would run widget and media code on freed parts.
+// cannot start, say) comes while the windows and the application object still stand and Qt's own
+// statics are destroyed under them: the singletons' destructors would run widget and media code on
+// freed parts.
 void holdUntilDestroyAll();
 // False between holdUntilDestroyAll and the end of destroyAll.
 bool exitMayDelete();
