@@ -52,6 +52,8 @@ int tuvoMain(int argc, char** argv, const std::function<void(WidgetManager*)>& o
     if (helperProcess) {
         return bootstrapCode;
     }
+    // Only this function's own teardown deletes the singletons, never an exit() from elsewhere.
+    singletonTeardown::holdUntilDestroyAll();
 
     QSingleApplication app(argc, argv);
     if (app.isRunning()) {

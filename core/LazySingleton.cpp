@@ -3,6 +3,7 @@
 #include <QMutex>
 #include <QThread>
 #include <QVector>
+#include <atomic>
 
 void runOnce(void (*hook)(), QAtomicInt* flag)
 {
@@ -35,6 +36,8 @@ QVector<void (*)()>& registry()
     static QVector<void (*)()> destroyers;
     return destroyers;
 }
+
+std::atomic<bool> held{false};
 } // namespace
 
 void registerDestroyer(void (*destroy)())
@@ -51,11 +54,22 @@ void destroyAll()
         {
             QMutexLocker lock(&registryMutex());
             if (registry().isEmpty()) {
+                held.store(false);
                 return;
             }
             destroy = registry().takeLast();
         }
         destroy();
     }
+}
+
+void holdUntilDestroyAll()
+{
+    held.store(true);
+}
+
+bool exitMayDelete()
+{
+    return !held.load();
 }
 } // namespace singletonTeardown

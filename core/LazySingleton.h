@@ -13,6 +13,14 @@ namespace singletonTeardown {
 // nothing left to delete.
 void registerDestroyer(void (*destroy)());
 void destroyAll();
+// Called by the program entry before the first singleton: from then until destroyAll has run, the
+// exit-time holders delete nothing. An exit() from inside a library (the browser engine's when it
+// cannot start, say) comes while the windows and the application object still stand and Qt's own
+// statics are destroyed under them: the singletons' destructors would run widget and media code on
+// freed parts.
+void holdUntilDestroyAll();
+// False between holdUntilDestroyAll and the end of destroyAll.
+bool exitMayDelete();
 } // namespace singletonTeardown
 
 template <typename T> class LazySingleton
@@ -45,8 +53,11 @@ private:
         Holder() : alive(true) { singletonTeardown::registerDestroyer(&LazySingleton<T>::destroy); }
         ~Holder()
         {
-            destroy();
-            s_factory.store(nullptr, std::memory_order_relaxed);
+            // Otherwise the instance stays as it is, still reachable, while the process ends.
+            if (singletonTeardown::exitMayDelete()) {
+                destroy();
+                s_factory.store(nullptr, std::memory_order_relaxed);
+            }
         }
         bool alive;
     };

@@ -1,16 +1,23 @@
 #include "core/LogLine.h"
 
 #include <QDateTime>
+#include <cstring>
 #include <limits>
 #include <sys/syscall.h>
+#include <type_traits>
 #include <unistd.h>
 
 namespace {
+// Plain bytes: a thread's objects with destructors are gone once exit() has begun, and a line
+// logged after that (on the thread that called exit) must not read freed memory.
 struct SecondCache
 {
-    qint64 second = std::numeric_limits<qint64>::min();
-    QByteArray text; // "yyyyMMdd h:mm:ss"
+    qint64 second;
+    int size;
+    char text[32]; // "yyyyMMdd h:mm:ss"
 };
+
+static_assert(std::is_trivially_destructible<SecondCache>::value, "no destructor runs at thread exit");
 
 const char* typeName(QtMsgType type)
 {
@@ -48,16 +55,19 @@ QByteArray timeStamp(qint64 msecsSinceEpoch)
         millis += 1000;
         --second;
     }
-    thread_local SecondCache cache;
+    thread_local SecondCache cache = {std::numeric_limits<qint64>::min(), 0, {}};
     if (cache.second != second) {
+        const QByteArray text = QDateTime::fromMSecsSinceEpoch(second * 1000)
+                                    .toString(QStringLiteral("yyyyMMdd h:mm:ss"))
+                                    .toLatin1()
+                                    .left(int(sizeof cache.text));
+        std::memcpy(cache.text, text.constData(), size_t(text.size()));
+        cache.size = text.size();
         cache.second = second;
-        cache.text = QDateTime::fromMSecsSinceEpoch(second * 1000)
-                         .toString(QStringLiteral("yyyyMMdd h:mm:ss"))
-                         .toLatin1();
     }
     QByteArray stamp;
-    stamp.reserve(cache.text.size() + 4);
-    stamp.append(cache.text);
+    stamp.reserve(cache.size + 4);
+    stamp.append(cache.text, cache.size);
     stamp.append('.');
     stamp.append(char('0' + millis / 100));
     stamp.append(char('0' + millis / 10 % 10));

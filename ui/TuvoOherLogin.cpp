@@ -72,8 +72,9 @@ TuvoOherLogin::TuvoOherLogin(int loginType, QWidget* parent)
     scaleWidget(ui->pushButtonClose, true);
     showLoginType();
 
-    // The engine's first object of the process may be this window's.
-    BrowserProcess::prepareGraphics();
+    // The engine's first object of the process may be this window's: the browsers' profile starts
+    // the engine first, and tells when it cannot.
+    BrowserProcess::profile();
     _webView = new QWebEngineView(this);
     _webView->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, false);
     connect(_webView, SIGNAL(loadFinished(bool)), this, SLOT(slot_loadFinished(bool)));

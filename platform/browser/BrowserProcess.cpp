@@ -2,6 +2,7 @@
 
 #include "platform/browser/BrowserApp.h"
 #include "platform/browser/BrowserUiThread.h"
+#include "platform/browser/EngineExitGuard.h"
 #include "platform/browser/ProcessRole.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,7 @@
 #include <QWebEngineSettings>
 #include <atomic>
 #include <cstdlib>
+#include <unistd.h>
 #include <vector>
 
 namespace QtWebEngineCore {
@@ -29,6 +31,9 @@ Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 namespace {
 const char kProcessPathVariable[] = "QTWEBENGINEPROCESS_PATH";
 const char kChromiumFlagsVariable[] = "QTWEBENGINE_CHROMIUM_FLAGS";
+// Set at all (even empty), Qt WebEngine starts Chromium without its sandbox.
+const char kDisableSandboxVariable[] = "QTWEBENGINE_DISABLE_SANDBOX";
+const char kNoSandboxSwitch[] = "no-sandbox";
 
 struct State
 {
@@ -51,6 +56,19 @@ State& state()
 {
     static State s;
     return s;
+}
+
+// Chromium's zygote refuses to start as root with the sandbox on, and the engine then ends the
+// process.
+QByteArray likelyStartFailureCause(const CommandLine& commandLine)
+{
+    const bool sandboxOff = qEnvironmentVariableIsSet(kDisableSandboxVariable) ||
+                            commandLine.hasSwitch(QLatin1String(kNoSandboxSwitch)) ||
+                            qgetenv(kChromiumFlagsVariable).contains(QByteArray("--") + kNoSandboxSwitch);
+    if (::geteuid() == 0 && !sandboxOff) {
+        return "Chromium does not run as root with its sandbox on; start the client as a normal user";
+    }
+    return QByteArray();
 }
 
 // Once the application object exists: the UI thread starts and the context is ready there.
@@ -202,8 +220,13 @@ QWebEngineProfile* BrowserProcess::profile()
     State& s = state();
     prepareGraphics();
     if (!s.profile) {
+        // The process's first profile starts Chromium, which may end the process from inside this
+        // constructor.
+        EngineExitGuard::starting(QFileInfo(QCoreApplication::applicationFilePath()).fileName().toLocal8Bit(),
+                                  likelyStartFailureCause(globalCommandLine()));
         // No storage name: off the record, cache and cookies in memory only.
         s.profile = new QWebEngineProfile;
+        EngineExitGuard::started();
         s.profile->settings()->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
         s.profile->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, false);
         QObject::connect(s.profile, &QWebEngineProfile::downloadRequested, s.profile,

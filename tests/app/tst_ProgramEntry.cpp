@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const QString kProgram = QStringLiteral(TUVO_APP_PATH);
@@ -26,6 +27,23 @@ bool noSanitizerReport(const QByteArray& standardError)
 {
     return !standardError.contains("AddressSanitizer") && !standardError.contains("runtime error:") &&
            !standardError.contains("LeakSanitizer");
+}
+
+// Every line whole: valid UTF-8 without control characters.
+bool linesAreClean(const QByteArray& text, QByteArray* bad)
+{
+    for (const QByteArray& line : text.split('\n')) {
+        const QString decoded = QString::fromUtf8(line);
+        bool clean = decoded.toUtf8() == line;
+        for (const QChar c : decoded) {
+            clean = clean && (c.unicode() >= 0x20 || c == QLatin1Char('\t')) && c.unicode() != 0x7f;
+        }
+        if (!clean) {
+            *bad = line;
+            return false;
+        }
+    }
+    return true;
 }
 
 QStringList entriesBelow(const QString& folder)
@@ -77,6 +95,54 @@ private slots:
                                                      ":0 - \\d+  - ~widgetManagerDestroy\\.\\.\\.$"),
                                       QRegularExpression::MultilineOption);
         QVERIFY2(line.match(log).hasMatch(), qPrintable(log));
+    }
+
+    // Chromium's zygote refuses to start as root with its sandbox on, and the engine ends the
+    // process with exit(1) from inside the first profile, the windows up. A normal user meets the
+    // same refusal as root of a user namespace of its own.
+    void browserThatCannotStartEndsTheClient()
+    {
+        QString program = kProgram;
+        QStringList arguments;
+        if (::geteuid() != 0) {
+            const ChildResult root =
+                runChild(QStringLiteral("unshare"),
+                         {QStringLiteral("--map-root-user"), QStringLiteral("true")}, 20000);
+            if (!root.exitedNormally() || root.exitCode != 0) {
+                QSKIP("no user namespace here: the refusal needs root");
+            }
+            program = QStringLiteral("unshare");
+            arguments = QStringList{QStringLiteral("--map-root-user"), kProgram};
+        }
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("QTWEBENGINE_DISABLE_SANDBOX"));
+        const ChildResult child = runChild(program, arguments, 60000, environment);
+        const QByteArray& log = child.standardError;
+        QVERIFY2(child.exitedNormally(), log.constData());
+        QVERIFY2(child.exitCode != 0, log.constData());
+        QVERIFY2(noSanitizerReport(log), log.constData());
+        QByteArray bad;
+        QVERIFY2(linesAreClean(log, &bad), bad.left(300).toHex(' ').constData());
+
+        // Said once, as the last line: nothing of the client runs after it.
+        const QByteArray said =
+            "tuvoApplication: the browser engine could not start: Chromium does not run as root "
+            "with its sandbox on; start the client as a normal user\n";
+        QCOMPARE(log.count(said), 1);
+        QVERIFY2(log.endsWith(said), log.constData());
+
+        // The client had started: its log lines follow the pattern.
+        const QRegularExpression logLine(QStringLiteral("^\\[\\d{8} "));
+        const QRegularExpression line(
+            QStringLiteral("^\\[\\d{8} \\d{1,2}:\\d{2}:\\d{2}\\.\\d{3} - \\w+ - :0 - \\d+  - .*$"));
+        int logLines = 0;
+        for (const QByteArray& each : log.split('\n')) {
+            if (logLine.match(QString::fromUtf8(each)).hasMatch()) {
+                QVERIFY2(line.match(QString::fromUtf8(each)).hasMatch(), each.constData());
+                ++logLines;
+            }
+        }
+        QVERIFY(logLines > 0);
     }
 
     void unusableDataAndConfigFoldersDoNotStopTheClient()

@@ -76,11 +76,16 @@ public:
 static int childMain(int argc, char** argv)
 {
     const QByteArray mode = argc > 2 ? QByteArray(argv[2]) : QByteArray();
+    if (mode.startsWith("held")) {
+        singletonTeardown::holdUntilDestroyAll();
+    }
     LazySingleton<Hub>::instance();
     LazySingleton<Manager>::instance(); // first used while the hub is being built
     if (mode == "deleted-elsewhere") {
         delete LazySingleton<Hub>::instance();
         std::printf("after delete: %s\n", LazySingleton<Hub>::instance() ? "instance" : "null");
+    } else if (mode == "held-destroyed") {
+        singletonTeardown::destroyAll();
     }
     std::printf("exit\n");
     std::fflush(stdout);
@@ -168,16 +173,20 @@ private slots:
         QCOMPARE(NeverUsed::destroyed.loadAcquire(), 0);
     }
 
-    void exitTimeHoldersDeleteInReverseOrder_data()
+    void exitTimeHolders_data()
     {
         QTest::addColumn<QString>("mode");
         QTest::addColumn<QByteArray>("expected");
         QTest::newRow("normal exit") << QString() << QByteArray("exit\nmanager\nhub\n");
         QTest::newRow("instance deleted elsewhere first")
             << QStringLiteral("deleted-elsewhere") << QByteArray("hub\nafter delete: null\nexit\nmanager\n");
+        // A library's exit() before the program's own teardown: the holders leave the singletons be.
+        QTest::newRow("exit before the ordered teardown") << QStringLiteral("held") << QByteArray("exit\n");
+        QTest::newRow("ordered teardown, then exit")
+            << QStringLiteral("held-destroyed") << QByteArray("manager\nhub\nexit\n");
     }
 
-    void exitTimeHoldersDeleteInReverseOrder()
+    void exitTimeHolders()
     {
         QFETCH(QString, mode);
         QFETCH(QByteArray, expected);

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QThread>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 namespace {
@@ -45,10 +46,21 @@ static void logBoth(QtMsgType type, int line, const QString& message)
     std::fflush(stdout);
 }
 
+// Runs after the thread's own exit-time destructors, as a library's late line would.
+static void logAtExit()
+{
+    qDebug("logged at exit");
+}
+
 static int childMain(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     LazySingleton<LogMgr>::instance()->init();
+    if (argc > 2 && qstrcmp(argv[2], "at-exit") == 0) {
+        qDebug("before exit");
+        std::atexit(logAtExit);
+        std::exit(3);
+    }
     if (argc > 2 && qstrcmp(argv[2], "compare") == 0) {
         logBoth(QtDebugMsg, 0, QStringLiteral("hello 5"));
         logBoth(QtInfoMsg, 17, QStringLiteral("info line"));
@@ -113,6 +125,22 @@ private slots:
         QVERIFY2(lines.at(1).contains(QLatin1String(" - critical - :0 - ")), qPrintable(lines.at(1)));
         QVERIFY(lines.at(1).endsWith(QLatin1String("  - second line")));
         QVERIFY(!lines.at(1).contains(QLatin1Char(']')));
+    }
+
+    // exit() destroys the main thread's objects first; a line logged after that is whole.
+    void lineLoggedAtExitIsWhole()
+    {
+        const ChildResult child =
+            runChild(selfPath(), {QStringLiteral("--child"), QStringLiteral("at-exit")}, 20000);
+        QVERIFY2(child.exitedNormally(), child.standardError.left(300).constData());
+        QCOMPARE(child.exitCode, 3);
+        const QList<QByteArray> lines = child.standardError.split('\n');
+        QVERIFY2(lines.size() == 3, child.standardError.left(300).toHex(' ').constData());
+        const QRegularExpression line(QStringLiteral(
+            "^\\[\\d{8} \\d{1,2}:\\d{2}:\\d{2}\\.\\d{3} - debug - :0 - \\d+  - logged at exit$"));
+        QVERIFY2(line.match(QString::fromLatin1(lines.at(1))).hasMatch(),
+                 lines.at(1).left(300).toHex(' ').constData());
+        QCOMPARE(lines.at(2), QByteArray());
     }
 
     // The client writes its lines itself; each must be what Qt's pattern makes of it, time aside.
