@@ -166,7 +166,7 @@ void addDoorRows(HostileTable* table)
     // The details of a sound come coded; then another sound plays the normal way.
     table->insert(QStringLiteral("coded-sound"),
                   HostileRow{{QStringLiteral("/sound/info")},
-                             QStringLiteral("coded-answer"),
+                             QStringLiteral("coded-answer-chunked"),
                              logIn,
                              [](WidgetManager* hub) {
                                  emit hub->webMessageParser()->signal_soundPlayDo(2, false);
