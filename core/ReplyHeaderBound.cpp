@@ -52,6 +52,19 @@ bool builtForRunningQt()
     return same;
 }
 
+// The header lines that a queued call of the hand-over at index carries, or null for any other
+// call. Every event of this type is a QMetaCallEvent in the Qt that watch() found running (Qt itself
+// casts them so): no run-time type check, which would import a private symbol of Qt's (so this file
+// is built without the sanitizer's check of casts and member calls, see core/CMakeLists.txt).
+ReplyHeaderBound::HeaderLines* handedOverLines(QEvent* event, int index)
+{
+    auto* call = static_cast<QMetaCallEvent*>(event);
+    if (call->id() != index || call->args() == nullptr || call->args()[1] == nullptr) {
+        return nullptr;
+    }
+    return static_cast<ReplyHeaderBound::HeaderLines*>(call->args()[1]);
+}
+
 bool isCookieLine(const QByteArray& name)
 {
     return name.compare(QByteArrayLiteral("set-cookie"), Qt::CaseInsensitive) == 0;
@@ -103,14 +116,10 @@ bool ReplyHeaderBound::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::MetaCall) {
         return false;
     }
-    // Every event of this type is a QMetaCallEvent in the Qt that watch() found running (Qt itself
-    // casts them so): no run-time type check, which would import a private symbol of Qt's.
-    auto* call = static_cast<QMetaCallEvent*>(event);
-    if (call->id() != handOverIndex(watched->metaObject()) || call->args() == nullptr ||
-        call->args()[1] == nullptr) {
+    auto* lines = handedOverLines(event, handOverIndex(watched->metaObject()));
+    if (lines == nullptr) {
         return false;
     }
-    auto* lines = static_cast<HeaderLines*>(call->args()[1]);
     const int before = lines->size();
     const int left = trim(lines);
     if (left > 0) {
