@@ -30,25 +30,6 @@ int portOf(const QUrl& url)
     return url.port(url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? 443 : 80);
 }
 
-// Counts the slots of a reply that run inside one of its hop's signals: a hop may not be deleted
-// under its own signal. The reply itself may go in the slot.
-class InHopSignal
-{
-public:
-    InHopSignal(QObject* reply, int* depth) : _reply(reply), _depth(depth) { ++*_depth; }
-    ~InHopSignal()
-    {
-        if (_reply) {
-            --*_depth;
-        }
-    }
-    InHopSignal(const InHopSignal&) = delete;
-    InHopSignal& operator=(const InHopSignal&) = delete;
-
-private:
-    QPointer<QObject> _reply;
-    int* _depth;
-};
 } // namespace
 
 RedirectFollowingReply::RedirectFollowingReply(QNetworkAccessManager* manager, const QNetworkRequest& request,
@@ -174,7 +155,7 @@ QUrl RedirectFollowingReply::redirectTarget(QNetworkReply::NetworkError* refusal
 
 void RedirectFollowingReply::onHopHead()
 {
-    const InHopSignal inSignal(this, &_inHopSignal);
+    const HopSignalScope inSignal(this);
     if (_state != State::Running) {
         return;
     }
@@ -209,7 +190,7 @@ void RedirectFollowingReply::followTo(const QUrl& url)
 
 void RedirectFollowingReply::onHopReadyRead()
 {
-    const InHopSignal inSignal(this, &_inHopSignal);
+    const HopSignalScope inSignal(this);
     if (_state == State::Running) {
         emit readyRead();
     }
@@ -217,7 +198,7 @@ void RedirectFollowingReply::onHopReadyRead()
 
 void RedirectFollowingReply::onHopProgress(qint64 received, qint64 total)
 {
-    const InHopSignal inSignal(this, &_inHopSignal);
+    const HopSignalScope inSignal(this);
     if (_state == State::Running) {
         emit downloadProgress(received, total);
     }
@@ -225,7 +206,7 @@ void RedirectFollowingReply::onHopProgress(qint64 received, qint64 total)
 
 void RedirectFollowingReply::onHopError(QNetworkReply::NetworkError code)
 {
-    const InHopSignal inSignal(this, &_inHopSignal);
+    const HopSignalScope inSignal(this);
     if (_state == State::Running) {
         setError(code, _hop->errorString());
         emit errorOccurred(code);
@@ -234,7 +215,7 @@ void RedirectFollowingReply::onHopError(QNetworkReply::NetworkError code)
 
 void RedirectFollowingReply::onHopFinished()
 {
-    const InHopSignal inSignal(this, &_inHopSignal);
+    const HopSignalScope inSignal(this);
     if (_state != State::Running) {
         return;
     }
@@ -288,6 +269,28 @@ void RedirectFollowingReply::close()
     }
 }
 
+RedirectFollowingReply::HopSignalScope::HopSignalScope(RedirectFollowingReply* reply) : _reply(reply)
+{
+    ++_reply->_inHopSignal;
+}
+
+RedirectFollowingReply::HopSignalScope::~HopSignalScope()
+{
+    if (!_reply || --_reply->_inHopSignal > 0 || _reply->_retired.empty()) {
+        return;
+    }
+    // Once the hop's signal is over; not from a loop that a holder's slot runs inside it.
+    RedirectFollowingReply* reply = _reply;
+    QMetaObject::invokeMethod(
+        reply,
+        [reply] {
+            if (reply->_inHopSignal == 0) {
+                reply->_retired.clear();
+            }
+        },
+        Qt::QueuedConnection);
+}
+
 void RedirectFollowingReply::retireHop()
 {
     if (!_hop) {
@@ -297,11 +300,9 @@ void RedirectFollowingReply::retireHop()
     _hop->abort();
     if (_inHopSignal == 0) {
         _hop.reset();
-        return;
+    } else {
+        _retired.push_back(std::move(_hop));
     }
-    _retired.push_back(std::move(_hop));
-    QMetaObject::invokeMethod(
-        this, [this] { _retired.clear(); }, Qt::QueuedConnection);
 }
 
 qint64 RedirectFollowingReply::bytesAvailable() const

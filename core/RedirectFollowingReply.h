@@ -2,6 +2,7 @@
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -88,6 +89,21 @@ private:
     void copyHead();
     // Lets the current hop go: deleted now unless one of its own signals is running.
     void retireHop();
+
+    // Marks a slot that runs inside one of a hop's signals, where that hop may not be deleted; the
+    // hops let go there are deleted once the outermost such slot has returned. This reply may go
+    // inside the slot.
+    class HopSignalScope
+    {
+    public:
+        explicit HopSignalScope(RedirectFollowingReply* reply);
+        ~HopSignalScope();
+        HopSignalScope(const HopSignalScope&) = delete;
+        HopSignalScope& operator=(const HopSignalScope&) = delete;
+
+    private:
+        QPointer<RedirectFollowingReply> _reply;
+    };
 
     QNetworkAccessManager* _manager; // the parent
     const QNetworkRequest _first;

@@ -9,6 +9,7 @@
 #include "core/ReplyHeaderBound.h"
 #include "core/RequestMaker.h"
 
+#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
@@ -16,6 +17,7 @@
 #include <QPointer>
 #include <QSignalSpy>
 #include <QThread>
+#include <QTimer>
 #include <memory>
 
 namespace {
@@ -66,6 +68,7 @@ private slots:
     void everyHopAsksForNoCoding();
     void abortAfterARedirect();
     void holderDeletesTheReplyInsideItsSignal();
+    void holderRunsALoopInsideItsSignal();
     void managerGoesFirst();
     void readBufferBoundOnEveryHop();
     void headerBoundOnlyUnderItsOwnQt_data();
@@ -283,6 +286,37 @@ void TestRequestMaker::holderDeletesTheReplyInsideItsSignal()
         QTRY_VERIFY2(reply.isNull(), when);
         QTest::qWait(50);
     }
+}
+
+// A holder's slot may abort and then wait in a loop of its own (a message box) inside the hop's
+// signal: the hop it let go lives until that signal is over.
+void TestRequestMaker::holderRunsALoopInsideItsSignal()
+{
+    _service.script(QStringLiteral("/a"), LocalResponse::redirect("/endless"));
+    _service.script(QStringLiteral("/endless"), LocalResponse::endlessBody());
+    QNetworkAccessManager manager;
+    std::unique_ptr<QNetworkReply> reply(
+        RequestMaker::get(&manager, QNetworkRequest(QUrl(_service.baseUrl() + QStringLiteral("/a")))));
+    int turns = 0;
+    connect(reply.get(), &QNetworkReply::readyRead, this, [&reply, &turns] {
+        if (turns > 0) {
+            return;
+        }
+        reply->abort();
+        QEventLoop loop;
+        const auto turn = [&loop, &turns] {
+            if (++turns == 20) {
+                loop.quit();
+            }
+        };
+        QTimer timer;
+        connect(&timer, &QTimer::timeout, &loop, turn);
+        timer.start(5);
+        loop.exec();
+    });
+    QTRY_COMPARE(turns, 20);
+    QVERIFY(reply->isFinished());
+    QTest::qWait(50);
 }
 
 // At exit the manager may go first: it deletes the reply, which deletes its hop while the manager
