@@ -98,6 +98,12 @@ QString foreignState()
                               : QStringLiteral("leaked: ") + leaked);
 }
 
+bool searchShown(WidgetManager* hub)
+{
+    TuvoSearchWidget* popup = hub->mainWidget()->searchWidget();
+    return popup && popup->isVisible() && popup->resultList()->count() > 1;
+}
+
 bool said(const QString& text)
 {
     return observer()->seen().contains(text);
@@ -173,6 +179,7 @@ void addDoorRows(HostileTable* table)
                                  QTest::qWait(3000);
                                  clearFaults();
                                  emit hub->webMessageParser()->signal_soundPlayDo(3, false);
+                                 (void)QTest::qWaitFor([] { return playing(3); }, 20000);
                              },
                              8000,
                              [](WidgetManager*) { return playing(3); },
@@ -189,12 +196,10 @@ void addDoorRows(HostileTable* table)
                        QTest::qWait(3000);
                        clearFaults();
                        typeSearch(hub, QStringLiteral("歌"));
+                       (void)QTest::qWaitFor([hub] { return searchShown(hub); }, 20000);
                    },
                    5000,
-                   [](WidgetManager* hub) {
-                       TuvoSearchWidget* popup = hub->mainWidget()->searchWidget();
-                       return popup && popup->isVisible() && popup->resultList()->count() > 1;
-                   },
+                   searchShown,
                    [](WidgetManager* hub) {
                        TuvoSearchWidget* popup = hub->mainWidget()->searchWidget();
                        return QStringLiteral("%1 rows shown").arg(popup ? popup->resultList()->count() : 0);
@@ -224,6 +229,7 @@ void addDoorRows(HostileTable* table)
                                  typeLogin(hub->loginWidget());
                                  if (QTest::qWaitFor([hub] { return loggedIn(hub); }, 30000)) {
                                      emit hub->webMessageParser()->signal_soundPlayDo(2, false);
+                                     (void)QTest::qWaitFor([] { return playing(2); }, 20000);
                                  }
                              },
                              5000,
