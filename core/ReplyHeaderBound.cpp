@@ -7,6 +7,7 @@
 #include <QNetworkReply>
 #include <QtCore/private/qobject_p.h>
 #include <QtDebug>
+#include <cstring>
 
 namespace {
 // Qt's network thread hands an answer's head to its reply by a queued call of this slot; its first
@@ -34,6 +35,34 @@ int handOverIndex(const QMetaObject* meta)
 {
     static const int index = findHandOver(meta);
     return index;
+}
+
+// The queued call's layout is private to the Qt it was built with: with any other, the bound stays off.
+bool builtForRunningQt()
+{
+    static const bool same = [] {
+        const bool applies = ReplyHeaderBound::appliesTo(qVersion());
+        if (!applies) {
+            qWarning(
+                "reply header bound: built for Qt %s, running on %s; answers keep all their header lines",
+                QT_VERSION_STR, qVersion());
+        }
+        return applies;
+    }();
+    return same;
+}
+
+// The header lines that a queued call of the hand-over at index carries, or null for any other
+// call. Every event of this type is a QMetaCallEvent in the Qt that watch() found running (Qt itself
+// casts them so): no run-time type check, which would import a private symbol of Qt's (so this file
+// is built without the sanitizer's check of casts and member calls, see core/CMakeLists.txt).
+ReplyHeaderBound::HeaderLines* handedOverLines(QEvent* event, int index)
+{
+    auto* call = static_cast<QMetaCallEvent*>(event);
+    if (call->id() != index || call->args() == nullptr || call->args()[1] == nullptr) {
+        return nullptr;
+    }
+    return static_cast<ReplyHeaderBound::HeaderLines*>(call->args()[1]);
 }
 
 bool isCookieLine(const QByteArray& name)
@@ -67,9 +96,14 @@ int ReplyHeaderBound::trim(HeaderLines* lines)
     return left;
 }
 
+bool ReplyHeaderBound::appliesTo(const char* runningQt)
+{
+    return runningQt != nullptr && std::strcmp(runningQt, QT_VERSION_STR) == 0;
+}
+
 void ReplyHeaderBound::watch(QNetworkReply* reply)
 {
-    if (reply == nullptr || !reply->inherits("QNetworkReplyHttpImpl")) {
+    if (reply == nullptr || !reply->inherits("QNetworkReplyHttpImpl") || !builtForRunningQt()) {
         return;
     }
     if (handOverIndex(reply->metaObject()) >= 0) {
@@ -82,12 +116,10 @@ bool ReplyHeaderBound::eventFilter(QObject* watched, QEvent* event)
     if (event->type() != QEvent::MetaCall) {
         return false;
     }
-    auto* call = dynamic_cast<QMetaCallEvent*>(event);
-    if (call == nullptr || call->id() != handOverIndex(watched->metaObject()) || call->args() == nullptr ||
-        call->args()[1] == nullptr) {
+    auto* lines = handedOverLines(event, handOverIndex(watched->metaObject()));
+    if (lines == nullptr) {
         return false;
     }
-    auto* lines = static_cast<HeaderLines*>(call->args()[1]);
     const int before = lines->size();
     const int left = trim(lines);
     if (left > 0) {

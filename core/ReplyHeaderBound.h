@@ -27,8 +27,11 @@ public:
     // Leaves the lines past the bounds out; returns how many went.
     static int trim(HeaderLines* lines);
     // From now on the reply's header lines are trimmed when they arrive. A reply that is not Qt's
-    // HTTP reply (a refused scheme, a file) is left alone.
+    // HTTP reply (a refused scheme, a file) is left alone, and so is every reply when the running Qt
+    // is not the one this was built for (said once in the log): the bound reads a private event.
     static void watch(QNetworkReply* reply);
+    // Whether the bound applies under the Qt of that version.
+    static bool appliesTo(const char* runningQt);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/RequestMaker.h"
+
 #include <QtGlobal>
 
 // The most a download of each kind may bring. A declared length above it fails at once; a body
@@ -17,7 +19,7 @@ constexpr qint64 kRingtoneBytes = 32 * kMiB;
 constexpr qint64 kInstallerBytes = 512 * kMiB;
 
 // The most of a body, download or API answer, that Qt may hold unread: while this thread is busy a
-// fast server cannot pile it up in memory.
-constexpr qint64 kReadBufferBytes = 4 * kMiB;
+// fast server cannot pile it up in memory. The request maker sets it on every request.
+constexpr qint64 kReadBufferBytes = RequestMaker::kReadBufferBytes;
 
 } // namespace DownloadLimits

@@ -5,15 +5,12 @@
 #include "core/Helpers.h"
 #include "core/LazySingleton.h"
 #include "core/LogText.h"
-#include "core/ReplyHeaderBound.h"
+#include "core/RequestMaker.h"
 #include "net/BoundedCookieJar.h"
 #include "net/NetWorkDownloadReplyHolder.h"
 #include "net/NetWorkReplyHolder.h"
 #include "net/userInfoMgr.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEvent>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
@@ -96,24 +93,14 @@ NetWorkReplyHolder* HttpMgr::post(QString url, QString body, int timeoutMillisec
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QByteArrayLiteral("application/x-www-form-urlencoded"));
     setFixedHeaders(&request);
-    QNetworkReply* reply = _manager.post(request, body.toUtf8());
+    // Started at once: a play writes the settings and shows a reminder after asking for the sound's
+    // details, which are answered meanwhile. A redirect is the answer.
+    QNetworkReply* reply = RequestMaker::post(&_manager, request, body.toUtf8());
     if (!reply) {
         qCritical("reply is null");
         return nullptr;
     }
-    ReplyHeaderBound::watch(reply);
-    auto* holder = new NetWorkReplyHolder(reply, url, timeoutMilliseconds);
-    // Qt starts an HTTP POST only at the next event-loop turn, behind whatever the caller does and
-    // posts meanwhile (a play writes the settings and shows a reminder). Started now, a query without
-    // a body (the play's /sound/info among them) is answered during that work; a body still follows
-    // from the event loop. The start is what Qt runs inside get() itself, before any caller can
-    // listen: it only hands the request to Qt's network thread and queues whatever it reports. Other
-    // replies (a refused scheme, say) have their outcome queued instead, which must wait for the
-    // caller to listen.
-    if (reply->inherits("QNetworkReplyHttpImpl")) {
-        QCoreApplication::sendPostedEvents(reply, QEvent::MetaCall);
-    }
-    return holder;
+    return new NetWorkReplyHolder(reply, url, timeoutMilliseconds);
 }
 
 NetWorkDownloadReplyHolder* HttpMgr::download(QObject* parent, QString url, QString path, bool useDirCache,
@@ -130,15 +117,13 @@ NetWorkDownloadReplyHolder* HttpMgr::download(QObject* parent, QString url, QStr
         qInfo("isFileAlreadyDownloaded true");
         return new NetWorkDownloadReplyHolder(parent, url, path, true, nullptr, maxBytes);
     }
-    QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
-    // Redirects are followed, but never from https down to http.
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    QNetworkReply* reply = _manager.get(request);
+    // Redirects are followed, never from https down to http, and a hop to another host gets none of
+    // the service's cookies.
+    QNetworkReply* reply = RequestMaker::get(&_manager, QNetworkRequest(QUrl(url, QUrl::TolerantMode)));
     if (!reply) {
         qCritical("reply is null");
         return nullptr;
     }
-    ReplyHeaderBound::watch(reply);
     return new NetWorkDownloadReplyHolder(parent, url, path, useDirCache, reply, maxBytes);
 }
 

@@ -14,8 +14,8 @@ class NetWorkReplyHolder;
 class QNetworkRequest;
 
 // The client's one HTTP client: service requests as form POSTs with the fixed headers, file
-// downloads as plain GETs. Every request shares its one manager, connection pool and cookie store
-// (bounded, in memory only); every answer's header lines are bounded.
+// downloads as plain GETs that follow redirects. Every request shares its one manager, connection
+// pool and cookie store (bounded, in memory only) and is made by RequestMaker, with its rules.
 class HttpMgr : public SingletonMgrBase
 {
     Q_OBJECT

@@ -163,9 +163,6 @@ NetWorkDownloadReplyHolder::NetWorkDownloadReplyHolder(QObject* parent, QString 
         return;
     }
     if (_reply) {
-        // Qt buffers what arrives without a bound until it is read: a fast sender would otherwise
-        // fill memory faster than the main thread writes it out.
-        _reply->setReadBufferSize(DownloadLimits::kReadBufferBytes);
         connect(_reply, &QNetworkReply::readyRead, this, &NetWorkDownloadReplyHolder::slot_readyRead);
         connect(_reply, &QNetworkReply::finished, this, &NetWorkDownloadReplyHolder::slot_finished);
         connect(_reply, &QNetworkReply::errorOccurred, this, &NetWorkDownloadReplyHolder::slot_error);

@@ -2,7 +2,6 @@
 
 #include "core/ErrorCodes.h"
 #include "core/LogText.h"
-#include "net/DownloadLimits.h"
 #include "net/NetworkReplyTimeout.h"
 
 #include <QCoreApplication>
@@ -62,12 +61,6 @@ void NetWorkReplyHolder::customEvent(QEvent* event)
         if (shouldAbort) {
             qWarning("abort");
             return;
-        }
-        // Unread body bytes stop at the bound while this thread is busy. Qt's network thread learns
-        // a POST's bound only once the request has started, which it has by now (set earlier, the
-        // bound is lost).
-        if (_reply) {
-            _reply->setReadBufferSize(DownloadLimits::kReadBufferBytes);
         }
         if (!_started) {
             emitOnStartSignal();

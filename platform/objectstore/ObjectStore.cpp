@@ -1,6 +1,6 @@
 #include "platform/objectstore/ObjectStore.h"
 
-#include "core/ReplyHeaderBound.h"
+#include "core/RequestMaker.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -71,12 +71,15 @@ ObjectStore::Result ObjectStore::putFile(const QString& host, const QString& tok
     file->setParent(multiPart);
     multiPart->append(filePart);
 
+    // A manager of this thread's own. A redirect is the storage's answer: the parts hold the token.
     QNetworkAccessManager manager;
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    std::unique_ptr<QNetworkReply> reply(manager.post(request, multiPart));
-    multiPart->setParent(reply.get());
-    ReplyHeaderBound::watch(reply.get());
+    std::unique_ptr<QNetworkReply> reply(
+        RequestMaker::post(&manager, QNetworkRequest(url), multiPart, kMaxAnswerBytes));
+    if (!reply) {
+        delete multiPart;
+        result.error = QStringLiteral("no reply");
+        return result;
+    }
 
     QEventLoop loop;
     QTimer deadline;
@@ -106,12 +109,7 @@ ObjectStore::Result ObjectStore::putFile(const QString& host, const QString& tok
         }
         body += reply->readAll();
     };
-    // Qt's network thread learns a POST's read buffer bound only once the request has started: its
-    // head has come by then, its body not yet.
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, [&] {
-        reply->setReadBufferSize(kMaxAnswerBytes);
-        readAnswer();
-    });
+    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, readAnswer);
     QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, readAnswer);
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
     deadline.start(timeoutMs);

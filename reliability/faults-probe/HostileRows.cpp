@@ -18,6 +18,7 @@ HostileTable hostileRows()
     addPictureRows(&table);
     addBellRows(&table);
     addBridgeRows(&table);
+    addDoorRows(&table);
     return table;
 }
 } // namespace
@@ -39,10 +40,12 @@ void hostile(WidgetManager* hub, Watchdog* watchdog)
     row.act(hub);
     QTest::qWait(row.watchMs);
     const qint64 stall = watchdog->longestStallMs();
-    const qint64 grew = std::max<qint64>(0, growth.kib());
+    // A peak that could not be reset tells nothing: "-" fails the row.
+    const QByteArray grew =
+        growth.reset() ? QByteArray::number(std::max<qint64>(0, growth.kib())) : QByteArrayLiteral("-");
     const bool shown = row.shown(hub);
-    std::printf("hostile\t%s\t%s\t%lld\t%lld\t%s\t%s\n", qPrintable(name), qPrintable(observer()->seen()),
-                static_cast<long long>(stall), static_cast<long long>(grew), shown ? "yes" : "no",
+    std::printf("hostile\t%s\t%s\t%lld\t%s\t%s\t%s\n", qPrintable(name), qPrintable(observer()->seen()),
+                static_cast<long long>(stall), grew.constData(), shown ? "yes" : "no",
                 qPrintable(row.detail(hub)));
     std::fflush(stdout);
     post(QStringLiteral("/__fault/clear"), {});

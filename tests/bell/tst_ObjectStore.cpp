@@ -1,6 +1,9 @@
 // The form upload against the local service's storage: the parts in order, the token checked, and
 // every failure reported as one.
 #include "BellTestSupport.h"
+#include "CompressedBomb.h"
+#include "LogCapture.h"
+#include "PeakGrowth.h"
 #include "TestMain.h"
 #include "platform/objectstore/ObjectStore.h"
 
@@ -121,6 +124,88 @@ private slots:
         QCOMPARE(result.key, stored ? QStringLiteral("k-large") : QString());
         QCOMPARE(result.code == 200, stored);
         QCOMPARE(result.error.contains(QLatin1String("larger than")), !stored);
+    }
+
+    // The storage's answer comes coded although none was asked for, inflating to 10 GiB: its raw
+    // bytes are past the bound, and nothing is inflated.
+    void compressedAnswerIsReadRaw_data()
+    {
+        QTest::addColumn<QByteArray>("coding");
+        QTest::addColumn<QString>("framing");
+        for (const QByteArray& coding : {QByteArray("gzip"), QByteArray("deflate")}) {
+            for (const char* framing : {"declared", "undeclared", "chunked"}) {
+                QTest::addRow("%s, %s", coding.constData(), framing)
+                    << coding << QString::fromLatin1(framing);
+            }
+        }
+    }
+    void compressedAnswerIsReadRaw()
+    {
+        QFETCH(QByteArray, coding);
+        QFETCH(QString, framing);
+        LocalResponse response = LocalResponse::compressedBomb(coding, 10LL * 1024 * 1024 * 1024);
+        response.closeDelimited = framing == QLatin1String("undeclared");
+        response.chunked = framing == QLatin1String("chunked");
+        _service.script(QStringLiteral("/upload"), response);
+        const PeakGrowth growth;
+        const ObjectStore::Result result =
+            ObjectStore::putFile(uploadUrl(), DemoBells::kUploadToken, QStringLiteral("k"), _file, 20000);
+        const qint64 grewMiB = growth.mib();
+#if !defined(__SANITIZE_ADDRESS__)
+        QVERIFY(growth.reset());
+        QVERIFY2(grewMiB < 32, qPrintable(QStringLiteral("%1 MiB").arg(grewMiB)));
+#else
+        Q_UNUSED(grewMiB)
+#endif
+        QVERIFY2(result.error.contains(QLatin1String("larger than")), qPrintable(result.error));
+        QVERIFY(result.key.isEmpty());
+        QCOMPARE(_service.requestsTo(QStringLiteral("/upload")).value(0).header("Accept-Encoding"),
+                 QByteArray("identity"));
+    }
+
+    // A redirect is the storage's answer: the parts, the token among them, go nowhere else.
+    void redirectIsNotFollowed_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::newRow("302") << 302;
+        QTest::newRow("307 keeps the method") << 307;
+        QTest::newRow("308 keeps the method") << 308;
+    }
+    void redirectIsNotFollowed()
+    {
+        QFETCH(int, status);
+        LocalService elsewhere;
+        QVERIFY(elsewhere.start(0, QHostAddress(QStringLiteral("127.0.0.2"))));
+        elsewhere.route("", QStringLiteral("/upload"), [](const LocalRequest&) {
+            return LocalResponse::raw(200, "{\"key\":\"elsewhere\",\"hash\":\"h\"}", "application/json");
+        });
+        _service.script(
+            QStringLiteral("/upload"),
+            LocalResponse::redirect((elsewhere.baseUrl() + QStringLiteral("/upload")).toUtf8(), status));
+        const ObjectStore::Result result =
+            ObjectStore::putFile(uploadUrl(), DemoBells::kUploadToken, QStringLiteral("k"), _file, 5000);
+        QCOMPARE(result.code, status);
+        QVERIFY(result.key.isEmpty());
+        QVERIFY(elsewhere.requests().isEmpty());
+    }
+
+    // The storage's answer head is bounded like every answer's.
+    void answerHeadIsBounded()
+    {
+        LocalResponse response =
+            LocalResponse::raw(200, "{\"key\":\"k-head\",\"hash\":\"h\"}", "application/json");
+        for (int i = 0; i < 5000; ++i) {
+            response.headers.append({"X-Flood-" + QByteArray::number(i), QByteArray(20, 'x')});
+        }
+        _service.script(QStringLiteral("/upload"), response);
+        ObjectStore::Result result;
+        {
+            LogCapture capture;
+            result = ObjectStore::putFile(uploadUrl(), DemoBells::kUploadToken, QStringLiteral("k"), _file);
+        }
+        QCOMPARE(result.code, 200);
+        QCOMPARE(result.key, QStringLiteral("k-head"));
+        QCOMPARE(LogCapture::lines().filter(QStringLiteral("answer header lines left out")).size(), 1);
     }
 
     void missingFileSendsNothing()

@@ -1,6 +1,7 @@
 #include "LocalFaults.h"
 
 #include "HostileAnswers.h"
+#include "HostileDoorAnswers.h"
 #include "LocalService.h"
 
 #include <QJsonObject>
@@ -64,7 +65,8 @@ void LocalFaults::installControl(LocalService* service)
         const QString path = r.field(QStringLiteral("path"));
         const QString kind = r.field(QStringLiteral("kind"));
         if (!path.startsWith(QLatin1Char('/')) ||
-            (!response(kind, *service, &fault) && !HostileAnswers::response(kind, *service, &fault))) {
+            (!response(kind, *service, &fault) && !HostileAnswers::response(kind, *service, &fault) &&
+             !HostileDoorAnswers::response(kind, path, *service, &fault))) {
             return LocalResponse::json(0, QStringLiteral("unknown fault"));
         }
         service->script(path, fault);

@@ -1,5 +1,6 @@
 #include "LocalHttpConnection.h"
 
+#include "CompressedBomb.h"
 #include "LocalRequest.h"
 #include "LocalService.h"
 
@@ -179,15 +180,28 @@ void LocalHttpConnection::answer(const LocalResponse& response, bool keepAlive)
     for (const auto& h : response.headers) {
         declaresLength = declaresLength || h.first.compare("Content-Length", Qt::CaseInsensitive) == 0;
     }
-    if (response.closeDelimited || response.endless) {
+    std::unique_ptr<CompressedBomb> bomb;
+    if (response.inflatedBytes > 0) {
+        bomb.reset(new CompressedBomb(response.coding, response.inflatedBytes));
+        keepAlive = false;
+    }
+    if (response.chunked) {
+        head += "Transfer-Encoding: chunked\r\n";
+    }
+    if (response.closeDelimited || response.endless || response.chunked) {
         keepAlive = false;
     } else if (!declaresLength) {
-        head += "Content-Length: " + QByteArray::number(response.body.size() + response.fillBytes) + "\r\n";
+        const qint64 length = bomb ? bomb->wireBytes() : response.body.size() + response.fillBytes;
+        head += "Content-Length: " + QByteArray::number(length) + "\r\n";
     }
     if (response.fillAt >= 0) {
         keepAlive = false;
     }
     head += keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
+    if (bomb) {
+        sendCompressed(head, *bomb, response.chunked);
+        return;
+    }
     if (response.endless) {
         _busy = true;
         _socket->write(head);
@@ -268,4 +282,33 @@ void LocalHttpConnection::answer(const LocalResponse& response, bool keepAlive)
     if (!keepAlive) {
         _socket->disconnectFromHost();
     }
+}
+
+void LocalHttpConnection::sendCompressed(const QByteArray& head, const CompressedBomb& bomb, bool chunked)
+{
+    _busy = true;
+    const auto framed = [chunked](const QByteArray& part) {
+        return chunked ? QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\n" : part;
+    };
+    _socket->write(head + framed(bomb.head()));
+    // Topped up as the client reads: the units are the same bytes each time.
+    const QByteArray unit = framed(bomb.unit());
+    const QByteArray end = framed(bomb.tail()) + (chunked ? QByteArray("0\r\n\r\n") : QByteArray());
+    auto left = std::make_shared<qint64>(bomb.units());
+    QTcpSocket* socket = _socket;
+    auto topUp = [socket, unit, end, left] {
+        while (*left >= 0 && socket->state() == QAbstractSocket::ConnectedState &&
+               socket->bytesToWrite() < 4 * unit.size()) {
+            if (*left == 0) {
+                socket->write(end);
+                socket->disconnectFromHost();
+                *left = -1;
+                return;
+            }
+            socket->write(unit);
+            --*left;
+        }
+    };
+    connect(_socket, &QTcpSocket::bytesWritten, _socket, topUp);
+    topUp();
 }

@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QTcpSocket>
 
+class CompressedBomb;
 class LocalService;
 struct LocalRequest;
 
@@ -22,6 +23,8 @@ private:
     void processBuffer();
     bool parseRequest(LocalRequest* request);
     void answer(const LocalResponse& response, bool keepAlive);
+    // The bomb's stream after head, framed in chunks when chunked; then the connection closes.
+    void sendCompressed(const QByteArray& head, const CompressedBomb& bomb, bool chunked);
 
     QPointer<QTcpSocket> _socket;
     LocalService* _service;

@@ -116,3 +116,13 @@ LocalResponse LocalResponse::endlessBody(int status)
     response.setHeader("Content-Type", "application/json");
     return response;
 }
+
+LocalResponse LocalResponse::compressedBomb(const QByteArray& coding, qint64 inflatedBytes,
+                                            const QByteArray& contentType)
+{
+    LocalResponse response = raw(200, QByteArray(), contentType);
+    response.setHeader("Content-Encoding", coding);
+    response.coding = coding;
+    response.inflatedBytes = inflatedBytes;
+    return response;
+}

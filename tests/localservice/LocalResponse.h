@@ -22,6 +22,9 @@ struct LocalResponse
     int trickleMs = 0;           // the body one byte every this many milliseconds
     qint64 fillAt = -1;          // fillBytes zero bytes go into the body here, made as the client reads
     qint64 fillBytes = 0;
+    QByteArray coding;        // with inflatedBytes: a CompressedBomb of this coding is the body
+    qint64 inflatedBytes = 0; // what that body inflates to; made as the client reads
+    bool chunked = false;     // that body in chunked transfer coding (no length)
 
     void setHeader(const QByteArray& name, const QByteArray& value);
 
@@ -44,4 +47,9 @@ struct LocalResponse
     LocalResponse filledFrom(qint64 start) const;
     // A status line, headers (a Content-Length only if set here) and a body that never ends.
     static LocalResponse endlessBody(int status = 200);
+    // "Content-Encoding: coding" (gzip or deflate) whatever the request asked for, and a body of
+    // about inflatedBytes / 1000 on the wire that inflates to inflatedBytes. Its length is declared
+    // unless closeDelimited or chunked is set; the connection closes after it.
+    static LocalResponse compressedBomb(const QByteArray& coding, qint64 inflatedBytes,
+                                        const QByteArray& contentType = "application/json");
 };

@@ -117,12 +117,20 @@ LocalResponse LocalService::answerFor(const LocalRequest& request)
         }
         return response;
     }
+    return routed(request);
+}
+
+LocalResponse LocalService::routed(const LocalRequest& request) const
+{
     auto handler = _routes.constFind(QString::fromLatin1(request.method) + QLatin1Char(' ') + request.path);
     if (handler == _routes.constEnd()) {
         handler = _routes.constFind(QStringLiteral(" ") + request.path);
     }
     if (handler != _routes.constEnd()) {
         return (*handler)(request);
+    }
+    if (_fallback) {
+        return _fallback(request);
     }
     return LocalResponse::raw(404, "{\"state\":0,\"message\":\"not found\",\"result\":{}}",
                               "application/json; charset=utf-8");

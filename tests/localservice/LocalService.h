@@ -32,6 +32,9 @@ public:
     void route(const QByteArray& method, const QString& path, Handler handler);
     void serveFile(const QString& path, const QByteArray& content, const QByteArray& contentType);
 
+    // Answers what no route takes (instead of 404).
+    void setFallback(Handler handler) { _fallback = std::move(handler); }
+
     // Answers the next `times` requests to path (all of them for -1) this way, before any route.
     void script(const QString& path, const LocalResponse& response, int times = -1);
     void clearScripts();
@@ -50,6 +53,8 @@ public:
     bool waitForRequests(int count, int timeoutMs = 5000);
 
     LocalResponse handle(const LocalRequest& request);
+    // The route's answer (or the fallback's), whatever is scripted; nothing is recorded.
+    LocalResponse routed(const LocalRequest& request) const;
 
 signals:
     void requestReceived(const LocalRequest& request);
@@ -66,6 +71,7 @@ private:
 
     QTcpServer* _server;
     QHash<QString, Handler> _routes; // key: method + " " + path
+    Handler _fallback;
     QHash<QString, Script> _scripts;
     QList<LocalRequest> _requests;
     int _received = 0;

@@ -1,6 +1,7 @@
 // The local service with its demo account, for running the client on this machine.
 #include "DemoUpdate.h"
 #include "HostileAnswers.h"
+#include "HostileDoorAnswers.h"
 #include "LocalFaults.h"
 #include "LocalService.h"
 #include "LocalServiceDemo.h"
@@ -53,6 +54,10 @@ int main(int argc, char** argv)
     if (parser.isSet(faultsOption)) {
         LocalFaults::installControl(&service);
         HostileAnswers::addCoverSounds(&service);
+        if (!HostileDoorAnswers::install(&service)) {
+            std::fprintf(stderr, "tuvoLocalService: the foreign hosts cannot listen\n");
+            return 1;
+        }
     }
     if (parser.isSet(installerOption)) {
         QFile installer(parser.value(installerOption));

@@ -282,7 +282,9 @@ void TestNetWorkReplyHolder::timeOutSlotMayRunALoop()
 }
 
 // While this thread is busy, Qt's network thread goes on reading: unless its buffer is bounded, an
-// answer without end piles up in memory until the thread looks again (GiBs over loopback).
+// answer without end piles up in memory until the thread looks again (GiBs over loopback). The
+// caller is busy right after asking, before the holder's start event: the bound must hold from
+// the request on.
 void TestNetWorkReplyHolder::busyThreadLetsNoAnswerPileUp_data()
 {
     QTest::addColumn<QString>("body");
@@ -301,15 +303,15 @@ void TestNetWorkReplyHolder::busyThreadLetsNoAnswerPileUp()
     const PeakGrowth growth;
     log.watch(new EntityNetworkReplyHolder(
         &receiver, LazySingleton<HttpMgr>::instance()->post(service.baseUrl() + "/endless", body, 30000)));
-    QTRY_VERIFY(!log.events.isEmpty()); // under way
-    QThread::msleep(2000);
+    QThread::msleep(2000); // before any event of the request is delivered
+    QVERIFY(log.events.isEmpty());
     QVERIFY(log.waitForLast({"error:"}, 10000, 0));
     QVERIFY2(log.events.contains(QStringLiteral("failure:%1:failed").arg(ErrorCodes::kReplyTooLarge)),
              qPrintable(log.events.join(QLatin1Char(' '))));
 #if !defined(__SANITIZE_ADDRESS__)
-    if (growth.reset()) {
-        QVERIFY2(growth.mib() < 64, qPrintable(QString::number(growth.mib())));
-    }
+    // A check that cannot measure fails.
+    QVERIFY(growth.reset());
+    QVERIFY2(growth.mib() < 64, qPrintable(QString::number(growth.mib())));
 #endif
 }
 
