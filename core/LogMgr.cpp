@@ -2,7 +2,9 @@
 
 #include "core/AppPaths.h"
 #include "core/LazySingleton.h"
+#include "core/LogBudget.h"
 #include "core/LogLine.h"
+#include "core/LogText.h"
 
 #include <QDate>
 #include <QFile>
@@ -16,9 +18,17 @@ std::atomic<QtMessageHandler> previousHandler{nullptr};
 // Qt's own output with the pattern of QT_MESSAGE_PATTERN, which overrides ours.
 std::atomic<bool> patternFromEnvironment{false};
 
-// Qt prints "unknown" for a call without a function name; our lines carry none and show it empty.
-void writeLine(QtMsgType type, const QMessageLogContext& context, const QString& message)
+// Every line passes here: what outside input causes is held to its budget, and no line carries a
+// raw control character (a forged line, a tab). Qt prints "unknown" for a call without a function
+// name; our lines carry none and show it empty.
+void writeLine(QtMsgType type, const QMessageLogContext& context, const QString& raw)
 {
+    if (type != QtFatalMsg) {
+        if (LogBudget* budget = LogBudget::current(); budget && !budget->take()) {
+            return;
+        }
+    }
+    const QString message = LogText::printable(raw);
     const QMessageLogContext blank(context.file, context.line, "", context.category);
     if (const QtMessageHandler previous = previousHandler.load()) {
         previous(type, blank, message);
