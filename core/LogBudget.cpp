@@ -45,12 +45,12 @@ void LogBudget::refillTo(qint64 now)
     }
 }
 
-bool LogBudget::take()
+bool LogBudget::take(QString* notice)
 {
-    return take(nowMs());
+    return take(nowMs(), notice);
 }
 
-bool LogBudget::take(qint64 now)
+bool LogBudget::take(qint64 now, QString* notice)
 {
     bool firstDrop = false;
     {
@@ -65,9 +65,18 @@ bool LogBudget::take(qint64 now)
         _dropping = true;
     }
     if (firstDrop) {
-        const Scope own(nullptr);
-        qWarning("log lines from %s past %d at once or %d a second: left out until they calm down", _what,
-                 _burstLines, _linesPerSecond);
+        const QString told =
+            QStringLiteral("log lines from %1 past %2 at once or %3 a second: left out until "
+                           "they calm down")
+                .arg(QLatin1String(_what))
+                .arg(_burstLines)
+                .arg(_linesPerSecond);
+        if (notice) {
+            *notice = told;
+        } else {
+            const Scope own(nullptr);
+            qWarning("%s", qUtf8Printable(told));
+        }
     }
     return false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMutex>
+#include <QString>
 #include <QtGlobal>
 
 // How many log lines outside input may cost: kBurstLines at once, then kLinesPerSecond. A line past
@@ -17,9 +18,11 @@ public:
     // what names the source in the line that tells of a burst; it must outlive the budget.
     explicit LogBudget(const char* what, int burstLines = kBurstLines, int linesPerSecond = kLinesPerSecond);
 
-    // Takes one line at nowMs (a steady clock's milliseconds); false when it is left out.
-    bool take();
-    bool take(qint64 nowMs);
+    // Takes one line at nowMs (a steady clock's milliseconds); false when it is left out. The first
+    // line left out of a burst gives *notice the line that tells of the burst, for the caller to log
+    // in its place (the log's handler cannot log from within itself); without notice it is logged.
+    bool take(QString* notice = nullptr);
+    bool take(qint64 nowMs, QString* notice = nullptr);
     // Whether a line would be taken now, taking none: a costly line need not be made to be dropped.
     bool hasRoom() const;
     qint64 leftOut() const;

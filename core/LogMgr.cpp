@@ -18,17 +18,9 @@ std::atomic<QtMessageHandler> previousHandler{nullptr};
 // Qt's own output with the pattern of QT_MESSAGE_PATTERN, which overrides ours.
 std::atomic<bool> patternFromEnvironment{false};
 
-// Every line passes here: what outside input causes is held to its budget, and no line carries a
-// raw control character (a forged line, a tab). Qt prints "unknown" for a call without a function
-// name; our lines carry none and show it empty.
-void writeLine(QtMsgType type, const QMessageLogContext& context, const QString& raw)
+// Qt prints "unknown" for a call without a function name; our lines carry none and show it empty.
+void writeLine(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (type != QtFatalMsg) {
-        if (LogBudget* budget = LogBudget::current(); budget && !budget->take()) {
-            return;
-        }
-    }
-    const QString message = LogText::printable(raw);
     const QMessageLogContext blank(context.file, context.line, "", context.category);
     if (const QtMessageHandler previous = previousHandler.load()) {
         previous(type, blank, message);
@@ -39,6 +31,24 @@ void writeLine(QtMsgType type, const QMessageLogContext& context, const QString&
                                 : LogLine::format(type, blank, message);
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     std::fflush(stderr);
+}
+
+// Every line passes here: what outside input causes is held to its budget, and no line carries a
+// raw control character (a forged line, a tab).
+void handleLine(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtFatalMsg) {
+        if (LogBudget* budget = LogBudget::current()) {
+            QString notice;
+            if (!budget->take(&notice)) {
+                if (!notice.isEmpty()) {
+                    writeLine(QtWarningMsg, context, notice);
+                }
+                return;
+            }
+        }
+    }
+    writeLine(type, context, LogText::printable(message));
 }
 } // namespace
 
@@ -70,7 +80,7 @@ void LogMgr::init()
         const QtMessageHandler qtOwn = qInstallMessageHandler(nullptr);
         previousHandler.store(current == qtOwn ? nullptr : current);
         patternFromEnvironment.store(!qEnvironmentVariableIsEmpty("QT_MESSAGE_PATTERN"));
-        qInstallMessageHandler(writeLine);
+        qInstallMessageHandler(handleLine);
     }
 }
 
