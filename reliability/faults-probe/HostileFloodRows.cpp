@@ -8,7 +8,6 @@
 #include "ProbeSupport.h"
 #include "StderrCount.h"
 #include "core/LogBudget.h"
-#include "media/TuvoMediaManager.h"
 #include "ui/WidgetManager.h"
 #include "web/SimpleHandler.h"
 
@@ -113,14 +112,7 @@ HostileRow floodRow(const QString& attack, int mostOpeners)
             }
             result().note = browsertest::evalJs(browser, QStringLiteral("attack.note")).toString();
             QTest::qWait(1000);
-            browsertest::evalJs(browser,
-                                QStringLiteral("window.cefQuery({request: '{\"name\":\"sound.play.do\","
-                                               "\"param\":{\"id\":2}}', onFailure: function () {}}); true"));
-            QElapsedTimer sent;
-            sent.start();
-            if (QTest::qWaitFor([] { return media()->getCurrentSoundId() == QLatin1String("2"); }, 60000)) {
-                result().playDelayMs = sent.elapsed();
-            }
+            result().playDelayMs = pageAsksToPlay(2);
         },
         3000,
         [mostOpeners](WidgetManager*) {
