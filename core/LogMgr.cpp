@@ -33,8 +33,9 @@ void writeLine(QtMsgType type, const QMessageLogContext& context, const QString&
     std::fflush(stderr);
 }
 
-// Every line passes here: what outside input causes is held to its budget, and no line carries a
-// raw control character (a forged line, a tab).
+// Every line passes here: what outside input causes is held to its budget, no line carries a raw
+// control character (a forged line, a tab), and every address is shown by the address rule, also
+// in Qt's own lines (it names the address it could not hand to a browser as the page gave it).
 void handleLine(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (type != QtFatalMsg) {
@@ -48,7 +49,7 @@ void handleLine(QtMsgType type, const QMessageLogContext& context, const QString
             }
         }
     }
-    writeLine(type, context, LogText::printable(message));
+    writeLine(type, context, LogText::printable(LogText::withAddresses(message)));
 }
 } // namespace
 

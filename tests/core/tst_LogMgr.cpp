@@ -66,6 +66,8 @@ static int childMain(int argc, char** argv)
     if (argc > 2 && qstrcmp(argv[2], "door") == 0) {
         // A page's text with a tab and a line break, then a flood of lines a page causes.
         qDebug("page said:%s", "a\tb\n[20260101 0:00:00.000 - critical - :0 - 1  - forged");
+        // As Qt itself names an address that a page gave.
+        qWarning("Unable to detect a web browser to launch '%s'", "https://u:p@h.example:8443/x?token=T#f");
         {
             const LogBudget::Scope fromPage(&LogBudget::pages());
             for (int i = 0; i < 100000; ++i) {
@@ -175,6 +177,9 @@ private slots:
                                                        "critical - :0 - 1  - forged")),
                  qPrintable(lines.first()));
         QVERIFY(!child.standardError.contains('\t'));
+        QVERIFY2(lines.value(1).endsWith(QStringLiteral("  - Unable to detect a web browser to launch "
+                                                        "'https://h.example/x'")),
+                 qPrintable(lines.value(1)));
         int flood = 0;
         int told = 0;
         for (const QString& line : lines) {
