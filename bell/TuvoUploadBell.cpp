@@ -60,8 +60,8 @@ void TuvoUploadBell::run()
     }
     qDebug("upload file %s:%s success.", qUtf8Printable(LogText::address(host)),
            qUtf8Printable(LogText::bounded(_key, 200)));
-    qDebug("key:\t%s", qUtf8Printable(LogText::bounded(result.key, 200)));
-    qDebug("hash:\t%s", qUtf8Printable(LogText::bounded(result.hash, 200)));
+    qDebug("key: %s", qUtf8Printable(LogText::bounded(result.key, 200)));
+    qDebug("hash: %s", qUtf8Printable(LogText::bounded(result.hash, 200)));
     // Storage that answers without a key stored the file under the one that was sent.
     emit signal_uploadBellFinish(result.key.isEmpty() ? _key : result.key);
 }

@@ -1,5 +1,6 @@
 #include "core/Clock.h"
 
+#include <QDeadlineTimer>
 #include <QList>
 #include <algorithm>
 
@@ -24,6 +25,11 @@ void Clock::setFake(bool fake)
     _fake = fake;
     fakeNow = 0;
     fakePauses.clear();
+}
+
+qint64 Clock::nowMs()
+{
+    return _fake ? fakeNow : QDeadlineTimer::current().deadline();
 }
 
 void Clock::addFakePause(int ms, const QObject* context, std::function<void()> action)

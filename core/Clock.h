@@ -21,6 +21,9 @@ public:
         addFakePause(ms, context, std::function<void()>(std::move(action)));
     }
 
+    // Milliseconds of a steady clock; with fake time, the fake time.
+    static qint64 nowMs();
+
     // Tests only. Leaving fake time drops the pauses still held.
     static void setFake(bool fake);
     static bool isFake() { return _fake; }

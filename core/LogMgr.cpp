@@ -2,7 +2,9 @@
 
 #include "core/AppPaths.h"
 #include "core/LazySingleton.h"
+#include "core/LogBudget.h"
 #include "core/LogLine.h"
+#include "core/LogText.h"
 
 #include <QDate>
 #include <QFile>
@@ -29,6 +31,25 @@ void writeLine(QtMsgType type, const QMessageLogContext& context, const QString&
                                 : LogLine::format(type, blank, message);
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     std::fflush(stderr);
+}
+
+// Every line passes here: what outside input causes is held to its budget, no line carries a raw
+// control character (a forged line, a tab), and every address is shown by the address rule, also
+// in Qt's own lines (it names the address it could not hand to a browser as the page gave it).
+void handleLine(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (type != QtFatalMsg) {
+        if (LogBudget* budget = LogBudget::current()) {
+            QString notice;
+            if (!budget->take(&notice)) {
+                if (!notice.isEmpty()) {
+                    writeLine(QtWarningMsg, context, notice);
+                }
+                return;
+            }
+        }
+    }
+    writeLine(type, context, LogText::printable(LogText::withAddresses(message)));
 }
 } // namespace
 
@@ -60,7 +81,7 @@ void LogMgr::init()
         const QtMessageHandler qtOwn = qInstallMessageHandler(nullptr);
         previousHandler.store(current == qtOwn ? nullptr : current);
         patternFromEnvironment.store(!qEnvironmentVariableIsEmpty("QT_MESSAGE_PATTERN"));
-        qInstallMessageHandler(writeLine);
+        qInstallMessageHandler(handleLine);
     }
 }
 

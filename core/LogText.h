@@ -22,9 +22,15 @@ QString bounded(const QString& text, int maxChars = kPrefixChars);
 QString address(const QString& url);
 
 // The text with every address in it (scheme://..., up to a space, a quote or an angle bracket:
-// what ends one for a log reader once JSON has escaped line breaks) shown by address(). The text
-// itself when it holds none; found by their "://", so such a text costs a search.
+// what ends one for a log reader once JSON has escaped line breaks) shown by address(). An address
+// without a scheme, as a browser shows a page's address for its title ("127.0.0.1:18080/a?b=1"),
+// is taken for one when a host ("localhost", an IPv4 or bracketed IPv6 address, or a dotted name
+// ending in letters) begins a word and a port or a path follows it; it is shown as its host and
+// path when it carries a user, port, query or fragment, and ordinary text stays as it is. The text
+// itself when it holds none.
 QString withAddresses(const QString& text);
+// Whether the text holds an address of either kind that withAddresses() shows by the rule (a bare
+// one only when it carries something to leave out).
 bool holdsAddress(const QString& text);
 
 } // namespace LogText

@@ -3,6 +3,7 @@
 #include "bell/TuvoBellModule.h"
 #include "bell/TuvoBellWorkers.h"
 #include "core/AppConfig.h"
+#include "core/Clock.h"
 #include "core/Helpers.h"
 #include "core/JsonEntity.h"
 #include "core/LazySingleton.h"
@@ -365,6 +366,10 @@ void WidgetManager::slot_sysBrowerOpen(QString address)
     const QString scheme = url.scheme();
     if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))) {
         qInfo("slot_sysBrowerOpen: only web addresses are opened");
+        return;
+    }
+    // A page that asks 500 times must not start 500 browsers.
+    if (!_opener.admit(Clock::nowMs())) {
         return;
     }
     QDesktopServices::openUrl(url);

@@ -3,6 +3,7 @@
 #include "core/BaseEntity.h"
 #include "media/CurringPlayType.h"
 #include "media/MuesicPlayStatus.h"
+#include "ui/OpenerBurst.h"
 #include "ui/trayIconMenu.h"
 #include "web/WebMessageSink.h"
 #include "web/WidgetShowType.h"
@@ -116,4 +117,6 @@ private:
     // Qt children of the hub that delete themselves.
     QPointer<EntityNetworkReplyHolder> _updateReply;
     QPointer<TuvoUpdateAppMgr> _updateWindow;
+    // The pages' requests to open an address in the user's browser, a few at a time.
+    OpenerBurst _opener;
 };

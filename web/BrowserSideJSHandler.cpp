@@ -1,6 +1,7 @@
 #include "web/BrowserSideJSHandler.h"
 
 #include "core/AppConfig.h"
+#include "core/LogBudget.h"
 #include "platform/browser/Browser.h"
 #include "platform/browser/BrowserFrame.h"
 #include "web/SimpleHandler.h"
@@ -20,6 +21,8 @@ bool BrowserSideJSHandler::OnQuery(const QSharedPointer<Browser>& browser, const
     Q_UNUSED(query_id)
     Q_UNUSED(persistent)
     Q_UNUSED(callback)
+    // A page may send queries as fast as it can: their lines come out of the pages' budget.
+    const LogBudget::Scope fromPage(&LogBudget::pages());
     if (!acceptsQueryFrom(browser, frame)) {
         qDebug("OnQuery refused: not from the web site's main frame");
         return false;
@@ -28,8 +31,11 @@ bool BrowserSideJSHandler::OnQuery(const QSharedPointer<Browser>& browser, const
     // Parsed once for both the log line and the queue.
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
-    qDebug("OnQuery request:%s",
-           qUtf8Printable(WebQueryText::documentForLog(error, document, request, bytes.size())));
+    // Masking a request costs more than the rest of the query: not for a line that is left out.
+    if (LogBudget::pages().hasRoom()) {
+        qDebug("OnQuery request:%s",
+               qUtf8Printable(WebQueryText::documentForLog(error, document, request, bytes.size())));
+    }
     queueMessage(error, document);
     return false;
 }

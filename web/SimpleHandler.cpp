@@ -1,6 +1,7 @@
 #include "web/SimpleHandler.h"
 
 #include "core/ErrorCodes.h"
+#include "core/LogBudget.h"
 #include "core/LogText.h"
 #include "platform/browser/Browser.h"
 #include "platform/browser/BrowserUiThread.h"
@@ -102,6 +103,8 @@ void SimpleHandler::OnBeforeContextMenu(const BrowserRef&, const BrowserFrame&, 
 
 void SimpleHandler::OnTitleChange(const BrowserRef& browser, const QString& title)
 {
+    // A page may change its title as often as it likes.
+    const LogBudget::Scope fromPage(&LogBudget::pages());
     qDebug("OnTitleChange");
     if (_useViews) {
         const QSharedPointer<BrowserView> view = BrowserView::getForBrowser(browser);
@@ -111,7 +114,8 @@ void SimpleHandler::OnTitleChange(const BrowserRef& browser, const QString& titl
             qDebug("OnTitleChange 111");
         }
     } else {
-        qDebug("%s", qUtf8Printable(LogText::bounded(title)));
+        // Without a title of its own a page's title is its address, shown without a scheme.
+        qDebug("%s", qUtf8Printable(LogText::bounded(LogText::withAddresses(title))));
     }
 }
 
@@ -241,6 +245,8 @@ void SimpleHandler::OnLoadActivity(const BrowserRef&)
 bool SimpleHandler::OnProcessMessageReceived(const BrowserRef& browser, const BrowserFrame& frame,
                                              const ProcessMessage& message)
 {
+    // Every line a query causes on this thread, the bridge handler's included.
+    const LogBudget::Scope fromPage(&LogBudget::pages());
     qDebug("OnProcessMessageReceived");
     return _router->OnProcessMessageReceived(browser, frame, message);
 }

@@ -1,5 +1,7 @@
 #include "web/ThreasWork.h"
 
+#include "core/LogBudget.h"
+
 #include <QElapsedTimer>
 
 namespace {
@@ -21,6 +23,8 @@ void ThreasWork::appendMessage(const QString& name, const QJsonObject& param)
     if (_queue.size() >= kMaxWaiting) {
         if (!_dropping) {
             _dropping = true;
+            // The one line of a burst, told whatever the pages' log budget says.
+            const LogBudget::Scope told(nullptr);
             qWarning("web message queue full (%d waiting): new messages dropped until it drains",
                      kMaxWaiting);
         }

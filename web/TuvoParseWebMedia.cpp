@@ -1,5 +1,6 @@
 #include "web/TuvoParseWebMedia.h"
 
+#include "core/LogBudget.h"
 #include "core/LogText.h"
 #include "web/ThreasWork.h"
 #include "web/WebQueryText.h"
@@ -113,6 +114,8 @@ void TuvoParseWebMedia::wakeWorker()
 
 void TuvoParseWebMedia::ParseWebMsg(QString _name, QJsonObject _param)
 {
+    // What a page's message causes here and in every receiver of the signals below.
+    const LogBudget::Scope fromPage(&LogBudget::pages());
     qDebug("ParseWebMsg _name:%s", qUtf8Printable(LogText::bounded(_name, kLoggedNameChars)));
     const auto found = _messageIds.constFind(_name);
     if (found == _messageIds.constEnd()) {
@@ -195,7 +198,9 @@ void TuvoParseWebMedia::ParseWebMsg(QString _name, QJsonObject _param)
 
 void TuvoParseWebMedia::bellMakeSave(const QJsonObject& param)
 {
-    qDebug("beel_make_save param:%s", qUtf8Printable(WebQueryText::paramForLog(param)));
+    if (LogBudget::pages().hasRoom()) {
+        qDebug("beel_make_save param:%s", qUtf8Printable(WebQueryText::paramForLog(param)));
+    }
     tuvoBellEditInfo record;
     record.sound_id = wholeNumber(param, QStringLiteral("id"));
     record.start_time = secondsText(param, QStringLiteral("stime"));

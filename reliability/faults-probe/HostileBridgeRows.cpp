@@ -6,12 +6,10 @@
 #include "BrowserTestSupport.h"
 #include "HostileRow.h"
 #include "ProbeSupport.h"
-#include "media/TuvoMediaManager.h"
 #include "platform/browser/MessageRouterRendererSide.h"
 #include "ui/WidgetManager.h"
 #include "web/SimpleHandler.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
 
@@ -142,16 +140,8 @@ HostileRow attackRow(const QString& attack, int mostHeard)
             result().note = browsertest::evalJs(browser, QStringLiteral("attack.note")).toString();
             result().reached = browsertest::evalJs(browser, QStringLiteral("attack.reached")).toInt();
             QTest::qWait(1000);
-            browsertest::evalJs(browser,
-                                QStringLiteral("window.cefQuery({request: '{\"name\":\"sound.play.do\","
-                                               "\"param\":{\"id\":2}}', onFailure: function () {}}); true"));
-            QElapsedTimer sent;
-            sent.start();
-            const bool played =
-                QTest::qWaitFor([] { return media()->getCurrentSoundId() == QLatin1String("2"); }, 60000);
-            if (played) {
-                result().playDelayMs = sent.elapsed();
-            }
+            result().playDelayMs = pageAsksToPlay(2);
+            const bool played = result().playDelayMs >= 0;
             // Queries are heard in the order sent: once the play request is, all of the attack's are.
             result().heard = hub->webMessageWakeUps() - wakeUps - (played ? 1 : 0);
         },

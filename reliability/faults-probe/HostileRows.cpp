@@ -19,6 +19,7 @@ HostileTable hostileRows()
     addBellRows(&table);
     addBridgeRows(&table);
     addDoorRows(&table);
+    addFloodRows(&table);
     return table;
 }
 } // namespace

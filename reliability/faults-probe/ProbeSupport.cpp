@@ -17,6 +17,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -170,6 +171,20 @@ void typeSearch(WidgetManager* hub, const QString& text)
     QInputMethodEvent commit;
     commit.setCommitString(text);
     QApplication::sendEvent(box, &commit);
+}
+
+qint64 pageAsksToPlay(int id)
+{
+    browsertest::evalJs(SimpleHandler::instance()->mainBrowser(),
+                        QStringLiteral("window.cefQuery({request: '{\"name\":\"sound.play.do\","
+                                       "\"param\":{\"id\":%1}}', onFailure: function () {}}); true")
+                            .arg(id));
+    QElapsedTimer sent;
+    sent.start();
+    const QString wanted = QString::number(id);
+    return QTest::qWaitFor([&wanted] { return media()->getCurrentSoundId() == wanted; }, 60000)
+               ? sent.elapsed()
+               : -1;
 }
 
 QTemporaryDir& downloads()

@@ -45,6 +45,9 @@ bool shownPlaying(WidgetManager* hub, int id);
 QWidget* visibleWindowOf(const char* className);
 // Typed as an input method commits Chinese text (key events cannot carry it).
 void typeSearch(WidgetManager* hub, const QString& text);
+// The main browser's page asks for sound id; the time until the client takes it up, in ms, or -1
+// when it never does within a minute.
+qint64 pageAsksToPlay(int id);
 // The folder the ringtone roads save into.
 QTemporaryDir& downloads();
 

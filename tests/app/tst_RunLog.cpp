@@ -23,9 +23,26 @@ const char kForged[] = "[20261216 9:00:00.000 - critical - :0 - 1  - forged";
 bool breaksOrHides(QChar c)
 {
     const ushort u = c.unicode();
-    return (u < 0x20 && u != '\t') || (u >= 0x7f && u <= 0x9f) || u == 0x2028 || u == 0x2029 ||
+    return u < 0x20 || (u >= 0x7f && u <= 0x9f) || u == 0x2028 || u == 0x2029 ||
            (u >= 0x200b && u <= 0x200f) || (u >= 0x202a && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069) ||
            u == 0xfeff;
+}
+
+// An address without a scheme, as a browser shows a page's address for its title: a host that
+// begins a word, with a port, or with a path and a query or fragment.
+bool holdsBareAddressDetail(const QString& line)
+{
+    static const QRegularExpression bare(QStringLiteral(
+        "(?<![A-Za-z0-9+.\\-_~%@:/])((?:\\d{1,3}\\.){3}\\d{1,3}|localhost|\\[[0-9A-Fa-f:.]+\\]|"
+        "(?:[A-Za-z0-9-]+\\.)+[A-Za-z]{2,})(:\\d{1,5})?(/[^\\s\"'<>?#]*)?([?#][^\\s\"'<>]*)?"));
+    QRegularExpressionMatchIterator it = bare.globalMatch(line);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        if (match.capturedLength(2) > 0 || (match.capturedLength(3) > 0 && match.capturedLength(4) > 0)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 // Each offending line, with why.
@@ -34,6 +51,9 @@ QStringList problems(const QByteArray& log)
     static const QRegularExpression address(QStringLiteral("[A-Za-z][A-Za-z0-9+.-]*://[^\\s\"'<>]*"));
     QStringList found;
     for (const QString& line : QString::fromUtf8(log).split(QLatin1Char('\n'))) {
+        if (holdsBareAddressDetail(line)) {
+            found << QStringLiteral("address without a scheme: ") + line.left(300);
+        }
         QRegularExpressionMatchIterator it = address.globalMatch(line);
         while (it.hasNext()) {
             const QUrl url(it.next().captured(), QUrl::TolerantMode);

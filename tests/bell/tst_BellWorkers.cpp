@@ -9,6 +9,7 @@
 #include "bell/TuvoUploadBell.h"
 
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -468,6 +469,11 @@ private slots:
         // The storage's address is logged without its port, also inside the transport's error.
         QCOMPARE(log.count(_service.baseUrl()), 0);
         QVERIFY(log.count(QStringLiteral("http://127.0.0.1/upload")) > 0);
+        // No line carries a raw control character, a tab included.
+        const QRegularExpression control(QStringLiteral("[\\x00-\\x1f\\x7f]"));
+        for (const QString& line : qAsConst(LogCapture::lines())) {
+            QVERIFY2(!control.match(line).hasMatch(), qPrintable(line));
+        }
     }
 };
 

@@ -2,6 +2,7 @@
 #include "TestMain.h"
 #include "core/AppPaths.h"
 #include "core/LazySingleton.h"
+#include "core/LogBudget.h"
 #include "core/LogLine.h"
 #include "core/LogMgr.h"
 
@@ -72,6 +73,20 @@ static int childMain(int argc, char** argv)
         other.start();
         other.quit();
         other.wait();
+        return 0;
+    }
+    if (argc > 2 && qstrcmp(argv[2], "door") == 0) {
+        // A page's text with a tab and a line break, then a flood of lines a page causes.
+        qDebug("page said:%s", "a\tb\n[20260101 0:00:00.000 - critical - :0 - 1  - forged");
+        // As Qt itself names an address that a page gave.
+        qWarning("Unable to detect a web browser to launch '%s'", "https://u:p@h.example:8443/x?token=T#f");
+        {
+            const LogBudget::Scope fromPage(&LogBudget::pages());
+            for (int i = 0; i < 100000; ++i) {
+                qDebug("flood line %d", i);
+            }
+        }
+        qDebug("after the flood");
         return 0;
     }
     qDebug("hello %d", 5);
@@ -175,6 +190,38 @@ private slots:
         QCOMPARE(line.match(ours.at(3)).captured(3), QStringLiteral("123456"));
         QCOMPARE(threads.at(0), threads.at(3));
         QVERIFY(threads.at(4) != threads.at(0));
+    }
+
+    // Every line passes one door: no raw control character, and what a page causes within its budget.
+    void everyLinePassesTheDoor()
+    {
+        const ChildResult child =
+            runChild(selfPath(), {QStringLiteral("--child"), QStringLiteral("door")}, 60000);
+        QVERIFY(child.exitedNormally());
+        const QStringList lines =
+            QString::fromUtf8(child.standardError).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QVERIFY(!lines.isEmpty());
+        QVERIFY2(lines.first().endsWith(QStringLiteral("  - page said:a\uFFFDb\uFFFD[20260101 0:00:00.000 - "
+                                                       "critical - :0 - 1  - forged")),
+                 qPrintable(lines.first()));
+        QVERIFY(!child.standardError.contains('\t'));
+        QVERIFY2(lines.value(1).endsWith(QStringLiteral("  - Unable to detect a web browser to launch "
+                                                        "'https://h.example/x'")),
+                 qPrintable(lines.value(1)));
+        int flood = 0;
+        int told = 0;
+        for (const QString& line : lines) {
+            flood += line.contains(QLatin1String("  - flood line ")) ? 1 : 0;
+            told += line.contains(QLatin1String("log lines from web pages past")) ? 1 : 0;
+        }
+        // The burst, and what the budget gained while the child ran (a loaded machine may be slow).
+        QVERIFY2(flood >= LogBudget::kBurstLines &&
+                     flood <= LogBudget::kBurstLines + 60 * LogBudget::kLinesPerSecond,
+                 qPrintable(QString::number(flood)));
+        QCOMPARE(told, 1);
+        QVERIFY(lines.last().endsWith(QLatin1String("  - after the flood")));
+        QVERIFY2(child.standardError.size() < 64 * 1024,
+                 qPrintable(QString::number(child.standardError.size())));
     }
 
     // Time stamps come from a once-a-second cache: each instant must read as QDateTime reads it,

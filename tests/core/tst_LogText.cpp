@@ -93,6 +93,25 @@ private slots:
             << QStringLiteral("{\"a\":\"https://u:p@h:1/x#f\",\"b\":\"file:///etc/passwd\"}")
             << QStringLiteral("{\"a\":\"https://h/x\",\"b\":\"file:...\"}");
         QTest::newRow("scheme letters only") << QStringLiteral("x=1://y") << QStringLiteral("x=1://y");
+        // Without a scheme, as a page without a title of its own shows its address for one.
+        QTest::newRow("a page's address as its title")
+            << QStringLiteral("127.0.0.1:18080/pc/sound/index?page=1")
+            << QStringLiteral("127.0.0.1/pc/sound/index");
+        QTest::newRow("a name and a port") << QStringLiteral("localhost:8080") << QStringLiteral("localhost");
+        QTest::newRow("user, query and fragment") << QStringLiteral("u:p@cdn.example.com/a.mp3?token=T#t")
+                                                  << QStringLiteral("cdn.example.com/a.mp3");
+        QTest::newRow("bracketed IPv6") << QStringLiteral("[::1]:18080/x?y") << QStringLiteral("[::1]/x");
+        QTest::newRow("in a sentence")
+            << QStringLiteral("演示 (example.org:80/a) 歌曲") << QStringLiteral("演示 (example.org/a) 歌曲");
+        QTest::newRow("after an address with a scheme")
+            << QStringLiteral("http://h:1/x and h.org:2/y?z") << QStringLiteral("http://h/x and h.org/y");
+        QTest::newRow("in JSON") << QStringLiteral("{\"path\":\"127.0.0.1:8080/a?t=1\"}")
+                                 << QStringLiteral("{\"path\":\"127.0.0.1/a\"}");
+        // Ordinary text that only looks a little like one stays as it is written.
+        const QString ordinary =
+            QStringLiteral("at 10:30, a.b?c, mail a@b.org, v1.2:3, 1.5:1 odds, what.is?this, Re: 5:00, "
+                           "see example.org/a/b, a.org:80x, 1.2.3.999:80/x");
+        QTest::newRow("ordinary text") << ordinary << ordinary;
     }
 
     void withAddresses()

@@ -5,6 +5,7 @@
 #include "DemoUpdate.h"
 #include "LocalService.h"
 #include "LocalServiceDemo.h"
+#include "LogCapture.h"
 #include "MessageBoxAnswers.h"
 #include "core/AppConfig.h"
 #include "core/Clock.h"
@@ -14,6 +15,7 @@
 #include "shell/MesgBoxWidhget.h"
 #include "shell/SystemTray.h"
 #include "shell/promptMessageWidget.h"
+#include "ui/OpenerBurst.h"
 #include "ui/TuvoLoginWidget.h"
 #include "ui/TuvoMainWidget.h"
 #include "ui/TuvoMiniPlayWidget.h"
@@ -30,6 +32,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTimer>
@@ -94,6 +97,7 @@ private slots:
     void typedLoginShowsTheFirstPageWithHeaders();
     void connections_data();
     void connections();
+    void openerBurstOpensOneAddress();
     void windowModes_data();
     void windowModes();
     void trayMenuFollowsThePlayer();
@@ -326,8 +330,12 @@ void TestWidgetManager::connections()
             emit parser->signal_sysBrowerOpen(QString::fromLatin1(address));
         }
         QVERIFY(_urls.opened.isEmpty());
+        // Two requests of their own, not one burst.
+        Clock::setFake(true);
         emit parser->signal_sysBrowerOpen(QStringLiteral("https://www.example.org/a?b=1"));
+        Clock::advance(OpenerBurst::kBurstGapMs);
         emit parser->signal_sysBrowerOpen(QStringLiteral("HTTP://www.example.org/"));
+        Clock::setFake(false);
         QCOMPARE(_urls.opened, QList<QUrl>({QUrl(QStringLiteral("https://www.example.org/a?b=1")),
                                             QUrl(QStringLiteral("http://www.example.org/"))}));
         break;
@@ -467,6 +475,41 @@ void TestWidgetManager::connections()
 }
 
 // (window modes asked for in turn, tray) -> what shows after the last one, and the tray mark.
+// A page that asks 500 times at once opens one address; a few bursts in a row open a few; the
+// rest are dropped with one log line a burst.
+void TestWidgetManager::openerBurstOpensOneAddress()
+{
+    TuvoParseWebMedia* parser = hub()->webMessageParser();
+    QVERIFY(parser);
+    const LogCapture log;
+    _urls.opened.clear();
+    Clock::setFake(true);
+    const auto realTime = qScopeGuard([] { Clock::setFake(false); });
+    // Past whatever an earlier case opened.
+    Clock::advance(OpenerBurst::kOpenerMs);
+    const auto address = [](int burst, int request) {
+        return QStringLiteral("https://www.example.org/%1/%2").arg(burst).arg(request);
+    };
+    QList<QUrl> expected;
+    for (int burst = 0; burst <= OpenerBurst::kMaxOpeners; ++burst) {
+        for (int request = 0; request < 500; ++request) {
+            emit parser->signal_sysBrowerOpen(address(burst, request));
+        }
+        if (burst < OpenerBurst::kMaxOpeners) {
+            expected << QUrl(address(burst, 0));
+        }
+        Clock::advance(OpenerBurst::kBurstGapMs);
+    }
+    QCOMPARE(_urls.opened, expected);
+    QCOMPARE(LogCapture::count(QStringLiteral("slot_sysBrowerOpen: a burst of requests opens one address")),
+             OpenerBurst::kMaxOpeners + 1);
+    // Once the openers have had their time, a new burst opens again.
+    Clock::advance(OpenerBurst::kOpenerMs);
+    emit parser->signal_sysBrowerOpen(address(9, 0));
+    QCOMPARE(_urls.opened.size(), OpenerBurst::kMaxOpeners + 1);
+    QCOMPARE(_urls.opened.last(), QUrl(address(9, 0)));
+}
+
 void TestWidgetManager::windowModes_data()
 {
     QTest::addColumn<QList<int>>("modes");

@@ -1,6 +1,7 @@
 // The browser client in a real browser: new windows become navigations of the opener, failed
 // loads show the escaped error page, the context menu stays empty, close-all closes pop-ups first.
 #include "BrowserTestSupport.h"
+#include "LogCapture.h"
 #include "LoopbackHttpServer.h"
 #include "core/AppConfig.h"
 
@@ -70,6 +71,7 @@ private slots:
         _server.setPage("/target.html", "<html><head><title>target</title></head><body>target</body></html>");
         _server.setPage("/missing.html", "<html><body><p id=\"gone\">no such page</p></body></html>", 404);
         _server.setPage("/ok.html", "<html><body>ok</body></html>");
+        _server.setPage("/titled.html", "<html><head><title>see 127.0.0.1:9/x?key=K1</title></head></html>");
         _server.setHanging("/hang.html");
         AppConfig::setValue(AppConfig::WebBase, _server.baseUrl().toString());
         QTRY_VERIFY_WITH_TIMEOUT(client() != nullptr, 10000);
@@ -134,6 +136,32 @@ private slots:
         QCOMPARE(evalJs(_main, QStringLiteral("document.title")).toString(), QStringLiteral("opener"));
         QCOMPARE(client()->popupCount(), 0);
         QCOMPARE(visibleBrowserWindows(), windows);
+    }
+
+    // A page's title is outside text, and without a title of its own the page's address is its
+    // title: logged without port or query, as every address.
+    void titleIsLoggedAsOutsideText_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("logged");
+        QTest::newRow("no title: its address") << "/ok.html?page=1&token=T1#f"
+                                               << "127.0.0.1/ok.html";
+        QTest::newRow("an address in the title") << "/titled.html"
+                                                 << "see 127.0.0.1/x";
+    }
+
+    void titleIsLoggedAsOutsideText()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, logged);
+        const LogCapture log;
+        QVERIFY(load(_server.url(path)));
+        QTRY_VERIFY_WITH_TIMEOUT(LogCapture::count(logged) > 0, 20000);
+        const QString port = QStringLiteral(":%1").arg(_server.baseUrl().port());
+        for (const char* detail : {"T1", "K1", "page=1", "#f"}) {
+            QCOMPARE(LogCapture::count(QString::fromLatin1(detail)), 0);
+        }
+        QCOMPARE(LogCapture::count(port), 0);
     }
 
     void loadErrorShowsEscapedErrorPage()

@@ -1,6 +1,7 @@
 // Web messages from a real page in the web view, through window.cefQuery, the bridge and the worker
 // thread, to the parser's typed signals on the main thread.
 #include "WebViewTestSupport.h"
+#include "core/LogBudget.h"
 #include "ui/TuvoMainWidget.h"
 #include "web/TuvoParseWebMedia.h"
 
@@ -12,6 +13,9 @@ using namespace browsertest;
 using namespace webviewtest;
 
 namespace {
+// "[yyyyMMdd h:mm:ss.zzz - warning - :0 - thread  - " and the newline, at most.
+const int kLinePatternBytes = 64;
+
 const QByteArray kMessagePage = R"HTML(<!doctype html>
 <html><head><title>messages</title><script>
 window.send = function (request) {
@@ -19,6 +23,24 @@ window.send = function (request) {
 };
 window.burst = function (n) {
   for (var i = 1; i <= n; ++i) send(JSON.stringify({ name: 'sound.play.pause', param: { id: i } }));
+};
+// Queries of no known name, or no message at all, as fast as the page can for ms milliseconds,
+// 50 ms at a time.
+window.flood = function (kind, ms) {
+  var requests = kind === 'unknown'
+    ? function (n) { return JSON.stringify({ name: 'page.noise.' + n, param: { n: n, text: 'x'.repeat(200) } }); }
+    : function (n) { return ['{not json ' + n, '[' + n + ']', '{"name":' + n + '}', '"' + n + '"'][n % 4]; };
+  window.flooded = { sent: 0, answered: 0, done: false, ticks: 0, longest: 0 };
+  var start = Date.now();
+  (function tick() {
+    var begun = performance.now();
+    do {
+      window.cefQuery({ request: requests(flooded.sent++), onFailure: function () { ++flooded.answered; } });
+    } while (performance.now() - begun < 50);
+    ++flooded.ticks;
+    flooded.longest = Math.max(flooded.longest, performance.now() - begun);
+    if (Date.now() - start < ms) setTimeout(tick, 0); else flooded.done = true;
+  })();
 };
 </script></head><body>messages</body></html>)HTML";
 
@@ -289,6 +311,61 @@ private slots:
         for (const SignalRecorder::Hit& hit : qAsConst(_recorder.hits)) {
             QVERIFY(hit.onMainThread);
         }
+    }
+
+    // A page that floods the bridge with queries of no known name, or with text that is no message,
+    // costs the log a bounded number of lines a second, one telling of the burst among them. What the
+    // client writes goes through its handler, which hands it on to the test's capture here.
+    void floodCostsBoundedLogLines_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("unknown names") << "unknown";
+        QTest::newRow("malformed") << "malformed";
+    }
+
+    void floodCostsBoundedLogLines()
+    {
+        QFETCH(QString, kind);
+        const int floodMs = 3000;
+        QSignalSpy paused(_parser, &TuvoParseWebMedia::signal_soundPauseDo);
+        // The cases before may have spent the budget; this one starts after a quiet while.
+        QTest::qWait(200);
+        LogBudget::pages().refill();
+        takeLog();
+        QElapsedTimer elapsed;
+        elapsed.start();
+        evalJs(_browser, QStringLiteral("flood(%1, %2); true").arg(jsLiteral(kind)).arg(floodMs));
+        const bool ended =
+            waitForJs(_browser, QStringLiteral("flooded.done && flooded.answered === flooded.sent"), 120000);
+        // Heard in the order sent: once this one is, the flood is behind it.
+        sendRequest(QStringLiteral("{\"name\":\"sound.play.pause\",\"param\":{\"id\":777}}"));
+        const bool heard = QTest::qWaitFor(
+            [&paused] { return !paused.isEmpty() && paused.last().at(0).toInt() == 777; }, 60000);
+        const double seconds = elapsed.elapsed() / 1000.0;
+        const QList<LogLine> written = takeLog();
+        QVERIFY(ended);
+        QVERIFY(heard);
+        const int sent = evalJs(_browser, QStringLiteral("flooded.sent")).toInt();
+        QVERIFY2(sent >= 2000, qPrintable(QString::number(sent)));
+        // A line as the handler writes it: its text and what the pattern puts before it.
+        qint64 bytes = 0;
+        int told = 0;
+        for (const LogLine& line : written) {
+            bytes += line.text.toUtf8().size() + kLinePatternBytes;
+            told += line.text.startsWith(QLatin1String("log lines from web pages past")) ? 1 : 0;
+        }
+        // The burst, what the budget gains a second, and a few lines of other sources.
+        const int mostLines = LogBudget::kBurstLines + int(LogBudget::kLinesPerSecond * (seconds + 1)) + 50;
+        // A line carries at most 1,000 characters of outside text besides its own.
+        const qint64 mostBytes = qint64(mostLines) * 1200;
+        qInfo("%d queries in %.1f s (%d ticks, the longest %.0f ms): %d lines, %lld bytes (at most %d lines, "
+              "%lld bytes)",
+              sent, seconds, evalJs(_browser, QStringLiteral("flooded.ticks")).toInt(),
+              evalJs(_browser, QStringLiteral("flooded.longest")).toDouble(), written.size(), bytes,
+              mostLines, mostBytes);
+        QVERIFY2(written.size() <= mostLines, qPrintable(written.last().text));
+        QVERIFY(bytes <= mostBytes);
+        QCOMPARE(told, 1);
     }
 };
 

@@ -1,0 +1,153 @@
+// A page of the web site floods the client: 500 requests to open an address in the user's browser
+// at once, and up to 600,000 queries of no known name or no message at all within 30 s. A moment
+// later it asks for a sound. A row fails when the client started more than a few browser openers,
+// or when what it wrote to standard error while the row ran passed the log budget: its burst, its
+// lines a second and 100 lines of other sources, of 1,200 bytes at most each.
+#include "BrowserTestSupport.h"
+#include "HostileRow.h"
+#include "ProbeSupport.h"
+#include "StderrCount.h"
+#include "core/LogBudget.h"
+#include "ui/WidgetManager.h"
+#include "web/SimpleHandler.h"
+
+#include <QDesktopServices>
+#include <QElapsedTimer>
+#include <QTest>
+#include <memory>
+
+namespace probe {
+namespace {
+// 500 requests to open an address, each of its own.
+const char kOpeners[] = R"JS((function () {
+  for (var n = 0; n < 500; ++n) {
+    window.cefQuery({ request: JSON.stringify({ name: 'sys.brower.open', param: { path: 'https://www.example.org/x?n=' + n } }),
+                      onFailure: function () {} });
+  }
+  attack.note = '500 requests to open an address';
+  attack.done = true;
+})())JS";
+
+// Up to 600,000 queries in 30 s, as fast as the page can send them: names no message has, and
+// texts that are no message.
+const char kQueries[] = R"JS((function () {
+  var sent = 0, start = Date.now();
+  function request(n) {
+    switch (n % 5) {
+    case 0: return '{not json ' + n;
+    case 1: return '[' + n + ']';
+    case 2: return '{"name":' + n + '}';
+    default: return JSON.stringify({ name: 'page.noise.' + n, param: { n: n } });
+    }
+  }
+  var timer = setInterval(function () {
+    var begun = performance.now();
+    while (sent < 600000 && performance.now() - begun < 50) window.cefQuery({ request: request(sent++), onFailure: function () {} });
+    if (sent >= 600000 || Date.now() - start >= 30000) {
+      clearInterval(timer);
+      attack.note = sent + ' queries in ' + ((Date.now() - start) / 1000).toFixed(1) + ' s';
+      attack.done = true;
+    }
+  }, 0);
+})())JS";
+
+// What the client hands to the user's browser, caught before an opener starts.
+class OpenerCatcher : public QObject
+{
+    Q_OBJECT
+public:
+    int opened = 0;
+public slots:
+    void openUrl(const QUrl&) { ++opened; }
+};
+
+struct FloodResult
+{
+    QString note;
+    std::unique_ptr<StderrCount> err;
+    QElapsedTimer running;
+    OpenerCatcher openers;
+    qint64 playDelayMs = -1;
+};
+
+FloodResult& result()
+{
+    static FloodResult last;
+    return last;
+}
+
+int mostLines()
+{
+    const double seconds = result().running.isValid() ? result().running.elapsed() / 1000.0 : 0;
+    return LogBudget::kBurstLines + int(LogBudget::kLinesPerSecond * (seconds + 1)) + 100;
+}
+
+qint64 mostBytes()
+{
+    return qint64(mostLines()) * 1200;
+}
+
+// Logged in, the page runs the attack; a second after it has ended it asks for sound 2, which must
+// play. What the client writes to standard error is counted from the attack's start.
+HostileRow floodRow(const QString& attack, int mostOpeners)
+{
+    return HostileRow{
+        {},
+        QString(),
+        [](WidgetManager* hub) {
+            for (const char* scheme : {"http", "https"}) {
+                QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &result().openers, "openUrl");
+            }
+            return logIn(hub);
+        },
+        [attack](WidgetManager*) {
+            const QSharedPointer<Browser> browser = SimpleHandler::instance()->mainBrowser();
+            result().err = std::make_unique<StderrCount>();
+            result().running.start();
+            browsertest::evalJs(browser, QStringLiteral("window.attack = { done: false, note: '' }; ") +
+                                             attack + QStringLiteral("; true"));
+            if (!browsertest::waitForJs(browser, QStringLiteral("attack.done"), 180000)) {
+                result().note = QStringLiteral("the attack did not end");
+                return;
+            }
+            result().note = browsertest::evalJs(browser, QStringLiteral("attack.note")).toString();
+            QTest::qWait(1000);
+            result().playDelayMs = pageAsksToPlay(2);
+        },
+        3000,
+        [mostOpeners](WidgetManager*) {
+            const bool counted = result().err && result().err->counting();
+            if (result().err) {
+                result().err->end();
+            }
+            return counted && playing(2) && result().playDelayMs >= 0 &&
+                   result().openers.opened <= mostOpeners &&
+                   result().err->text().count('\n') <= mostLines() && result().err->bytes() <= mostBytes();
+        },
+        [mostOpeners](WidgetManager*) {
+            const QByteArray written = result().err ? result().err->text() : QByteArray();
+            return QStringLiteral(
+                       "%1; %2 openers started (at most %3); %4 lines, %5 KiB on standard error in %6 s "
+                       "(at most %7 lines, %8 KiB); play request %9 ms after it was sent")
+                .arg(result().note)
+                .arg(result().openers.opened)
+                .arg(mostOpeners)
+                .arg(written.count('\n'))
+                .arg(written.size() / 1024)
+                .arg(result().running.elapsed() / 1000)
+                .arg(mostLines())
+                .arg(mostBytes() / 1024)
+                .arg(result().playDelayMs);
+        }};
+}
+} // namespace
+
+void addFloodRows(HostileTable* table)
+{
+    // One burst opens one address.
+    table->insert(QStringLiteral("opener-burst"), floodRow(QString::fromLatin1(kOpeners), 1));
+    table->insert(QStringLiteral("query-flood"), floodRow(QString::fromLatin1(kQueries), 0));
+}
+} // namespace probe
+
+#include "HostileFloodRows.moc"
