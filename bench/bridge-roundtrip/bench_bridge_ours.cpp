@@ -6,6 +6,7 @@
 #include "bridge_page.h"
 #include "core/AppConfig.h"
 #include "core/LazySingleton.h"
+#include "core/LogBudget.h"
 #include "core/LogMgr.h"
 #include "platform/browser/Browser.h"
 #include "platform/browser/BrowserProcess.h"
@@ -40,6 +41,11 @@ int main(int argc, char** argv)
                        bridgePage("", QByteArray("window.cefQuery({request: ") + kBenchRequest +
                                           ", onSuccess: done, onFailure: done});"));
         AppConfig::setValue(AppConfig::WebBase, server.baseUrl().toString());
+        // A page's queries are few: its budget of log lines is kept whole, so that every query
+        // here writes the lines a normal page's query writes instead of the budget's few.
+        QTimer refill;
+        QObject::connect(&refill, &QTimer::timeout, [] { LogBudget::pages().refill(); });
+        refill.start(5);
         QSharedPointer<Browser> browser;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
