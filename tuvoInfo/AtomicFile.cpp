@@ -139,7 +139,8 @@ bool fileToReplace(const std::string& target, std::string& file)
 // The mode a new file gets: 0666 less the umask, read without changing it (umask() is process-wide).
 mode_t newFileMode()
 {
-    mode_t mask = 022;
+    // Where it cannot be read (no /proc), the user's alone: never more open than the umask asks.
+    mode_t mask = 077;
     if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
         char line[128];
         while (std::fgets(line, sizeof line, status)) {

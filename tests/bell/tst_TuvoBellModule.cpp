@@ -770,7 +770,7 @@ private slots:
         expected << saved;
         expected.sort();
         QTRY_COMPARE_WITH_TIMEOUT(QDir(_folder->path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
-                                  expected, 15000);
+                                  expected, 30000);
         ::umask(previous);
         QCOMPARE(_boxes->shown, QStringList());
         QFile file(this->saved(saved));

@@ -201,6 +201,12 @@ void TestAtomicFile::worksWithoutProc()
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.readAll(), QByteArray("new"));
     QVERIFY(temporaries(dir.path()).isEmpty());
+    // A new file's mode, where the umask cannot be read: no more open than any umask would have it.
+    const mode_t previous = ::umask(077);
+    const ChildResult fresh = runSelfWithoutProc({"--child", dir.filePath("new.dat")}, 30000);
+    ::umask(previous);
+    QVERIFY2(fresh.exitedNormally() && fresh.exitCode == 0, fresh.standardError.constData());
+    QCOMPARE(modeOf(dir.filePath("new.dat")), 0600);
 }
 
 namespace {
