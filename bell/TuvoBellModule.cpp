@@ -7,6 +7,7 @@
 #include "core/FolderBound.h"
 #include "core/Helpers.h"
 #include "core/LogText.h"
+#include "core/SavedFileName.h"
 #include "media/MediaResponses.h"
 #include "media/aes_decrypt.h"
 #include "net/EntityNetworkReplyHolder.h"
@@ -54,25 +55,11 @@ void TuvoBellModule::setFolderChooser(FolderChooser chooser)
     _folderChooser = chooser ? std::move(chooser) : FolderChooser(chooseFolderWithDialog);
 }
 
-QString TuvoBellModule::bellFileName(const QString& name)
+QString TuvoBellModule::bellFileName(const QString& name, const QString& folder)
 {
-    static const QString kForbidden = QStringLiteral("/\\:*?\"<>|");
-    const QString suffix = QStringLiteral(".m4r");
-    QString base;
-    for (const QChar c : name) {
-        base.append(c.unicode() < 0x20 || c.unicode() == 0x7f || kForbidden.contains(c) ? QChar('_') : c);
-    }
-    base = base.trimmed();
-    // "." and ".." would name a folder once the suffix is cut off by a careless reader; dots alone
-    // say nothing either.
-    if (base.isEmpty() || base.count(QLatin1Char('.')) == base.size()) {
-        base = QStringLiteral("tuvo-bell");
-    }
-    const int room = 255 - suffix.toUtf8().size();
-    while (base.toUtf8().size() > room) {
-        base.chop(base.size() >= 2 && base.at(base.size() - 1).isLowSurrogate() ? 2 : 1);
-    }
-    return base + suffix;
+    return SavedFileName::fromText(name, QStringLiteral(".m4r"), QStringLiteral("tuvo-bell"),
+                                   folder.isEmpty() ? SavedFileName::kLongestIn255
+                                                    : SavedFileName::longestIn(folder));
 }
 
 QString TuvoBellModule::cutFilePath(const QString& source, const QString& start, int seconds, int recordId)
@@ -308,11 +295,16 @@ void TuvoBellModule::chooseDownloadPath(const QString& url, const QString& name)
     if (folder.isEmpty()) {
         return;
     }
-    const QString path = QDir(folder).filePath(bellFileName(name));
+    const QString path = QDir(folder).filePath(bellFileName(name, folder));
     qDebug("chooseDownloadPath _bellFilePath:%s", qUtf8Printable(LogText::bounded(path)));
     // Once a folder is chosen the file goes there, whatever flow is under way. The download
     // replaces an existing file only when it succeeded.
     NetWorkDownloadReplyHolder* download = downloadInstaller(this, url, path, DownloadLimits::kRingtoneBytes);
+    // The user's folder: none of their files is replaced, and the ringtone is theirs as any other.
+    download->saveAsUsersFile();
+    connect(download, &NetWorkDownloadReplyHolder::signal_onSuccess, this, [](const QString& savedPath) {
+        qInfo("chooseDownloadPath saved:%s", qUtf8Printable(LogText::bounded(savedPath)));
+    });
     connect(download, &NetWorkDownloadReplyHolder::signal_onFailure, this, [this](int errorCode) {
         qWarning("chooseDownloadPath download failed: %d", errorCode);
         showDownloadFailed();

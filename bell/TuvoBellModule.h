@@ -29,9 +29,11 @@ public:
 
     // Tests script the folder choice; an empty chooser restores the folder dialog.
     void setFolderChooser(FolderChooser chooser);
-    // name as one file-name component plus ".m4r": no path separators, characters Windows does not
-    // allow, control characters or NUL, at most 255 UTF-8 bytes, never empty.
-    static QString bellFileName(const QString& name);
+    // A ringtone's name as its file name in folder (SavedFileName::fromText): name made safe plus
+    // ".m4r", "tuvo-bell.m4r" when nothing of it is left, short enough for the folder with the
+    // temporary suffix of its download (a folder of 255 bytes when none is given). The download
+    // takes a free name beside it when that one is taken.
+    static QString bellFileName(const QString& name, const QString& folder = QString());
     // The cache file of a cut: one per edit record, source, start and length.
     static QString cutFilePath(const QString& source, const QString& start, int seconds, int recordId);
 

@@ -4,27 +4,20 @@
 #include "core/ErrorCodes.h"
 #include "core/Helpers.h"
 #include "core/LogText.h"
+#include "core/SavedFileName.h"
 #include "net/DownloadLimits.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QUrl>
-#include <QUuid>
 #include <QtDebug>
-#include <cstdio>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <sys/xattr.h>
-#include <unistd.h>
+#include <cerrno>
 
 namespace {
-const char kTempMark[] = ".tuvo";
-
 int stallTimeoutMs = NetWorkDownloadReplyHolder::kStallTimeoutMs;
 
 unsigned long long addressOf(const void* object)
@@ -38,45 +31,6 @@ bool isWebScheme(const QString& scheme)
            scheme.compare(QLatin1String("https"), Qt::CaseInsensitive) == 0;
 }
 
-// Whether the open file carries the client's mark for the target name.
-bool isMarkedFor(int fd, const QByteArray& targetName)
-{
-    QByteArray value(targetName.size() + 1, '\0');
-    const ssize_t got =
-        ::fgetxattr(fd, NetWorkDownloadReplyHolder::kLeftoverMark, value.data(), size_t(value.size()));
-    return got == ssize_t(targetName.size()) && value.left(int(got)) == targetName;
-}
-
-bool sameFile(const struct stat& a, const struct stat& b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// Removes a leftover of a killed download: a regular file of this user's, with one link, that
-// carries the mark its download set for targetName and that no open file holds locked (the lock
-// dies with its process). Anything else stays, whatever its name: in a folder shared with others
-// a name proves nothing.
-void removeIfOwnLeftover(const QString& path, const QByteArray& targetName)
-{
-    const QByteArray name = QFile::encodeName(path);
-    struct stat named;
-    // Looked at before it is opened: a FIFO or a device is never opened.
-    if (::lstat(name.constData(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_uid != ::geteuid()) {
-        return;
-    }
-    const int fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        return;
-    }
-    struct stat held;
-    if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
-        held.st_nlink == 1 && isMarkedFor(fd, targetName) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-        ::lstat(name.constData(), &named) == 0 && sameFile(held, named)) {
-        qInfo("remove stale temporary file:%s", qUtf8Printable(LogText::bounded(QFileInfo(path).fileName())));
-        ::unlink(name.constData());
-    }
-    ::close(fd);
-}
 } // namespace
 
 bool isFileAlreadyDownloaded(const QString& url, const QString& dirPath)
@@ -98,7 +52,9 @@ QString NetWorkDownloadReplyHolder::cacheFileName(const QString& url)
     if (!safeSuffix.match(suffix).hasMatch()) {
         return hash;
     }
-    return hash + QLatin1Char('.') + suffix;
+    // An outside text in a file name, if a tame one: through the one door all of them pass.
+    return SavedFileName::fromText(hash + QLatin1Char('.') + suffix, QString(), hash,
+                                   SavedFileName::kLongestIn255);
 }
 
 QString NetWorkDownloadReplyHolder::cacheFilePath(const QString& url, const QString& dirPath)
@@ -108,7 +64,7 @@ QString NetWorkDownloadReplyHolder::cacheFilePath(const QString& url, const QStr
 
 QString NetWorkDownloadReplyHolder::tempFilePath(const QString& targetPath)
 {
-    return targetPath + QLatin1String(kTempMark) + QUuid::createUuid().toString(QUuid::WithBraces);
+    return PendingFile::temporaryPathOf(targetPath);
 }
 
 bool NetWorkDownloadReplyHolder::isFetchable(const QUrl& url)
@@ -123,17 +79,7 @@ QString NetWorkDownloadReplyHolder::loggable(const QString& url)
 
 void NetWorkDownloadReplyHolder::removeStaleTempFiles(const QString& folder)
 {
-    static const QRegularExpression tempName(
-        QStringLiteral("\\.tuvo\\{[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\}$"));
-    const QDir dir(folder);
-    const QStringList names =
-        dir.entryList({QStringLiteral("*.tuvo{*}")}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : names) {
-        const QRegularExpressionMatch match = tempName.match(name);
-        if (match.hasMatch()) {
-            removeIfOwnLeftover(dir.filePath(name), QFile::encodeName(name.left(match.capturedStart())));
-        }
-    }
+    PendingFile::sweep(folder);
 }
 
 void NetWorkDownloadReplyHolder::setStallTimeoutForTesting(int milliseconds)
@@ -217,47 +163,22 @@ void NetWorkDownloadReplyHolder::prepareFile()
         sweptFolders.insert(folder);
         removeStaleTempFiles(folder);
     }
-    _targetPath = tempFilePath(_finalPath);
-    if (!openTempFile()) {
+    _pending = std::make_unique<PendingFile>(_finalPath);
+    if (!_pending->open()) {
         qCritical("this:%llx,open download file failed:%s", addressOf(this),
-                  qUtf8Printable(_file.errorString()));
+                  qUtf8Printable(_pending->errorString()));
+        return;
     }
+    _targetPath = _pending->temporaryPath();
 }
 
-bool NetWorkDownloadReplyHolder::openTempFile()
+void NetWorkDownloadReplyHolder::saveAsUsersFile()
 {
-    _file.setFileName(_targetPath);
-    // Held while the file is open, so that a sweep in another process sees the file is in use; and
-    // only what carries the mark is ever swept (on a file system without extended attributes a
-    // killed download's file simply stays).
-    const QByteArray targetName = QFile::encodeName(QFileInfo(_finalPath).fileName());
-    const auto lockAndMark = [&targetName](int fd) {
-        ::flock(fd, LOCK_EX | LOCK_NB);
-        ::fsetxattr(fd, kLeftoverMark, targetName.constData(), size_t(targetName.size()), 0);
-    };
-    // Made without a name in its folder, locked and marked, and only then named: a process killed
-    // at any moment leaves nothing, or a file with its mark. A loaded machine often stops a process
-    // right after a system call, so a kill between making a named file and marking it was common.
-    const QByteArray folder = QFile::encodeName(QFileInfo(_targetPath).absolutePath());
-    const int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        lockAndMark(fd);
-        // Named through its /proc entry: linking the descriptor itself needs a privilege.
-        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, QFile::encodeName(_targetPath).constData(),
-                     AT_SYMLINK_FOLLOW) != 0 ||
-            !_file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
-            ::close(fd);
-            return false;
-        }
-        return true;
+    if (_useDirCache) {
+        return;
     }
-    // A file system without nameless files.
-    if (!_file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        return false;
-    }
-    lockAndMark(_file.handle());
-    return true;
+    _directCommit = PendingFile::Commit::FreeName;
+    _fileMode = 0666 & ~mode_t(userFileCreationMask());
 }
 
 void NetWorkDownloadReplyHolder::customEvent(QEvent* event)
@@ -300,10 +221,8 @@ void NetWorkDownloadReplyHolder::emitOnStartSignal()
 
 void NetWorkDownloadReplyHolder::discardFile()
 {
-    if (_file.isOpen()) {
-        _file.close();
-        // By its path: a file opened from its descriptor does not know its name.
-        QFile::remove(_targetPath);
+    if (_pending) {
+        _pending->discard();
     }
 }
 
@@ -330,12 +249,13 @@ void NetWorkDownloadReplyHolder::slot_readyRead()
         failTooLarge();
         return;
     }
-    if (!_file.isOpen()) {
+    if (!hasFile()) {
         return;
     }
-    if (_file.write(data) != data.size() || !_file.flush()) {
+    QFile& file = _pending->file();
+    if (file.write(data) != data.size() || !file.flush()) {
         qCritical("this:%llx,write download file failed:%s", addressOf(this),
-                  qUtf8Printable(_file.errorString()));
+                  qUtf8Printable(file.errorString()));
         discardFile();
     }
 }
@@ -480,27 +400,24 @@ void NetWorkDownloadReplyHolder::slot_finished()
                               : -int(QNetworkReply::ProtocolUnknownError));
         return;
     }
-    if (!_file.isOpen()) {
+    if (!hasFile()) {
         qCritical("this:%llx,mvTempFileFinal failed", addressOf(this));
         fail(ErrorCodes::kDownloadFileError);
         return;
     }
     qInfo("this:%llx,mvTempFileOfficial", addressOf(this));
     qInfo("this:%llx,final finalFilePath:%s", addressOf(this), qUtf8Printable(LogText::bounded(_finalPath)));
-    bool placed = false;
-    if (_useDirCache) {
-        // Never replaces: the same address finished by another holder first is just as good.
-        placed = QFile::rename(_targetPath, _finalPath) || QFile::exists(_finalPath);
-    } else {
-        placed = std::rename(QFile::encodeName(_targetPath).constData(),
-                             QFile::encodeName(_finalPath).constData()) == 0;
+    // A cache file never replaces another: the same address finished by another holder first is
+    // just as good.
+    bool placed = _pending->commit(_useDirCache ? PendingFile::Commit::KeepOther : _directCommit, _fileMode);
+    _targetPath = placed ? _pending->committedPath() : _finalPath;
+    if (!placed) {
+        placed = _useDirCache && _pending->error() == EEXIST;
+        if (!placed) {
+            qCritical("this:%llx,place download file failed:%s", addressOf(this),
+                      qUtf8Printable(_pending->errorString()));
+        }
     }
-    QFile::remove(_targetPath);
-    // The mark is for leftovers only: once named the final file, it goes. Killed in between, the
-    // final file keeps a mark that no sweep looks at; before, a leftover without one stayed for good.
-    ::fremovexattr(_file.handle(), kLeftoverMark);
-    _file.close();
-    _targetPath = _finalPath;
     qInfo("slot_finished filePath:%s", qUtf8Printable(LogText::bounded(_targetPath)));
     if (!placed || !QFile::exists(_targetPath)) {
         qCritical("this:%llx,mvTempFileFinal failed", addressOf(this));
@@ -513,11 +430,11 @@ void NetWorkDownloadReplyHolder::slot_finished()
 void NetWorkDownloadReplyHolder::onFinished()
 {
     qInfo("this:%llx,onFinished", addressOf(this));
-    if (_file.isOpen()) {
+    if (hasFile()) {
+        // Only a complete file takes its place.
         qInfo("this:%llx,closeFile", addressOf(this));
-        _file.flush();
         qInfo("this:%llx,close downloadfile", addressOf(this));
-        _file.close();
+        discardFile();
     }
     releaseReply();
     qInfo("this:%llx,signal_onFinish, url:%s", addressOf(this), qUtf8Printable(loggable(_url)));

@@ -1,18 +1,21 @@
 #pragma once
 
-#include <QFile>
+#include "core/PendingFile.h"
+
 #include <QNetworkReply>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <memory>
 
 class QEvent;
 class QUrl;
 
-// One file download: writes the GET reply to a temporary file next to the target and renames it
-// into place on success, so a failed download never destroys an existing file. In cache mode the
-// file is named after the MD5 of its address and a second download is answered from disk.
+// One file download: writes the GET reply to a temporary file next to the target (PendingFile) and
+// gives it its place on success, so a failed download never destroys an existing file. In cache
+// mode the file is named after the MD5 of its address and a second download is answered from disk.
+// Files are the user's alone (0600) unless saveAsUsersFile() says otherwise.
 // Main thread only. A Qt child of the caller's object; it deletes itself once its last signal has
 // gone out (finish, or abort), so callers that keep it past a signal hold it in a QPointer.
 //
@@ -53,6 +56,11 @@ public:
     ~NetWorkDownloadReplyHolder() override;
 
     void abort();
+    // For a file in a folder the user chose (a saved ringtone), in direct mode: it replaces no file
+    // there but takes the first free name of "name.ext", "name (1).ext", ... once it is complete
+    // (the success signal carries the path it took), and gets the mode the user's umask gives.
+    // Called before control returns to the event loop, that is right after the download is made.
+    void saveAsUsersFile();
 
     static QString cacheFileName(const QString& url);
     static QString cacheFilePath(const QString& url, const QString& dirPath);
@@ -62,10 +70,10 @@ public:
     // Scheme, host and path: a query may carry a signature or a key.
     static QString loggable(const QString& url);
     // The extended attribute a download sets on its temporary file: the target's file name.
-    static constexpr char kLeftoverMark[] = "user.tuvo.download";
-    // Removes the temporary files that this user's killed downloads left: marked, regular, owned
-    // by the user and held by no live download. Run for the client's download folders when HttpMgr
-    // is made and for any folder on its first write (a ringtone folder may be shared).
+    static constexpr const char* kLeftoverMark = PendingFile::kMark;
+    // Removes the temporary files that this user's killed downloads left (PendingFile::sweep).
+    // Run for the client's download folders when HttpMgr is made and for any folder on its first
+    // write (a ringtone folder may be shared).
     static void removeStaleTempFiles(const QString& folder);
     // Test seam: the stall time for holders made from now on; 0 or less restores kStallTimeoutMs.
     static void setStallTimeoutForTesting(int milliseconds);
@@ -116,8 +124,8 @@ private:
 
     void prepareFile();
     void emitOnStartSignal();
-    bool openTempFile();
     void discardFile();
+    bool hasFile() const { return _pending && _pending->isOpen(); }
     // Moves to Ended, signalling start first if it has not gone out; false if the holder went.
     bool enterEnded();
     void fail(int errorCode);
@@ -133,11 +141,14 @@ private:
     QString _path;
     // Guarded: the network access manager may go first at exit and take its replies with it.
     QPointer<QNetworkReply> _reply;
-    QFile _file; // open while the transfer runs; a failed write closes and removes it
+    // Open while the transfer runs; a failed write removes it.
+    std::unique_ptr<PendingFile> _pending;
     QString _targetPath;
     QString _finalPath;
     const bool _useDirCache;
     const qint64 _maxBytes;
+    PendingFile::Commit _directCommit = PendingFile::Commit::Replace;
+    mode_t _fileMode = 0600;
     qint64 _received = 0; // body bytes read so far
     State _state = State::Waiting;
     QTimer _stallTimer;

@@ -1,5 +1,6 @@
 #include "AtomicFile.h"
 
+#include "FileDescriptor.h"
 #include "FileIo.h"
 
 #include <cerrno>
@@ -53,34 +54,59 @@ bool isMarkedFor(int fd, const std::string& name)
     return got == static_cast<ssize_t>(name.size()) && value.compare(0, name.size(), name) == 0;
 }
 
-// Removes what killed writers of the target name left in folder ("" for the current one): files of
-// this user's with the library's mark that no live writer holds. Any other file stays, whatever its
-// name.
-void removeStaleTemporaries(const std::string& folder, const std::string& name)
+// Whoever else may write into the folder may swap a name between its check and its removal: its
+// owner must be the user or root, and group and others may not write unless its sticky bit keeps
+// them off the user's entries.
+bool isSweepable(const struct stat& folder)
 {
-    const std::string base = folder.empty() ? std::string("./") : folder;
-    DIR* dir = ::opendir(base.c_str());
-    if (!dir) {
+    return S_ISDIR(folder.st_mode) && (folder.st_uid == ::geteuid() || folder.st_uid == 0) &&
+           ((folder.st_mode & (S_IWGRP | S_IWOTH)) == 0 || (folder.st_mode & S_ISVTX) != 0);
+}
+
+// Removes entry from folder when it is a leftover of a killed writer of name, and only while the
+// entry is still the file that was looked at.
+void removeIfLeftover(int folder, const char* entry, const std::string& name)
+{
+    struct stat named;
+    // Looked at before it is opened: a FIFO or a device is never opened.
+    if (::fstatat(folder, entry, &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode) ||
+        named.st_uid != ::geteuid()) {
         return;
     }
+    const FileDescriptor fd(
+        ::openat(folder, entry, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    // A live writer holds its lock; a killed one's lock went with its process.
+    struct stat held;
+    if (fd.isOpen() && ::fstat(fd.get(), &held) == 0 && sameFile(held, named) && held.st_nlink == 1 &&
+        isMarkedFor(fd.get(), name) && ::flock(fd.get(), LOCK_EX | LOCK_NB) == 0 &&
+        ::fstatat(folder, entry, &named, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(held, named)) {
+        ::unlinkat(folder, entry, 0);
+    }
+}
+
+// Removes what killed writers of the target name left in the folder: files of this user's with the
+// library's mark that no live writer holds. Any other file stays, whatever its name; so does all of
+// a folder that someone else may write into.
+void removeStaleTemporaries(int folder, const std::string& name)
+{
+    struct stat info;
+    if (::fstat(folder, &info) != 0 || !isSweepable(info)) {
+        return;
+    }
+    // A listing of its own on the same folder: the names it gives are looked at relative to folder.
+    const int listed = ::dup(folder);
+    DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!dir) {
+        if (listed >= 0) {
+            ::close(listed);
+        }
+        return;
+    }
+    ::rewinddir(dir);
     while (const struct dirent* entry = ::readdir(dir)) {
-        if (!isTemporaryNameOf(entry->d_name, name)) {
-            continue;
+        if (isTemporaryNameOf(entry->d_name, name)) {
+            removeIfLeftover(folder, entry->d_name, name);
         }
-        const std::string path = base + entry->d_name;
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) {
-            continue;
-        }
-        // A live writer holds its lock; a killed one's lock went with its process.
-        struct stat held;
-        struct stat named;
-        if (::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) && held.st_uid == ::geteuid() &&
-            held.st_nlink == 1 && isMarkedFor(fd, name) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
-            ::lstat(path.c_str(), &named) == 0 && sameFile(held, named)) {
-            ::unlink(path.c_str());
-        }
-        ::close(fd);
     }
     ::closedir(dir);
 }
@@ -113,7 +139,8 @@ bool fileToReplace(const std::string& target, std::string& file)
 // The mode a new file gets: 0666 less the umask, read without changing it (umask() is process-wide).
 mode_t newFileMode()
 {
-    mode_t mask = 022;
+    // Where it cannot be read (no /proc), the user's alone: never more open than the umask asks.
+    mode_t mask = 077;
     if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
         char line[128];
         while (std::fgets(line, sizeof line, status)) {
@@ -129,7 +156,7 @@ mode_t newFileMode()
 }
 } // namespace
 
-AtomicFile::AtomicFile(std::string target) : m_target(std::move(target)) {}
+AtomicFile::AtomicFile(std::string target) : _target(std::move(target)) {}
 
 AtomicFile::~AtomicFile()
 {
@@ -138,58 +165,64 @@ AtomicFile::~AtomicFile()
 
 bool AtomicFile::open()
 {
-    if (m_fd >= 0 || m_target.empty() || m_target.back() == '/') {
+    if (_fd >= 0 || _target.empty() || _target.back() == '/') {
         return false;
     }
-    if (!fileToReplace(m_target, m_file)) {
+    std::string file;
+    if (!fileToReplace(_target, file)) {
         return false;
     }
     // A target we may not write stays as it is, as if it were opened for writing.
-    if (::access(m_file.c_str(), W_OK) != 0 && errno != ENOENT) {
+    if (::access(file.c_str(), W_OK) != 0 && errno != ENOENT) {
         return false;
     }
-    const std::size_t slash = m_file.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : m_file.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? m_file : m_file.substr(slash + 1);
-    removeStaleTemporaries(folder, name);
+    const std::size_t slash = file.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : file.substr(0, slash + 1);
+    _name = slash == std::string::npos ? file : file.substr(slash + 1);
+    // Opened once: every later step works in this folder, whatever becomes of its path.
+    _folder = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (_folder < 0) {
+        return false;
+    }
+    removeStaleTemporaries(_folder, _name);
     // A fresh temporary name beside the file, or "" when no random digits could be had.
-    const auto temporaryName = [&folder, &name] {
+    const auto temporaryName = [this] {
         const std::string suffix = randomHex(kHexDigits);
-        return suffix.empty() ? std::string() : folder + "." + name + "." + suffix + ".tmp";
+        return suffix.empty() ? std::string() : "." + _name + "." + suffix + ".tmp";
     };
     // Made without a name, locked and marked, and only then named: a writer killed at any moment
     // leaves nothing, or a temporary that carries its mark. A loaded machine often stops a process
     // right after a system call, so a kill between making a named file and marking it was common.
-    const int nameless =
-        ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    const int nameless = ::openat(_folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     if (nameless >= 0) {
         ::flock(nameless, LOCK_EX);
-        ::fsetxattr(nameless, kMarker, name.data(), name.size(), 0);
+        ::fsetxattr(nameless, kMarker, _name.data(), _name.size(), 0);
         const std::string self = "/proc/self/fd/" + std::to_string(nameless);
-        for (int attempt = 0; attempt < 16 && m_fd < 0; ++attempt) {
-            m_temporary = temporaryName();
-            if (m_temporary.empty()) {
+        for (int attempt = 0; attempt < 16 && _fd < 0; ++attempt) {
+            _temporary = temporaryName();
+            if (_temporary.empty()) {
                 break;
             }
             // Through its /proc entry: linking the descriptor itself needs a privilege.
-            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, m_temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) {
-                m_fd = nameless;
+            if (::linkat(AT_FDCWD, self.c_str(), _folder, _temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                _fd = nameless;
             } else if (errno != EEXIST) {
                 break;
             }
         }
-        if (m_fd < 0) {
+        if (_fd < 0) {
             ::close(nameless);
         }
     }
     // A file system without nameless files (or no /proc to name one through).
-    for (int attempt = 0; attempt < 16 && m_fd < 0; ++attempt) {
-        m_temporary = temporaryName();
-        if (m_temporary.empty()) {
-            return false;
+    for (int attempt = 0; attempt < 16 && _fd < 0; ++attempt) {
+        _temporary = temporaryName();
+        if (_temporary.empty()) {
+            break;
         }
-        m_fd = ::open(m_temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (m_fd < 0) {
+        _fd =
+            ::openat(_folder, _temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (_fd < 0) {
             if (errno != EEXIST) {
                 break;
             }
@@ -198,57 +231,71 @@ bool AtomicFile::open()
         // Locked before anything is written; a sweep between create and lock took the name away.
         struct stat held;
         struct stat named;
-        if (::flock(m_fd, LOCK_EX) != 0 || ::fstat(m_fd, &held) != 0 ||
-            ::lstat(m_temporary.c_str(), &named) != 0 || !sameFile(held, named)) {
-            ::close(m_fd);
-            m_fd = -1;
+        if (::flock(_fd, LOCK_EX) != 0 || ::fstat(_fd, &held) != 0 ||
+            ::fstatat(_folder, _temporary.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !sameFile(held, named)) {
+            ::close(_fd);
+            _fd = -1;
             continue;
         }
         // Without the mark (a file system without extended attributes) a leftover simply stays.
-        ::fsetxattr(m_fd, kMarker, name.data(), name.size(), 0);
+        ::fsetxattr(_fd, kMarker, _name.data(), _name.size(), 0);
     }
-    if (m_fd < 0) {
-        m_temporary.clear();
+    if (_fd < 0) {
+        _temporary.clear();
+        ::close(_folder);
+        _folder = -1;
         return false;
     }
     struct stat existing;
-    m_mode = ::stat(m_file.c_str(), &existing) == 0 && S_ISREG(existing.st_mode)
-                 ? int(existing.st_mode & 07777)
-                 : -1;
+    _mode = ::fstatat(_folder, _name.c_str(), &existing, 0) == 0 && S_ISREG(existing.st_mode)
+                ? int(existing.st_mode & 07777)
+                : -1;
     return true;
 }
 
 bool AtomicFile::commit()
 {
-    if (m_fd < 0) {
+    if (_fd < 0) {
         return false;
     }
-    const mode_t mode = m_mode >= 0 ? mode_t(m_mode) : newFileMode();
-    const bool moded = ::fchmod(m_fd, mode) == 0;
-    const bool synced = ::fsync(m_fd) == 0;
-    if (!moded || !synced || ::rename(m_temporary.c_str(), m_file.c_str()) != 0) {
+    const mode_t mode = _mode >= 0 ? mode_t(_mode) : newFileMode();
+    const bool moded = ::fchmod(_fd, mode) == 0;
+    const bool synced = ::fsync(_fd) == 0;
+    if (!moded || !synced || ::renameat(_folder, _temporary.c_str(), _folder, _name.c_str()) != 0) {
         discard();
         return false;
     }
-    m_temporary.clear();
+    _temporary.clear();
     // The mark is for leftovers only: once the file is the target, it goes. Killed in between, the
     // target keeps a mark that no sweep looks at; before, a temporary without one stayed for good.
-    ::fremovexattr(m_fd, kMarker);
+    ::fremovexattr(_fd, kMarker);
     // Written and synced before it was named the target: a failing close changes nothing of that.
-    ::close(m_fd);
-    m_fd = -1;
+    ::close(_fd);
+    _fd = -1;
+    ::close(_folder);
+    _folder = -1;
     return true;
 }
 
 void AtomicFile::discard()
 {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
+    if (_fd >= 0) {
+        // Only while the name is still this file.
+        struct stat held;
+        struct stat named;
+        if (!_temporary.empty() && ::fstat(_fd, &held) == 0 &&
+            ::fstatat(_folder, _temporary.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            sameFile(held, named)) {
+            ::unlinkat(_folder, _temporary.c_str(), 0);
+        }
+        ::close(_fd);
+        _fd = -1;
     }
-    if (!m_temporary.empty()) {
-        ::unlink(m_temporary.c_str());
-        m_temporary.clear();
+    _temporary.clear();
+    if (_folder >= 0) {
+        ::close(_folder);
+        _folder = -1;
     }
 }
 

@@ -83,20 +83,24 @@ bool wrapKey(CryptoProvider& provider, EVP_PKEY* pair, const FileKey& key, std::
     return true;
 }
 
-bool unwrapKey(CryptoProvider& provider, EVP_PKEY* pair, int fd, FileKey& key)
+// Reads the wrapped key from the head of the source, of which remaining bytes are left to read.
+bool unwrapKey(CryptoProvider& provider, EVP_PKEY* pair, int fd, std::uint64_t& remaining, FileKey& key)
 {
     unsigned char lengthBytes[4];
-    if (readFull(fd, lengthBytes, sizeof lengthBytes) != static_cast<ssize_t>(sizeof lengthBytes)) {
+    if (remaining < sizeof lengthBytes ||
+        readFull(fd, lengthBytes, sizeof lengthBytes) != static_cast<ssize_t>(sizeof lengthBytes)) {
         return false;
     }
+    remaining -= sizeof lengthBytes;
     const std::uint32_t length = std::uint32_t(lengthBytes[0]) | (std::uint32_t(lengthBytes[1]) << 8) |
                                  (std::uint32_t(lengthBytes[2]) << 16) |
                                  (std::uint32_t(lengthBytes[3]) << 24);
     // Only a blob wrapped by this pair can import, so its length is known before anything is read.
     const std::size_t modulus = CryptoProvider::rsaSize(pair);
-    if (modulus == 0 || length != FileCipher::BlobHeaderSize + modulus) {
+    if (modulus == 0 || length != FileCipher::BlobHeaderSize + modulus || remaining < length) {
         return false;
     }
+    remaining -= length;
     std::vector<unsigned char> blob(length);
     if (readFull(fd, blob.data(), blob.size()) != static_cast<ssize_t>(blob.size()) ||
         std::memcmp(blob.data(), SimpleBlobHeader, FileCipher::BlobHeaderSize) != 0) {
@@ -137,6 +141,9 @@ bool FileCipher::run(const char* srcPath, const char* dstPath, const char* passw
     if (!src.isOpen() || !distinctFiles(srcInfo, dstPath)) {
         return false;
     }
+    // The source as large as it was when opened, and no larger: a pseudo-file of /proc or /sys says
+    // 0 bytes and never ends (/proc/self/pagemap reads about 256 GiB).
+    auto remaining = static_cast<std::uint64_t>(srcInfo.st_size);
     // First, so that a destination that cannot be written changes nothing, not even the key store.
     AtomicFile dst(dstPath);
     if (!dst.open()) {
@@ -167,7 +174,7 @@ bool FileCipher::run(const char* srcPath, const char* dstPath, const char* passw
             }
         } else {
             PKeyPtr pair = store.load(provider);
-            if (!pair || !unwrapKey(provider, pair.get(), src.get(), key)) {
+            if (!pair || !unwrapKey(provider, pair.get(), src.get(), remaining, key)) {
                 return false;
             }
         }
@@ -179,13 +186,15 @@ bool FileCipher::run(const char* srcPath, const char* dstPath, const char* passw
     }
     std::vector<unsigned char> buffer(ChunkSize);
     bool streamed = true;
-    for (;;) {
-        const ssize_t got = readFull(src.get(), buffer.data(), buffer.size());
+    while (remaining > 0) {
+        const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(buffer.size(), remaining));
+        const ssize_t got = readFull(src.get(), buffer.data(), wanted);
         if (got <= 0) {
             streamed = got == 0;
             break;
         }
         const auto size = static_cast<std::size_t>(got);
+        remaining -= size;
         if (!rc4.apply(buffer.data(), size) || !writeAll(dst.fd(), buffer.data(), size)) {
             streamed = false;
             break;

@@ -1,12 +1,11 @@
 #include "platform/system/DataProtector.h"
 
 #include "core/AppPaths.h"
+#include "core/PendingFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QUuid>
 #include <QtDebug>
-#include <cerrno>
 #include <fcntl.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
@@ -19,52 +18,17 @@ const int kKeySize = 32;
 const int kNonceSize = 12;
 const int kTagSize = 16;
 
-bool writeAll(int fd, const QByteArray& data)
+// Writes key into a file without a name and links it as path, never over another key: a process
+// killed on the way leaves nothing behind (where the file cannot be named without /proc, a marked
+// temporary file that the next creation sweeps).
+bool linkNewKey(const QString& path, const QByteArray& key)
 {
-    qint64 done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.constData() + done, size_t(data.size() - done));
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        done += n;
-    }
-    return true;
-}
-
-// Writes key into a file without a name (a process killed on the way leaves nothing behind) and
-// links it as path; a file system without unnamed files gets a private temporary name instead.
-bool linkNewKey(const QByteArray& path, const QByteArray& key)
-{
-    const QByteArray folder = QFile::encodeName(QFileInfo(QFile::decodeName(path)).absolutePath());
-    int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
-        const bool written = writeAll(fd, key) && ::fsync(fd) == 0;
-        int linkError = 0;
-        if (written &&
-            ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, path.constData(), AT_SYMLINK_FOLLOW) != 0) {
-            linkError = errno;
-        }
-        ::close(fd);
-        // Without /proc the file cannot be named: the temporary name below still can.
-        if (!written || linkError == 0 || linkError == EEXIST) {
-            return written && linkError == 0;
-        }
-    }
-    const QByteArray temp = path + ".tmp" + QUuid::createUuid().toByteArray(QUuid::Id128);
-    fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
+    PendingFile file(path, PendingFile::Naming::AtCommit);
+    if (!file.open() || file.file().write(key) != key.size() || !file.file().flush() ||
+        ::fsync(file.handle()) != 0) {
         return false;
     }
-    const bool written = writeAll(fd, key) && ::fsync(fd) == 0;
-    ::close(fd);
-    const bool linked = written && ::link(temp.constData(), path.constData()) == 0;
-    ::unlink(temp.constData());
-    return linked;
+    return file.commit(PendingFile::Commit::KeepOther, 0600);
 }
 
 bool readKeyFile(const QByteArray& path, QByteArray* key)
@@ -113,18 +77,19 @@ bool DataProtector::loadKey(bool create)
     if (readKeyFile(path, &_key)) {
         return true;
     }
-    if (!create || QFileInfo::exists(_keyFilePath) ||
-        !makePrivateFolder(QFileInfo(_keyFilePath).absolutePath())) {
+    const QString folder = QFileInfo(_keyFilePath).absolutePath();
+    if (!create || QFileInfo::exists(_keyFilePath) || !makePrivateFolder(folder)) {
         qWarning("DataProtector: no usable key file");
         return false;
     }
+    PendingFile::sweep(folder);
     QByteArray key(kKeySize, '\0');
     if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), kKeySize) != 1) {
         return false;
     }
     // Written whole, then linked into place: a second process racing us either wins (and we read
     // its key) or loses; nobody ever sees a half-written key.
-    if (linkNewKey(path, key)) {
+    if (linkNewKey(_keyFilePath, key)) {
         _key = key;
         return true;
     }

@@ -20,6 +20,7 @@ HostileTable hostileRows()
     addBridgeRows(&table);
     addDoorRows(&table);
     addFloodRows(&table);
+    addNameRows(&table);
     return table;
 }
 } // namespace

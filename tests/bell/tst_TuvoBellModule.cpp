@@ -26,6 +26,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace {
 // Records every message box as it is shown (its texts, joined by "|") and answers it with the next
@@ -707,16 +708,84 @@ private slots:
         QCOMPARE(TuvoBellModule::bellFileName(name), file);
     }
 
-    void longNamesCutTo255Bytes()
+    // With the temporary suffix of its download (43 bytes) a name fits the folder's 255.
+    void longNamesLeaveRoomForTheTemporarySuffix()
     {
-        const QString name = TuvoBellModule::bellFileName(QString(200, QChar(0x94c3))); // 3 bytes each
-        QVERIFY(name.toUtf8().size() <= 255);
+        const QString name = TuvoBellModule::bellFileName(QString(200, QChar(0x94c3)), _folder->path());
         QVERIFY(name.endsWith(QLatin1String(".m4r")));
-        QVERIFY(name.toUtf8().size() > 250);
+        QVERIFY(name.toUtf8().size() <= 255 - 43);
+        QVERIFY(name.toUtf8().size() > 255 - 43 - 3);
         const QString emoji =
             TuvoBellModule::bellFileName(QString::fromUtf8("\xF0\x9F\x8E\xB5").repeated(100));
-        QVERIFY(emoji.toUtf8().size() <= 255);
+        QVERIFY(emoji.toUtf8().size() <= 255 - 43);
         QVERIFY(!QChar(emoji.chopped(4).back()).isHighSurrogate());
+    }
+
+    void namesFromTheService_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("existing"); // the user's files in the folder
+        QTest::addColumn<QString>("saved");        // the new ringtone's file
+        const QString cjk70(70, QChar(0x94c3));
+        const QString cjk69 = cjk70.left(69) + QStringLiteral(".m4r"); // 207 bytes and ".m4r"
+        QTest::newRow("the name of a file of the user's")
+            << QStringLiteral("晨光") << QStringList{QStringLiteral("晨光.m4r")}
+            << QStringLiteral("晨光 (1).m4r");
+        QTest::newRow("two such files")
+            << QStringLiteral("晨光")
+            << QStringList{QStringLiteral("晨光.m4r"), QStringLiteral("晨光 (1).m4r")}
+            << QStringLiteral("晨光 (2).m4r");
+        QTest::newRow("point, the default name taken")
+            << QStringLiteral(".") << QStringList{QStringLiteral("tuvo-bell.m4r")}
+            << QStringLiteral("tuvo-bell (1).m4r");
+        QTest::newRow("two points") << QStringLiteral("..") << QStringList()
+                                    << QStringLiteral("tuvo-bell.m4r");
+        QTest::newRow("blanks, the default name taken")
+            << QStringLiteral("  \t ")
+            << QStringList{QStringLiteral("tuvo-bell.m4r"), QStringLiteral("tuvo-bell (1).m4r")}
+            << QStringLiteral("tuvo-bell (2).m4r");
+        QTest::newRow("70 CJK characters") << cjk70 << QStringList() << cjk69;
+        QTest::newRow("200 CJK characters") << QString(200, QChar(0x94c3)) << QStringList{cjk69}
+                                            << cjk70.left(69) + QStringLiteral(" (1).m4r");
+        QTest::newRow("a bidi override")
+            << QStringLiteral("evil\u202Egpj.exe") << QStringList() << QStringLiteral("evil_gpj.exe.m4r");
+    }
+    // Whatever the service calls a ringtone, it lands in the chosen folder under a free name, as
+    // the user's umask has files made, and none of the user's files there changes.
+    void namesFromTheService()
+    {
+        QFETCH(QString, name);
+        QFETCH(QStringList, existing);
+        QFETCH(QString, saved);
+        for (const QString& file : existing) {
+            QFile theirs(this->saved(file));
+            QVERIFY(theirs.open(QIODevice::WriteOnly) && theirs.write(file.toUtf8()) > 0);
+        }
+        _bells->addBell(
+            {620, name, QStringLiteral("2"), 1, _sounds->mediaUrl(QStringLiteral("bell-601.mp3"))});
+        const mode_t previous = ::umask(022);
+        const LogCapture log;
+        _module->slot_BellDownloadDo(620);
+        QStringList expected = existing;
+        expected << saved;
+        expected.sort();
+        QTRY_COMPARE_WITH_TIMEOUT(QDir(_folder->path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                                  expected, 30000);
+        ::umask(previous);
+        QCOMPARE(_boxes->shown, QStringList());
+        QFile file(this->saved(saved));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), bellBytes());
+        struct stat info;
+        QCOMPARE(::stat(QFile::encodeName(file.fileName()).constData(), &info), 0);
+        QCOMPARE(int(info.st_mode & 0777), 0644);
+        for (const QString& other : existing) {
+            QFile theirs(this->saved(other));
+            QVERIFY(theirs.open(QIODevice::ReadOnly));
+            QCOMPARE(theirs.readAll(), other.toUtf8());
+        }
+        // The path it took is the one the download reports.
+        QTRY_COMPARE(LogCapture::count(QStringLiteral("saved:") + this->saved(saved)), 1);
     }
 
     void cutsAreKeyedByRecordSourceStartAndLength()

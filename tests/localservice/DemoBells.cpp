@@ -83,6 +83,49 @@ void DemoBells::setFallbacks(int bellId, int editLogId)
     _defaultEditLogId = editLogId;
 }
 
+QStringList DemoBells::hostileNameKeys()
+{
+    return {QStringLiteral("taken"),  QStringLiteral("point"), QStringLiteral("points"),
+            QStringLiteral("blanks"), QStringLiteral("cjk70"), QStringLiteral("cjk200"),
+            QStringLiteral("bidi")};
+}
+
+QString DemoBells::hostileName(const QString& key)
+{
+    if (key == QLatin1String("taken")) {
+        return QStringLiteral("演示铃声");
+    } else if (key == QLatin1String("point")) {
+        return QStringLiteral(".");
+    } else if (key == QLatin1String("points")) {
+        return QStringLiteral("..");
+    } else if (key == QLatin1String("blanks")) {
+        return QStringLiteral("   ");
+    } else if (key.startsWith(QLatin1String("cjk"))) {
+        return QString(key.midRef(3).toInt(), QChar(0x94c3));
+    }
+    return QStringLiteral("evil\u202Egpj.exe");
+}
+
+LocalResponse DemoBells::hostileDownloadAnswer(const QString& key) const
+{
+    return LocalResponse::json(
+        1, QStringLiteral("ok"),
+        QJsonObject{{QStringLiteral("name"), hostileName(key)},
+                    {QStringLiteral("source"),
+                     DemoSounds::encryptAddress(resolve(QStringLiteral("/media/bell-601.mp3")))}});
+}
+
+void DemoBells::useHostileNames()
+{
+    const QStringList keys{QStringLiteral("points"), QStringLiteral("bidi"), QStringLiteral("cjk200"),
+                           QStringLiteral("blanks")};
+    for (int i = 0; i < keys.size(); ++i) {
+        if (_bells.contains(601 + i)) {
+            _bells[601 + i].name = hostileName(keys.at(i));
+        }
+    }
+}
+
 void DemoBells::addBell(const Bell& bell)
 {
     _bells.insert(bell.id, bell);

@@ -9,6 +9,7 @@
 class DemoSounds;
 class LocalService;
 struct LocalRequest;
+struct LocalResponse;
 
 // The ringtone shop of the local service: prices, a coin balance, purchases, downloads, edit
 // records, the upload token and the object storage's form upload at /upload. Replaces the
@@ -56,6 +57,16 @@ public:
     // and /demo/bells.html. Other
     // ids answer as 601 and 501, so that any page of the demo site works.
     static DemoBells* installDemo(LocalService* service, DemoSounds* sounds);
+
+    // The names a hostile service gives ringtones, by key: "taken" (that of a file a user has),
+    // "point", "points", "blanks", "cjk70" and "cjk200" (that many CJK characters), "bidi" (with a
+    // right-to-left override).
+    static QStringList hostileNameKeys();
+    static QString hostileName(const QString& key);
+    // The answer of /bells/download for any ringtone: the hostile name of key and 601's sound.
+    LocalResponse hostileDownloadAnswer(const QString& key) const;
+    // The demo's ringtones 601 to 604 under hostile names, as the hostile demo has them.
+    void useHostileNames();
 
     void addBell(const Bell& bell);
     void addEditLog(const EditLog& log);

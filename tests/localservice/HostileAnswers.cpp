@@ -1,5 +1,6 @@
 #include "HostileAnswers.h"
 
+#include "DemoBells.h"
 #include "DemoHugePictures.h"
 #include "DemoPictures.h"
 #include "DemoSounds.h"
@@ -13,6 +14,18 @@
 #include <functional>
 
 namespace {
+const char kBellNamed[] = "bell-named-";
+
+// "bell-named-KEY": the download answer of any ringtone, named as DemoBells::hostileName(KEY).
+QStringList bellNameKinds()
+{
+    QStringList kinds;
+    for (const QString& key : DemoBells::hostileNameKeys()) {
+        kinds << QLatin1String(kBellNamed) + key;
+    }
+    return kinds;
+}
+
 QByteArray searchReply()
 {
     QByteArray hits;
@@ -221,15 +234,16 @@ const char HostileAnswers::kCoverAtomPath[] = "/media/cover-atom.m4a";
 
 QStringList HostileAnswers::kinds()
 {
-    return {QStringLiteral("huge-search"),        QStringLiteral("huge-picture"),
-            QStringLiteral("large-picture"),      QStringLiteral("undecodable-picture"),
-            QStringLiteral("huge-list"),          QStringLiteral("huge-list-from-N"),
-            QStringLiteral("huge-likes"),         QStringLiteral("long-likes"),
-            QStringLiteral("any-sound"),          QStringLiteral("huge-cookies"),
-            QStringLiteral("cover-atom"),         QStringLiteral("cover-atom-m4a"),
-            QStringLiteral("huge-download"),      QStringLiteral("huge-download-undeclared"),
-            QStringLiteral("huge-name"),          QStringLiteral("huge-token"),
-            QStringLiteral("huge-upload-answer"), QStringLiteral("video-source")};
+    return QStringList{QStringLiteral("huge-search"),        QStringLiteral("huge-picture"),
+                       QStringLiteral("large-picture"),      QStringLiteral("undecodable-picture"),
+                       QStringLiteral("huge-list"),          QStringLiteral("huge-list-from-N"),
+                       QStringLiteral("huge-likes"),         QStringLiteral("long-likes"),
+                       QStringLiteral("any-sound"),          QStringLiteral("huge-cookies"),
+                       QStringLiteral("cover-atom"),         QStringLiteral("cover-atom-m4a"),
+                       QStringLiteral("huge-download"),      QStringLiteral("huge-download-undeclared"),
+                       QStringLiteral("huge-name"),          QStringLiteral("huge-token"),
+                       QStringLiteral("huge-upload-answer"), QStringLiteral("video-source")} +
+           bellNameKinds();
 }
 
 bool HostileAnswers::response(const QString& kind, const LocalService& service, LocalResponse* out)
@@ -298,6 +312,12 @@ bool HostileAnswers::response(const QString& kind, const LocalService& service, 
         const QString base = service.baseUrl();
         *out = LocalResponse::raw(200, cached(kind + base, [base] { return nameReply(base); }),
                                   "application/json");
+    } else if (kind.startsWith(QLatin1String(kBellNamed)) && bellNameKinds().contains(kind)) {
+        auto* bells = service.findChild<DemoBells*>();
+        if (bells == nullptr) {
+            return false;
+        }
+        *out = bells->hostileDownloadAnswer(kind.mid(int(qstrlen(kBellNamed))));
     } else if (kind == QLatin1String("huge-token")) {
         *out = LocalResponse::raw(200, cached(kind, tokenReply), "application/json");
     } else {
@@ -323,6 +343,9 @@ void HostileAnswers::scriptDemo(LocalService* service)
         }
     }
     service->addHeadersToPostAnswers(headerFlood(kDemoHeaderLines));
+    if (auto* bells = service->findChild<DemoBells*>()) {
+        bells->useHostileNames();
+    }
 }
 
 void HostileAnswers::addCoverSounds(LocalService* service)

@@ -13,7 +13,8 @@ struct LocalResponse;
 // sounds, liked lists of 20,000 and 80,000 sounds, any sound asked for (also with 20,000 cookies
 // and 20,000 other header lines), an m4a holding a cover of 256 MiB, downloads of 3,000 MiB with
 // and without a declared length, a sound name of 4 MiB, a login token of 1 MiB, a storage answer
-// without an end, a video where a sound is expected.
+// without an end, a video where a sound is expected, a ringtone's download answer with a hostile
+// name ("bell-named-KEY", DemoBells::hostileName).
 class HostileAnswers
 {
 public:
@@ -22,7 +23,8 @@ public:
     static bool response(const QString& kind, const LocalService& service, LocalResponse* out);
     // The demo as a hostile service answers it: every search, the user's picture, sound 2's cover,
     // sound 3's cover (without a length), every play list and the liked list (80,000 sounds), and
-    // every API answer with kDemoHeaderLines cookies and as many other header lines.
+    // every API answer with kDemoHeaderLines cookies and as many other header lines; the demo's
+    // ringtones under hostile names (DemoBells::useHostileNames).
     // After the service has started.
     static void scriptDemo(LocalService* service);
     // Sounds kCoverSoundsFirst on, each with a cover of its own at kOwnCoverPath?sound=ID (not

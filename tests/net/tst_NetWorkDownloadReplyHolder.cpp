@@ -2,6 +2,7 @@
 #include "LogCapture.h"
 #include "SignalLog.h"
 #include "TestMain.h"
+#include "WithoutProc.h"
 #include "core/AppPaths.h"
 #include "core/ErrorCodes.h"
 #include "core/Helpers.h"
@@ -12,13 +13,16 @@
 #include "net/NetWorkDownloadReplyHolder.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
 #include <QNetworkReply>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QUuid>
+#include <cstdio>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -132,6 +136,11 @@ private slots:
     void staleTempFilesGoOnTheNextWrite();
     void onlyOwnMarkedLeftoversGo_data();
     void onlyOwnMarkedLeftoversGo();
+    void downloadsWithoutProc_data();
+    void downloadsWithoutProc();
+    void usersFileTakesAFreeNameAndTheUsersMode_data();
+    void usersFileTakesAFreeNameAndTheUsersMode();
+    void filesOfTheClientArePrivate();
     void logHoldsNoQuery();
     void sizeBound_data();
     void sizeBound();
@@ -566,6 +575,10 @@ void TestNetWorkDownloadReplyHolder::onlyOwnMarkedLeftoversGo_data()
     QTest::newRow("a second link to it") << "two links" << false;
     QTest::newRow("a symbolic link to a marked file") << "symlink" << false;
     QTest::newRow("a FIFO") << "fifo" << false;
+    // A name in a folder others may write into could be swapped between its check and its removal.
+    QTest::newRow("marked, in a folder others may write") << "open folder" << false;
+    QTest::newRow("marked, in a folder group may write") << "group folder" << false;
+    QTest::newRow("marked, in a sticky folder others may write") << "sticky folder" << true;
 }
 
 void TestNetWorkDownloadReplyHolder::onlyOwnMarkedLeftoversGo()
@@ -582,8 +595,14 @@ void TestNetWorkDownloadReplyHolder::onlyOwnMarkedLeftoversGo()
     const QString leftover = staleName(shared.filePath("歌.m4r"));
     const QByteArray target = QFile::encodeName("歌.m4r");
     const QByteArray path = QFile::encodeName(leftover);
+    if (kind.endsWith(QLatin1String("folder"))) {
+        const mode_t mode = kind == QLatin1String("open folder")    ? 0777
+                            : kind == QLatin1String("group folder") ? 0770
+                                                                    : 01777;
+        QCOMPARE(::chmod(QFile::encodeName(shared.path()).constData(), mode), 0);
+    }
     if (kind == QLatin1String("marked") || kind == QLatin1String("two links") ||
-        kind == QLatin1String("other owner")) {
+        kind == QLatin1String("other owner") || kind.endsWith(QLatin1String("folder"))) {
         writeLeftover(leftover, target);
     } else if (kind == QLatin1String("unmarked")) {
         writeFile(leftover, "theirs");
@@ -780,5 +799,140 @@ void TestNetWorkDownloadReplyHolder::eachKindHasItsBound()
     QCOMPARE(temporaryFiles(folder), before);
 }
 
-TUVO_TEST_MAIN_CORE(TestNetWorkDownloadReplyHolder)
+void TestNetWorkDownloadReplyHolder::downloadsWithoutProc_data()
+{
+    QTest::addColumn<bool>("cache");
+    QTest::newRow("into the cache") << true;
+    QTest::newRow("straight to a file") << false;
+}
+
+// Where a nameless file cannot be named (no /proc, as in some sandboxes), the download is written
+// to a temporary file with a name of its own from the start, and still ends in its place.
+void TestNetWorkDownloadReplyHolder::downloadsWithoutProc()
+{
+    QFETCH(bool, cache);
+    if (!canRunWithoutProc()) {
+        QSKIP("no mount namespace can be made here");
+    }
+    _service.script(QStringLiteral("/np/pic.png"), LocalResponse::raw(200, payload()));
+    const QString url = _service.baseUrl() + QStringLiteral("/np/pic.png");
+    QTemporaryDir dir;
+    const QString target = cache ? NetWorkDownloadReplyHolder::cacheFilePath(url, dir.path())
+                                 : dir.filePath(QStringLiteral("铃声.m4r"));
+    if (!cache) {
+        writeFile(target, "old");
+    }
+    const ChildResult child = runSelfWithoutProc({QStringLiteral("--child"), QStringLiteral("download"), url,
+                                                  cache ? dir.path() : target,
+                                                  cache ? QStringLiteral("cache") : QStringLiteral("direct")},
+                                                 60000);
+    const QString output = QString::fromUtf8(child.standardOutput);
+    QVERIFY2(child.exitedNormally() && child.exitCode == 0,
+             qPrintable(output + QString::fromLocal8Bit(child.standardError.right(2000))));
+    QCOMPARE(output.trimmed(), QStringLiteral("success ") + target);
+    QCOMPARE(readFile(target), payload());
+    QCOMPARE(temporaryFiles(dir.path()), QStringList());
+    QCOMPARE(markOf(target), QByteArray("<none>"));
+}
+
+void TestNetWorkDownloadReplyHolder::usersFileTakesAFreeNameAndTheUsersMode_data()
+{
+    QTest::addColumn<QStringList>("existing");
+    QTest::addColumn<int>("umask");
+    QTest::addColumn<QString>("placed");
+    QTest::newRow("free, umask 022") << QStringList() << 022 << "铃声.m4r";
+    QTest::newRow("free, umask 027") << QStringList() << 027 << "铃声.m4r";
+    QTest::newRow("taken") << QStringList{"铃声.m4r"} << 022 << "铃声 (1).m4r";
+    QTest::newRow("taken twice") << QStringList{"铃声.m4r", "铃声 (1).m4r"} << 002 << "铃声 (2).m4r";
+}
+
+// A file in a folder the user chose: it replaces none of theirs and gets the mode their umask gives.
+void TestNetWorkDownloadReplyHolder::usersFileTakesAFreeNameAndTheUsersMode()
+{
+    QFETCH(QStringList, existing);
+    QFETCH(int, umask);
+    QFETCH(QString, placed);
+    _service.script(QStringLiteral("/u/b.m4r"), LocalResponse::raw(200, payload()));
+    QTemporaryDir dir;
+    for (const QString& name : existing) {
+        writeFile(dir.filePath(name), "the user's");
+    }
+    const mode_t previous = ::umask(mode_t(umask));
+    QObject receiver;
+    SignalLog log;
+    NetWorkDownloadReplyHolder* holder = downloadInstaller(
+        &receiver, _service.baseUrl() + QStringLiteral("/u/b.m4r"), dir.filePath("铃声.m4r"));
+    holder->saveAsUsersFile();
+    log.watch(holder);
+    const bool ended = log.waitForLast({"finish"});
+    ::umask(previous);
+    QVERIFY2(ended, qPrintable(log.events.join(',')));
+    log.events.removeAll("progress");
+    QCOMPARE(log.events, (QStringList{"start", "success", "finish"}));
+    QCOMPARE(log.successPath, dir.filePath(placed));
+    QCOMPARE(readFile(log.successPath), payload());
+    struct stat info;
+    QCOMPARE(::stat(QFile::encodeName(log.successPath).constData(), &info), 0);
+    QCOMPARE(int(info.st_mode & 0777), 0666 & ~umask);
+    for (const QString& name : existing) {
+        QCOMPARE(readFile(dir.filePath(name)), QByteArray("the user's"));
+    }
+    QCOMPARE(temporaryFiles(dir.path()), QStringList());
+}
+
+// The client's own downloads (pictures, installers, a cut's source) stay the user's alone,
+// whatever the umask.
+void TestNetWorkDownloadReplyHolder::filesOfTheClientArePrivate()
+{
+    _service.script(QStringLiteral("/p/a.png"), LocalResponse::raw(200, payload()));
+    QTemporaryDir dir;
+    const mode_t previous = ::umask(0);
+    QObject receiver;
+    SignalLog cached;
+    cached.watch(LazySingleton<HttpMgr>::instance()->download(
+        &receiver, _service.baseUrl() + QStringLiteral("/p/a.png"), dir.path(), true, kAnySize));
+    SignalLog direct;
+    direct.watch(downloadInstaller(&receiver, _service.baseUrl() + QStringLiteral("/p/a.png"),
+                                   dir.filePath(QStringLiteral("copy.bin"))));
+    const bool ended = cached.waitForLast({"finish"}) && direct.waitForLast({"finish"});
+    ::umask(previous);
+    QVERIFY(ended);
+    for (const QString& path : {cached.successPath, direct.successPath}) {
+        struct stat info;
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+        QCOMPARE(int(info.st_mode & 0777), 0600);
+    }
+}
+
+namespace {
+// The child of downloadsWithoutProc: one download with /proc covered, its ending on standard output.
+int downloadWithoutProc(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const ProcCover cover;
+    if (!cover.isActive() || argc < 6 || qstrcmp(argv[2], "download") != 0) {
+        std::fprintf(stderr, "/proc could not be covered\n");
+        return 3;
+    }
+    const QString url = QString::fromUtf8(argv[3]);
+    const QString path = QString::fromUtf8(argv[4]);
+    const bool cache = qstrcmp(argv[5], "cache") == 0;
+    QObject receiver;
+    QEventLoop loop;
+    QString ending = QStringLiteral("no ending");
+    NetWorkDownloadReplyHolder* holder =
+        LazySingleton<HttpMgr>::instance()->download(&receiver, url, path, cache, kAnySize);
+    QObject::connect(holder, &NetWorkDownloadReplyHolder::signal_onSuccess, &loop,
+                     [&ending](const QString& placed) { ending = QStringLiteral("success ") + placed; });
+    QObject::connect(holder, &NetWorkDownloadReplyHolder::signal_onFailure, &loop,
+                     [&ending](int code) { ending = QStringLiteral("failure %1").arg(code); });
+    QObject::connect(holder, &NetWorkDownloadReplyHolder::signal_onFinish, &loop, &QEventLoop::quit);
+    QTimer::singleShot(30000, &loop, &QEventLoop::quit);
+    loop.exec();
+    std::printf("%s\n", qUtf8Printable(ending));
+    return ending.startsWith(QLatin1String("success")) ? 0 : 1;
+}
+} // namespace
+
+TUVO_TEST_MAIN_WITH_CHILD(TestNetWorkDownloadReplyHolder, QCoreApplication, downloadWithoutProc)
 #include "tst_NetWorkDownloadReplyHolder.moc"

@@ -2,15 +2,26 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <csignal>
 
-ChildResult runChild(const QString& program, const QStringList& arguments, int timeoutMs,
-                     const QProcessEnvironment& environment)
+namespace {
+// serving: waits in an event loop rather than blocked.
+ChildResult run(const QString& program, const QStringList& arguments, int timeoutMs,
+                const QProcessEnvironment& environment, bool serving)
 {
     ChildResult result;
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setStandardInputFile(QProcess::nullDevice());
+    QEventLoop loop;
+    if (serving) {
+        QObject::connect(&process, qOverload<int, QProcess::ExitStatus>(&QProcess::finished), &loop,
+                         &QEventLoop::quit);
+        QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+        QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    }
     QElapsedTimer clock;
     clock.start();
     process.start(program, arguments);
@@ -18,7 +29,12 @@ ChildResult runChild(const QString& program, const QStringList& arguments, int t
     if (!result.started) {
         return result;
     }
-    result.finished = process.waitForFinished(timeoutMs);
+    if (serving) {
+        loop.exec();
+    } else {
+        process.waitForFinished(timeoutMs);
+    }
+    result.finished = process.state() == QProcess::NotRunning;
     if (!result.finished) {
         ::kill(pid_t(process.processId()), SIGKILL);
         process.waitForFinished(5000);
@@ -29,6 +45,19 @@ ChildResult runChild(const QString& program, const QStringList& arguments, int t
     result.standardOutput = process.readAllStandardOutput();
     result.standardError = process.readAllStandardError();
     return result;
+}
+} // namespace
+
+ChildResult runChild(const QString& program, const QStringList& arguments, int timeoutMs,
+                     const QProcessEnvironment& environment)
+{
+    return run(program, arguments, timeoutMs, environment, false);
+}
+
+ChildResult runChildServing(const QString& program, const QStringList& arguments, int timeoutMs,
+                            const QProcessEnvironment& environment)
+{
+    return run(program, arguments, timeoutMs, environment, true);
 }
 
 QString selfPath()

@@ -23,6 +23,11 @@ struct ChildResult
 ChildResult runChild(const QString& program, const QStringList& arguments, int timeoutMs,
                      const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
 
+// Like runChild, but waits in an event loop, so that the child may talk to a service of this process.
+ChildResult
+runChildServing(const QString& program, const QStringList& arguments, int timeoutMs,
+                const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+
 // The running test binary itself, for runChild(selfPath(), {"--child", ...}).
 QString selfPath();
 

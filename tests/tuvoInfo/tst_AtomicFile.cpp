@@ -1,10 +1,13 @@
 #include "AtomicFile.h"
 #include "TestMain.h"
+#include "WithoutProc.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cstdio>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -50,6 +53,9 @@ private slots:
     void temporaryIsPrivateWhileWritten();
     void leftoversOfAKilledWriterGo();
     void onlyTheSameTargetsLeftoversGo();
+    void foldersOthersMayWriteAreNotSwept_data();
+    void foldersOthersMayWriteAreNotSwept();
+    void worksWithoutProc();
 };
 
 void TestAtomicFile::temporaryIsPrivateWhileWritten_data()
@@ -149,5 +155,82 @@ void TestAtomicFile::onlyTheSameTargetsLeftoversGo()
     QCOMPARE(::getxattr(first.c_str(), "user.tuvoInfo.target", value, sizeof value), ssize_t(-1));
 }
 
-TUVO_TEST_MAIN_CORE(TestAtomicFile)
+void TestAtomicFile::foldersOthersMayWriteAreNotSwept_data()
+{
+    QTest::addColumn<int>("folderMode");
+    QTest::addColumn<bool>("swept");
+    QTest::newRow("the user's alone") << 0700 << true;
+    QTest::newRow("group may write") << 0770 << false;
+    QTest::newRow("others may write") << 0777 << false;
+    QTest::newRow("others may write, sticky") << 01777 << true;
+}
+
+// In a folder others may write into without the sticky bit, a name can be swapped between its
+// check and its removal: what a killed writer left there stays.
+void TestAtomicFile::foldersOthersMayWriteAreNotSwept()
+{
+    QFETCH(int, folderMode);
+    QFETCH(bool, swept);
+    QTemporaryDir base;
+    const QString folder = base.filePath("shared");
+    QVERIFY(QDir().mkdir(folder));
+    const std::string target = QFile::encodeName(folder + "/state.dat").toStdString();
+    QVERIFY(killedWriterOf(target));
+    const QStringList left = temporaries(folder);
+    QCOMPARE(left.size(), 1);
+    QCOMPARE(::chmod(QFile::encodeName(folder).constData(), mode_t(folderMode)), 0);
+    tuvoinfo::AtomicFile next(target);
+    QVERIFY(next.open());
+    QVERIFY(next.commit());
+    QCOMPARE(temporaries(folder).contains(left.first()), !swept);
+}
+
+// Without /proc a nameless file cannot be named: the temporary gets its name at once, and is
+// marked, locked and renamed all the same.
+void TestAtomicFile::worksWithoutProc()
+{
+    if (!canRunWithoutProc()) {
+        QSKIP("no mount namespace can be made here");
+    }
+    QTemporaryDir dir;
+    QVERIFY(writeFile(dir.filePath("state.dat"), "old"));
+    const ChildResult child = runSelfWithoutProc({"--child", dir.filePath("state.dat")}, 30000);
+    QVERIFY2(child.exitedNormally() && child.exitCode == 0, child.standardError.constData());
+    QCOMPARE(child.standardOutput, QByteArray("named at once\n"));
+    QFile written(dir.filePath("state.dat"));
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(), QByteArray("new"));
+    QVERIFY(temporaries(dir.path()).isEmpty());
+    // A new file's mode, where the umask cannot be read: no more open than any umask would have it.
+    const mode_t previous = ::umask(077);
+    const ChildResult fresh = runSelfWithoutProc({"--child", dir.filePath("new.dat")}, 30000);
+    ::umask(previous);
+    QVERIFY2(fresh.exitedNormally() && fresh.exitCode == 0, fresh.standardError.constData());
+    QCOMPARE(modeOf(dir.filePath("new.dat")), 0600);
+}
+
+namespace {
+// The child of worksWithoutProc: writes "new" to the target with /proc covered.
+int writeWithoutProc(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const ProcCover cover;
+    if (!cover.isActive() || argc < 3) {
+        return 3;
+    }
+    const QString target = QString::fromLocal8Bit(argv[2]);
+    tuvoinfo::AtomicFile file(QFile::encodeName(target).toStdString());
+    if (!file.open() || ::write(file.fd(), "new", 3) != 3) {
+        return 1;
+    }
+    const bool named = temporaries(QFileInfo(target).absolutePath()).size() == 1;
+    if (!file.commit()) {
+        return 1;
+    }
+    std::printf("%s\n", named ? "named at once" : "nameless");
+    return 0;
+}
+} // namespace
+
+TUVO_TEST_MAIN_WITH_CHILD(TestAtomicFile, QCoreApplication, writeWithoutProc)
 #include "tst_AtomicFile.moc"

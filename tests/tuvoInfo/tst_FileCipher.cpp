@@ -116,6 +116,8 @@ private slots:
     void plantedKeyIsRefused();
     void sourcesThatAreNotFilesAreRefused_data();
     void sourcesThatAreNotFilesAreRefused();
+    void pseudoFilesAreReadAsLongAsTheySay_data();
+    void pseudoFilesAreReadAsLongAsTheySay();
     void keyFolderParentIsChecked_data();
     void keyFolderParentIsChecked();
     void swappedKeyFolderIsNotFollowed_data();
@@ -809,6 +811,60 @@ void TestFileCipher::sourcesThatAreNotFilesAreRefused()
     QVERIFY2(bytesRead() - readBefore < 1024 * 1024, "the source was read");
     QVERIFY(!QFileInfo::exists(dst));
     QVERIFY(QDir(folder.path()).entryList({".*.tmp"}, QDir::Hidden | QDir::Files).isEmpty());
+}
+
+void TestFileCipher::pseudoFilesAreReadAsLongAsTheySay_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<bool>("encrypt");
+    QTest::addColumn<bool>("withPassword");
+    // A regular file of size 0 that never ends: about 256 GiB of page table.
+    const QString pagemap = QStringLiteral("/proc/self/pagemap");
+    QTest::newRow("encrypt /proc/self/pagemap") << pagemap << true << true;
+    QTest::newRow("encrypt /proc/self/pagemap without a password") << pagemap << true << false;
+    QTest::newRow("decrypt /proc/self/pagemap") << pagemap << false << true;
+    QTest::newRow("decrypt /proc/self/pagemap without a password") << pagemap << false << false;
+    QTest::newRow("encrypt /proc/self/status") << QStringLiteral("/proc/self/status") << true << true;
+}
+
+// A procfs or sysfs pseudo-file says it is empty and is read as empty: at most the size fstat gave
+// at open is read.
+void TestFileCipher::pseudoFilesAreReadAsLongAsTheySay()
+{
+    QFETCH(QString, source);
+    QFETCH(bool, encrypt);
+    QFETCH(bool, withPassword);
+    struct stat info;
+    QCOMPARE(::stat(QFile::encodeName(source).constData(), &info), 0);
+    QVERIFY(S_ISREG(info.st_mode));
+    QCOMPARE(qint64(info.st_size), qint64(0));
+    const QString dst = path("pseudo.out");
+    QFile::remove(dst);
+    const qint64 readBefore = bytesRead();
+    QVERIFY(readBefore >= 0);
+    bool done = false;
+    bool finished = false;
+    {
+        // Bounds what a call that reads on writes before it fails.
+        const FileSizeLimit disk(8 * 1024 * 1024);
+        QVERIFY(disk.isActive());
+        auto call = std::async(std::launch::async, [&] {
+            return encrypt ? enc(source, dst, withPassword ? "pw" : nullptr)
+                           : dec(source, dst, withPassword ? "pw" : nullptr);
+        });
+        finished = call.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+        QVERIFY2(finished, "the pseudo-file was read on and on");
+        done = call.get();
+    }
+    QVERIFY2(bytesRead() - readBefore < 1024 * 1024, "the source was read past its size");
+    // Without a password a file of no bytes has no key blob to decrypt; everything else is the
+    // cipher of an empty file.
+    QCOMPARE(done, encrypt || withPassword);
+    if (done) {
+        QCOMPARE(QFileInfo(dst).size(), encrypt && !withPassword ? qint64(4 + 12 + 256) : qint64(0));
+    } else {
+        QVERIFY(!QFileInfo::exists(dst));
+    }
 }
 
 void TestFileCipher::keyFolderParentIsChecked_data()

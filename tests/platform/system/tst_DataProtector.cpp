@@ -1,10 +1,16 @@
 #include "TestMain.h"
+#include "WithoutProc.h"
+#include "core/PendingFile.h"
 #include "platform/system/DataProtector.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 // Per-user protection of a remembered password: AES-256-GCM under a private key file.
 class TestDataProtector : public QObject
@@ -21,6 +27,8 @@ private slots:
     void looseKeyFileIsNotUsed();
     void unprotectCreatesNoKey();
     void defaultKeyLivesInAppData();
+    void keyOfAKilledCreationIsSwept();
+    void keyIsMadeWithoutProc();
 };
 
 void TestDataProtector::roundTrip_data()
@@ -156,5 +164,64 @@ void TestDataProtector::defaultKeyLivesInAppData()
     QVERIFY(QFile::exists(DataProtector::defaultKeyFilePath()));
 }
 
-TUVO_TEST_MAIN_CORE(TestDataProtector)
+// A creation killed after its key was written under a temporary name (where it cannot stay
+// nameless) leaves a marked file; the next creation takes it away.
+void TestDataProtector::keyOfAKilledCreationIsSwept()
+{
+    QTemporaryDir dir;
+    const QString keyPath = dir.filePath("protect/user.key");
+    QVERIFY(QDir().mkpath(dir.filePath("protect")));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        PendingFile left(keyPath);
+        ::_exit(left.open() && left.file().write("half a key") > 0 && left.file().flush() ? 0 : 1);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    QCOMPARE(QDir(dir.filePath("protect")).entryList(QDir::Files | QDir::Hidden).size(), 1);
+    QString stored;
+    QVERIFY(DataProtector(keyPath).protect("x", &stored));
+    QCOMPARE(QDir(dir.filePath("protect")).entryList(QDir::Files | QDir::Hidden), QStringList{"user.key"});
+}
+
+// Where a nameless file cannot be named (no /proc), the key is still made whole and private, and
+// nothing else is left in its folder.
+void TestDataProtector::keyIsMadeWithoutProc()
+{
+    if (!canRunWithoutProc()) {
+        QSKIP("no mount namespace can be made here");
+    }
+    QTemporaryDir dir;
+    const QString keyPath = dir.filePath("protect/user.key");
+    const ChildResult child = runSelfWithoutProc({"--child", keyPath}, 30000);
+    QVERIFY2(child.exitedNormally() && child.exitCode == 0, child.standardError.constData());
+    QCOMPARE(QDir(dir.filePath("protect")).entryList(QDir::Files | QDir::Hidden), QStringList{"user.key"});
+    struct stat info;
+    QCOMPARE(::stat(QFile::encodeName(keyPath).constData(), &info), 0);
+    QCOMPARE(int(info.st_mode & 0777), 0600);
+    QCOMPARE(QFileInfo(keyPath).size(), qint64(32));
+    // What the child protected, this process reads with the key it left.
+    QByteArray clear;
+    QVERIFY(DataProtector(keyPath).unprotect(QString::fromLatin1(child.standardOutput.trimmed()), &clear));
+    QCOMPARE(clear, QByteArray("secret"));
+}
+
+namespace {
+// The child of keyIsMadeWithoutProc: protects "secret" with /proc covered, prints the stored form.
+int protectWithoutProc(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const ProcCover cover;
+    QString stored;
+    if (!cover.isActive() || argc < 3 ||
+        !DataProtector(QString::fromLocal8Bit(argv[2])).protect("secret", &stored)) {
+        return 3;
+    }
+    std::printf("%s\n", qPrintable(stored));
+    return 0;
+}
+} // namespace
+
+TUVO_TEST_MAIN_WITH_CHILD(TestDataProtector, QCoreApplication, protectWithoutProc)
 #include "tst_DataProtector.moc"
