@@ -231,6 +231,31 @@ void TuvoCurrPlayListManager::getRandomId(QString* out) const
     *out = _order.at(int(QRandomGenerator::global()->bounded(quint32(_order.size()))));
 }
 
+void TuvoCurrPlayListManager::getRandomIdBesides(const QSet<QString>& leftOut, QString* out) const
+{
+    if (_order.isEmpty()) {
+        return;
+    }
+    if (firstIsTheAnswer()) {
+        *out = _order.first();
+        return;
+    }
+    int left = 0;
+    for (const QString& id : leftOut) {
+        left += _items.contains(id) ? 1 : 0;
+    }
+    if (left >= _order.size()) {
+        return;
+    }
+    int pick = int(QRandomGenerator::global()->bounded(quint32(_order.size() - left)));
+    for (const QString& id : _order) {
+        if (!leftOut.contains(id) && pick-- == 0) {
+            *out = id;
+            return;
+        }
+    }
+}
+
 void TuvoCurrPlayListManager::loadCache()
 {
     QFile file(catchFilePath());

@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -66,6 +67,9 @@ public:
     void getNextId(QString* out) const;
     void getPrevId(QString* out) const;
     void getRandomId(QString* out) const;
+    // Any entry not in leftOut, each as likely; *out unchanged when there is none. With no current
+    // sound or a single entry, the first entry, as getRandomId gives it.
+    void getRandomIdBesides(const QSet<QString>& leftOut, QString* out) const;
 
     // The file's bytes for a list, in the indented JSON layout.
     static QByteArray cacheBytes(const QStringList& order, const QHash<QString, PlayListItem>& items);

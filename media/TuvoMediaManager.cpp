@@ -58,7 +58,8 @@ void TuvoMediaManager::init()
             &TuvoMediaManager::signal_updatePlayProgress);
     connect(_player.get(), &VlcMediaManager::playStateUpdate, this,
             &TuvoMediaManager::signal_updatePlayStates);
-    connect(_player.get(), &VlcMediaManager::signal_mediaPlaying, this, [this] { _advancesWithoutPlay = 0; });
+    connect(_player.get(), &VlcMediaManager::signal_mediaPlaying, this,
+            [this] { _triedWithoutPlay.clear(); });
 
     connect(&_request, &TuvoMediaHttpRequest::signal_getSoundInfo, this,
             &TuvoMediaManager::slot_getSoundInfo);
@@ -249,23 +250,39 @@ void TuvoMediaManager::slot_nextPlayTolist(int _soundId)
     _request.loadSoundInfo(_soundId, TuvoMediaHttpRequest::SOUND_REQUEST_NEXT);
 }
 
+bool TuvoMediaManager::stopSkipping()
+{
+    // Shown as playing while the end moves on through sounds that do not play: a pause ends that.
+    if (_triedWithoutPlay.isEmpty() || _player->getPlayStatus() != MUESIC_PLAY_PLAYING) {
+        return false;
+    }
+    mediaStop();
+    return true;
+}
+
 void TuvoMediaManager::slot_soundPauseDo(int soundId)
 {
-    if (soundId > 0 && soundId == currentId() && statusOf(soundId) == MUESIC_PLAY_PLAYING) {
+    if (soundId <= 0 || soundId != currentId()) {
+        return;
+    }
+    if (!stopSkipping() && statusOf(soundId) == MUESIC_PLAY_PLAYING) {
         _player->mediaPauseToggle();
     }
 }
 
 void TuvoMediaManager::slot_videoPlayDo()
 {
-    if (_player->getPlayStatus() == MUESIC_PLAY_PLAYING) {
+    if (!stopSkipping() && _player->getPlayStatus() == MUESIC_PLAY_PLAYING) {
         _player->mediaPauseToggle();
     }
 }
 
 void TuvoMediaManager::slot_clickePushButtonPlay()
 {
-    _advancesWithoutPlay = 0;
+    if (stopSkipping()) {
+        return;
+    }
+    _triedWithoutPlay.clear();
     const MUESIC_PLAY_STATUS status = _player->hasEnded() ? MUESIC_PLAY_STOPPED : _player->getPlayStatus();
     if (status == MUESIC_PLAY_NONE || status == MUESIC_PLAY_STOPPED) {
         mediaPlayCurrent();
@@ -306,6 +323,23 @@ void TuvoMediaManager::playByType(Direction direction)
     }
 }
 
+bool TuvoMediaManager::nextAfterEnd(QString* id) const
+{
+    switch (_playType) {
+    case CURRING_PLAY_LOOP_ALL:
+        _playList->getNextId(id);
+        return true;
+    case CURRING_PLAY_LOOP_ONE:
+        *id = _playList->getCurrentId();
+        return true;
+    case CURRING_PLAY_RANDOM:
+        // Any sound not tried since one last played: a pass ends once each was tried.
+        _playList->getRandomIdBesides(_triedWithoutPlay, id);
+        return true;
+    }
+    return false;
+}
+
 void TuvoMediaManager::onTrackEnded()
 {
     // The player repeats the end every second: while the next sound's details are on their way,
@@ -313,24 +347,30 @@ void TuvoMediaManager::onTrackEnded()
     if (_pendingPlayId > 0) {
         return;
     }
-    if (++_advancesWithoutPlay > _playList->count()) {
-        // A whole pass through the list and nothing played: stop instead of skipping forever.
-        _advancesWithoutPlay = 0;
+    QString id = QStringLiteral("0");
+    if (!nextAfterEnd(&id)) {
+        return;
+    }
+    if (id.toInt() <= 0 || _triedWithoutPlay.contains(id)) {
+        // The whole list tried and nothing played: stop instead of skipping for ever.
+        qInfo("play list: %d sounds tried since one last played, none plays; playback stops",
+              int(_triedWithoutPlay.size()));
         mediaStop();
         return;
     }
-    playByType(Direction::Next);
+    _triedWithoutPlay.insert(id);
+    emit signal_soundPlayDo(id.toInt(), false);
 }
 
 void TuvoMediaManager::slot_playOverThenNext()
 {
-    _advancesWithoutPlay = 0;
+    _triedWithoutPlay.clear();
     playByType(Direction::Next);
 }
 
 void TuvoMediaManager::slot_mediaPlayLast()
 {
-    _advancesWithoutPlay = 0;
+    _triedWithoutPlay.clear();
     playByType(Direction::Previous);
 }
 
@@ -438,6 +478,10 @@ void TuvoMediaManager::slot_resetApplication()
 
 void TuvoMediaManager::mediaStop()
 {
+    _triedWithoutPlay.clear();
+    // Details still on their way start nothing once stopped.
+    _requestedId = 0;
+    _pendingPlayId = 0;
     _player->mediaStop();
 }
 

@@ -101,6 +101,37 @@ private:
         return _media.get();
     }
 
+    // A fresh manager whose list holds only sounds the service does not know.
+    TuvoMediaManager* freshUnknown()
+    {
+        TuvoMediaManager* media = fresh();
+        for (int id = 900; id <= 905; ++id) {
+            media->addItemToPlayList(PlayListItem{QString::number(id), QStringLiteral("gone %1").arg(id), 0,
+                                                  QStringLiteral("00:03")},
+                                     0);
+        }
+        media->getPlayListManager()->savePending();
+        return media;
+    }
+
+    // Plays the ringtone preview (not listed) and waits until libVLC plays it.
+    bool playPreview()
+    {
+        QSignalSpy playing(_media->player(), &VlcMediaManager::signal_mediaPlaying);
+        _media->slot_bellPlayDo(601);
+        return playing.wait(20000);
+    }
+
+    // The ids asked of /sound/info, in order.
+    QStringList soundsAskedFor() const
+    {
+        QStringList ids;
+        for (const LocalRequest& request : _service.requestsTo(QStringLiteral("/sound/info"))) {
+            ids.append(request.field(QStringLiteral("sound_id")));
+        }
+        return ids;
+    }
+
     bool waitPlaying()
     {
         QSignalSpy playing(_media->player(), &VlcMediaManager::signal_mediaPlaying);
@@ -377,6 +408,80 @@ private slots:
         QCOMPARE(idsOf(started), QStringLiteral("5,6,7,5"));
         QSignalSpy more(media, &TuvoMediaManager::signal_startPlayMusic);
         QVERIFY(!more.wait(2500));
+    }
+
+    // A list of sounds the service no longer knows, after a track that played (a ringtone
+    // preview, which is not listed): each end signal asks for one of them by the play type, none
+    // twice, and once the whole list has been tried playback stops.
+    void unknownListIsTriedOnceThenStops_data()
+    {
+        QTest::addColumn<int>("playType");
+        QTest::addColumn<QString>("asked"); // "": every sound of the list once, in any order
+        QTest::newRow("loop all: in list order") << 0 << "901,902,903,904,905,900";
+        QTest::newRow("random: each once") << 2 << "";
+        QTest::newRow("loop one: the current one once") << 1 << "900";
+    }
+
+    void unknownListIsTriedOnceThenStops()
+    {
+        QFETCH(int, playType);
+        QFETCH(QString, asked);
+        TuvoMediaManager* media = freshUnknown();
+        media->setPlayType(CURRING_PLAY_TYPE(playType));
+        QVERIFY(playPreview());
+        QTRY_COMPARE_WITH_TIMEOUT(media->getPlayStatus(), MUESIC_PLAY_STOPPED, 60000);
+        QVERIFY(!media->player()->hasLoadedMedia());
+        QStringList ids = soundsAskedFor();
+        if (asked.isEmpty()) {
+            ids.sort();
+            QCOMPARE(ids.join(QLatin1Char(',')), QStringLiteral("900,901,902,903,904,905"));
+        } else {
+            QCOMPARE(ids.join(QLatin1Char(',')), asked);
+        }
+        QTest::qWait(2500);
+        QCOMPARE(soundsAskedFor().size(), ids.size());
+    }
+
+    // While the end moves on through sounds that do not play, the play button shows pause (the
+    // status stays playing): pressing it ends the skip, as the page's pause of the current sound,
+    // a video and a stop do, and nothing more is asked. The next press tries the current sound
+    // once.
+    void pauseOrStopEndsTheSkip_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("the play button") << "button";
+        QTest::newRow("the page's pause") << "page";
+        QTest::newRow("a video") << "video";
+        QTest::newRow("a stop") << "stop";
+    }
+
+    void pauseOrStopEndsTheSkip()
+    {
+        QFETCH(QString, how);
+        TuvoMediaManager* media = freshUnknown();
+        QVERIFY(playPreview());
+        QTRY_VERIFY_WITH_TIMEOUT(soundsAskedFor().size() >= 2, 30000);
+        QCOMPARE(media->getPlayStatus(), MUESIC_PLAY_PLAYING);
+        if (how == QLatin1String("button")) {
+            media->slot_clickePushButtonPlay();
+        } else if (how == QLatin1String("page")) {
+            media->slot_soundPauseDo(media->getCurrentSoundId().toInt());
+        } else if (how == QLatin1String("video")) {
+            media->slot_videoPlayDo();
+        } else {
+            media->slot_resetApplication();
+        }
+        QCOMPARE(media->getPlayStatus(), MUESIC_PLAY_STOPPED);
+        const int asked = soundsAskedFor().size();
+        QTest::qWait(3000);
+        QCOMPARE(soundsAskedFor().size(), asked);
+        QCOMPARE(media->getPlayStatus(), MUESIC_PLAY_STOPPED);
+        media->slot_clickePushButtonPlay();
+        QTRY_COMPARE_WITH_TIMEOUT(soundsAskedFor().size(), asked + 1, 15000);
+        QCOMPARE(soundsAskedFor().last(), media->getCurrentSoundId());
+        QTest::qWait(2500);
+        QCOMPARE(soundsAskedFor().size(), asked + 1);
+        QCOMPARE(media->getPlayStatus(), MUESIC_PLAY_STOPPED);
     }
 
     // An answer for a sound that is no longer the one asked for never plays.
