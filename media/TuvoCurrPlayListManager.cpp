@@ -68,6 +68,7 @@ bool TuvoCurrPlayListManager::hasRoomFor(const QString& id)
         _fullLogged = true;
         qWarning("play list full at %d sounds: new ones are left out", kMostSounds);
     }
+    emit signal_leftOut(1);
     return false;
 }
 
@@ -124,11 +125,12 @@ int TuvoCurrPlayListManager::appendItems(const QVector<PlayListItem>& items)
             ++appended;
         }
     }
-    if (leftOut > 0) {
-        qWarning("play list full at %d sounds: %d new ones left out", kMostSounds, leftOut);
-    }
     if (appended > 0) {
         saveCache();
+    }
+    if (leftOut > 0) {
+        qWarning("play list full at %d sounds: %d new ones left out", kMostSounds, leftOut);
+        emit signal_leftOut(leftOut);
     }
     return appended;
 }

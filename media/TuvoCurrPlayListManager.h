@@ -29,7 +29,7 @@ class TuvoCurrPlayListManager : public QObject
     Q_OBJECT
 public:
     // The most sounds the list holds: what would pass it is left out, logged once a time it is
-    // full, and never written.
+    // full, told once a change (signal_leftOut), and never written.
     static constexpr int kMostSounds = 20000;
     // What one entry keeps of the service's texts: a name is cut to kMostNameChars (labels show
     // far fewer), and an id longer than kMostIdChars is no sound's id and is left out. Every save
@@ -76,6 +76,8 @@ public:
 
 signals:
     void signal_playListClear();
+    // A change left sounds out because the list is full: once a change, whatever it left out.
+    void signal_leftOut(int sounds);
     // An entry already listed was replaced by updateItem (its like, after the service took it).
     void signal_itemUpdated(const QString& id);
 
@@ -84,7 +86,8 @@ private:
     void readCacheObject(const QJsonObject& object);
     // The place of a new id in order; the caller holds the mutex.
     void placeId(const QString& id, const QString& afterId);
-    // True when a new id still fits; otherwise logs that the list is full, once until it has room.
+    // True when a new id still fits; otherwise logs that the list is full, once until it has room,
+    // and tells that the id was left out.
     bool hasRoomFor(const QString& id);
     // The item as the list keeps it; false (with a log line) for an id that is no sound's.
     static bool keepable(const PlayListItem& item, PlayListItem* kept);

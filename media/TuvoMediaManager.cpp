@@ -14,6 +14,7 @@
 #include <QThread>
 #include <QVector>
 #include <QtDebug>
+#include <utility>
 
 namespace {
 const char kPlayerInfoKey[] = "playerInfo";
@@ -78,6 +79,8 @@ void TuvoMediaManager::init()
     _playList.reset(new TuvoCurrPlayListManager);
     connect(_playList.get(), &TuvoCurrPlayListManager::signal_playListClear, this,
             &TuvoMediaManager::signal_playListClear);
+    connect(_playList.get(), &TuvoCurrPlayListManager::signal_leftOut, this,
+            &TuvoMediaManager::signal_playListFull);
 }
 
 void TuvoMediaManager::restorePlayerInfo()
@@ -402,12 +405,16 @@ void TuvoMediaManager::slot_soundPlayListDo(QJsonArray _soundArr)
             // The address carries no more than the list can take.
             qWarning("slot_soundPlayListDo: %d ids, only the first %d sounds are asked for",
                      int(_soundArr.size()), kMostSoundsPerList);
+            _listIdsNotAsked = int(_soundArr.size()) - kMostSoundsPerList;
             break;
         }
         taken.insert(id);
         ids.append(QString::number(id));
     }
     if (!ids.isEmpty()) {
+        if (ids.size() < kMostSoundsPerList) {
+            _listIdsNotAsked = 0;
+        }
         _request.loadSoundsAllInfo(ids.join(QLatin1Char(',')));
     }
 }
@@ -439,6 +446,11 @@ void TuvoMediaManager::slot_getSoundsAllInfo(tuvoSoundsAllInfo_t _soundsAllInfo)
                  kMostSoundsPerList, leftOut);
     }
     const int appended = _playList->appendItems(items);
+    // One notice for the change, also for ids the request left out when the list is full now.
+    const int notAsked = std::exchange(_listIdsNotAsked, 0);
+    if (leftOut > 0 || (notAsked > 0 && _playList->count() >= kMostSoundsPerList)) {
+        emit signal_playListFull();
+    }
     qDebug("slot_getSoundsAllInfo sounds:%d appended:%d", int(_soundsAllInfo.size()), appended);
     emit signal_soundPlayDo(_soundsAllInfo.first().id.toInt(), true);
 }

@@ -67,6 +67,8 @@ signals:
     void signal_changePlayType(CURRING_PLAY_TYPE _playType);
     void signal_showAddPlayListRemind();
     void signal_playListClear();
+    // A change the user asked for left sounds out because the play list is full: once a change.
+    void signal_playListFull();
 
 public slots:
     void slot_bellPlayDo(int _bellId);
@@ -135,4 +137,7 @@ private:
     //   trying  --the play button (it shows pause), a stop-->             stopped
     //   trying  --a sound plays; the user's next, previous or play-->     playing (none tried)
     QSet<QString> _triedWithoutPlay;
+    // Ids of "sound.play.lists" not asked for, the list having no room for them, until the
+    // answer: it tells the user the list is full.
+    int _listIdsNotAsked = 0;
 };

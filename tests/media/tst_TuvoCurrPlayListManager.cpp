@@ -135,6 +135,7 @@ private slots:
     {
         const int most = TuvoCurrPlayListManager::kMostSounds;
         TuvoCurrPlayListManager list;
+        QSignalSpy leftOut(&list, &TuvoCurrPlayListManager::signal_leftOut);
         QVector<PlayListItem> items;
         for (int i = 1; i <= most + 3; ++i) {
             items.append(item(QString::number(i)));
@@ -150,6 +151,10 @@ private slots:
         for (const char* id : {"900001", "900002", "900003", "900004"}) {
             QVERIFY2(!list.contains(QString::fromLatin1(id)), id);
         }
+        // Told once a change: 3 of the first, then one for each add.
+        QCOMPARE(leftOut.size(), 5);
+        QCOMPARE(leftOut.at(0).at(0).toInt(), 3);
+        QCOMPARE(leftOut.at(1).at(0).toInt(), 1);
         // Within the list: a move and a like change; after a removal, room for one.
         list.moveItem(item(QStringLiteral("5"), QStringLiteral("moved")), QStringLiteral("0"));
         list.updateItem(item(QStringLiteral("6"), QStringLiteral("liked"), 1));

@@ -673,6 +673,7 @@ private slots:
         FileReplacements replaced(QFileInfo(catchFilePath()).path());
         StallWatch watch;
         QSignalSpy started(media, &TuvoMediaManager::signal_startPlayMusic);
+        QSignalSpy full(media, &TuvoMediaManager::signal_playListFull);
         for (int round = 0; round < answers.size(); ++round) {
             _service.script(QStringLiteral("/sound/info-ids"), answers.at(round), 1);
             const int requests = _service.requestsTo(QStringLiteral("/sound/info-ids")).size();
@@ -685,6 +686,8 @@ private slots:
         }
         QCOMPARE(media->getPlayListManager()->count(), most);
         QCOMPARE(media->getPlayListManager()->getIdList().last(), QString::number(100000 + most - 2));
+        // Each answer left sounds out: the user is told once an answer.
+        QCOMPARE(full.count(), answers.size());
         media->getPlayListManager()->savePending();
         QCOMPARE(replaced.count(QStringLiteral("catch.dat")), 1);
         QVERIFY2(watch.answeredWithin(1000), qPrintable(QString::number(watch.longestMs())));
