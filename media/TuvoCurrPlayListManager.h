@@ -5,7 +5,6 @@
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QHash>
-#include <QJsonObject>
 #include <QMutex>
 #include <QObject>
 #include <QSet>
@@ -32,10 +31,20 @@ public:
     // full, told once a change (signal_leftOut), and never written.
     static constexpr int kMostSounds = 20000;
     // What one entry keeps of the service's texts: a name is cut to kMostNameChars (labels show
-    // far fewer), and an id longer than kMostIdChars is no sound's id and is left out. Every save
-    // rewrites the whole file: 20,000 names of megabytes each would make it gigabytes.
+    // far fewer), and an id longer than kMostIdChars is no sound's id and is left out; a length
+    // text longer than kMostLenChars is no "mm:ss" and is left empty. Every save rewrites the
+    // whole file: 20,000 names of megabytes each would make it gigabytes.
     static constexpr int kMostNameChars = 1000;
     static constexpr int kMostIdChars = 64;
+    static constexpr int kMostLenChars = 32;
+    // The most of catch.dat that is read: more than any list within the bounds above takes, so
+    // that what the client wrote is always read whole. A longer file (an earlier version's, or one
+    // made by hand) is read up to here, as a stream, and written again at once with what was kept.
+    static constexpr qint64 kMostCacheBytes = 128 * 1024 * 1024;
+    // The most one entry takes in the file: its indented frame (keys, quotes, commas, line ends
+    // and the like flag's eleven characters) and six bytes for each character of its texts, as
+    // "\u001f" takes.
+    static constexpr qint64 kMostEntryBytes = 122 + 6 * (kMostIdChars + kMostLenChars + kMostNameChars);
 
     explicit TuvoCurrPlayListManager(QObject* parent = nullptr);
     ~TuvoCurrPlayListManager() override;
@@ -83,7 +92,6 @@ signals:
 
 private:
     void loadCache();
-    void readCacheObject(const QJsonObject& object);
     // The place of a new id in order; the caller holds the mutex.
     void placeId(const QString& id, const QString& afterId);
     // True when a new id still fits; otherwise logs that the list is full, once until it has room,
