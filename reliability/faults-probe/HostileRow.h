@@ -31,6 +31,7 @@ void addListRows(HostileTable* table);
 void addPictureRows(HostileTable* table);
 void addBellRows(HostileTable* table);
 void addBridgeRows(HostileTable* table);
+void addSkipRows(HostileTable* table);
 
 // Plays the row TUVO_HOSTILE_ROW and prints
 //   hostile <tab> ROW <tab> what showed <tab> longest stall ms <tab> peak memory growth KiB <tab> detail

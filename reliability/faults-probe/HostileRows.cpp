@@ -18,6 +18,7 @@ HostileTable hostileRows()
     addPictureRows(&table);
     addBellRows(&table);
     addBridgeRows(&table);
+    addSkipRows(&table);
     return table;
 }
 } // namespace
