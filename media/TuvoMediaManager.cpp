@@ -396,6 +396,7 @@ void TuvoMediaManager::slot_soundPlayListDo(QJsonArray _soundArr)
 {
     QStringList ids;
     QSet<int> taken;
+    bool cut = false;
     for (const QJsonValue& value : qAsConst(_soundArr)) {
         const int id = value.toInt();
         if (id <= 0 || taken.contains(id)) {
@@ -405,16 +406,14 @@ void TuvoMediaManager::slot_soundPlayListDo(QJsonArray _soundArr)
             // The address carries no more than the list can take.
             qWarning("slot_soundPlayListDo: %d ids, only the first %d sounds are asked for",
                      int(_soundArr.size()), kMostSoundsPerList);
-            _listIdsNotAsked = int(_soundArr.size()) - kMostSoundsPerList;
+            cut = true;
             break;
         }
         taken.insert(id);
         ids.append(QString::number(id));
     }
     if (!ids.isEmpty()) {
-        if (ids.size() < kMostSoundsPerList) {
-            _listIdsNotAsked = 0;
-        }
+        _listAskedCut = cut;
         _request.loadSoundsAllInfo(ids.join(QLatin1Char(',')));
     }
 }
@@ -447,8 +446,8 @@ void TuvoMediaManager::slot_getSoundsAllInfo(tuvoSoundsAllInfo_t _soundsAllInfo)
     }
     const int appended = _playList->appendItems(items);
     // One notice for the change, also for ids the request left out when the list is full now.
-    const int notAsked = std::exchange(_listIdsNotAsked, 0);
-    if (leftOut > 0 || (notAsked > 0 && _playList->count() >= kMostSoundsPerList)) {
+    const bool askedCut = std::exchange(_listAskedCut, false);
+    if (leftOut > 0 || (askedCut && _playList->count() >= kMostSoundsPerList)) {
         emit signal_playListFull();
     }
     qDebug("slot_getSoundsAllInfo sounds:%d appended:%d", int(_soundsAllInfo.size()), appended);

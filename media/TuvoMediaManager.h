@@ -137,7 +137,7 @@ private:
     //   trying  --the play button (it shows pause), a stop-->             stopped
     //   trying  --a sound plays; the user's next, previous or play-->     playing (none tried)
     QSet<QString> _triedWithoutPlay;
-    // Ids of "sound.play.lists" not asked for, the list having no room for them, until the
-    // answer: it tells the user the list is full.
-    int _listIdsNotAsked = 0;
+    // The last "sound.play.lists" had more ids than the list holds and asked for only the first
+    // ones, until its answer: the user is told the list is full once it is.
+    bool _listAskedCut = false;
 };

@@ -653,11 +653,20 @@ private slots:
             }
         }
         _service.script(QStringLiteral("/sound/info-ids"), soundsAnswer(1, 1), 1);
+        QSignalSpy full(media, &TuvoMediaManager::signal_playListFull);
         media->slot_soundPlayListDo(ids);
         QVERIFY(_service.waitForRequests(1, 15000));
         const QList<LocalRequest> requests = _service.requestsTo(QStringLiteral("/sound/info-ids"));
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests.first().field(QStringLiteral("sound_ids")), asked.join(QLatin1Char(',')));
+        // The list is not full after that answer: nothing to tell. Once an answer to such a cut
+        // request fills it, the user is told, once.
+        QTRY_COMPARE_WITH_TIMEOUT(media->getPlayListManager()->count(), 1, 15000);
+        QCOMPARE(full.count(), 0);
+        _service.script(QStringLiteral("/sound/info-ids"), soundsAnswer(1, most), 1);
+        media->slot_soundPlayListDo(ids);
+        QTRY_COMPARE_WITH_TIMEOUT(media->getPlayListManager()->count(), most, 30000);
+        QTRY_COMPARE(full.count(), 1);
     }
 
     // A page that repeats "sound.play.lists", each answer with sounds of its own: the list stops
