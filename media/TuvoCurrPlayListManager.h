@@ -14,7 +14,8 @@
 #include <QVector>
 
 // The current play list: the sounds played or queued, in play order, and the current sound's id.
-// Kept in "catch.dat", read when made and rewritten whole after a change. Main thread only.
+// Kept in "catch.dat", read when made (as a stream, within kMostCacheBytes; written again at once
+// when what it kept differs from the file) and rewritten whole after a change. Main thread only.
 //
 // Single adds (insertItem, moveItem) come in bursts from the pages: their save waits until the
 // burst has been quiet for a moment, and never longer than ten seconds after its first add.
