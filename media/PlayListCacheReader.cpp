@@ -5,12 +5,13 @@
 #include <QString>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 namespace {
 const int kChunkBytes = 64 * 1024;
 const int kMostDepth = 512;
 // Enough for every key an entry has: a longer one is none of them.
-const int kKeyChars = 8;
+const int kKeyChars = 4;
 // A number text longer than this is no like flag.
 const int kMostNumberChars = 64;
 
@@ -48,6 +49,30 @@ void appendCode(QString* out, uint code)
         out->append(QChar(ushort(code)));
     }
 }
+
+// A member's key, as far as it can be one of an entry's: ASCII, a few characters. No allocation:
+// a file may hold millions of them.
+class Key
+{
+public:
+    void add(uint code)
+    {
+        if (code < 0x80 && _size < kKeyChars) {
+            _text[_size++] = char(code);
+        } else {
+            _other = true;
+        }
+    }
+    bool is(const char* word) const
+    {
+        return !_other && std::strlen(word) == size_t(_size) && std::memcmp(word, _text, size_t(_size)) == 0;
+    }
+
+private:
+    char _text[kKeyChars] = {};
+    int _size = 0;
+    bool _other = false;
+};
 
 // The file's bytes, a chunk at a time, up to the bound.
 class ByteStream
@@ -121,8 +146,8 @@ public:
         space();
         bool hasList = false;
         if (ok && _s->peek() == '{') {
-            ok = members(1, [this, &hasList](const QString& key, int depth) {
-                if (key != QLatin1String("arr") || hasList) {
+            ok = members(1, [this, &hasList](const Key& key, int depth) {
+                if (!key.is("arr") || hasList) {
                     return value(depth);
                 }
                 hasList = true;
@@ -192,15 +217,15 @@ private:
         if (!item || _s->peek() != '{') {
             return value(depth);
         }
-        return members(depth, [this, item](const QString& key, int valueDepth) {
+        return members(depth, [this, item](const Key& key, int valueDepth) {
             QString* text = nullptr;
-            if (key == QLatin1String("id")) {
+            if (key.is("id")) {
                 text = &item->id;
-            } else if (key == QLatin1String("name")) {
+            } else if (key.is("name")) {
                 text = &item->name;
-            } else if (key == QLatin1String("len")) {
+            } else if (key.is("len")) {
                 text = &item->len;
-            } else if (key == QLatin1String("like")) {
+            } else if (key.is("like")) {
                 const int c = _s->peek();
                 item->like = 0;
                 return startsNumber(c) ? number(&item->like) : value(valueDepth);
@@ -209,7 +234,13 @@ private:
                 return value(valueDepth);
             }
             text->clear();
-            return _s->peek() == '"' ? string(text, _mostChars) : value(valueDepth);
+            const int most = _mostChars;
+            return _s->peek() == '"' ? string([text, most](uint code) {
+                if (text->size() < most) {
+                    appendCode(text, code);
+                }
+            })
+                                     : value(valueDepth);
         });
     }
 
@@ -222,11 +253,11 @@ private:
         const int c = _s->peek();
         switch (c) {
         case '{':
-            return members(depth, [this](const QString&, int valueDepth) { return value(valueDepth); });
+            return members(depth, [this](const Key&, int valueDepth) { return value(valueDepth); });
         case '[':
             return elements(depth, [this](int elementDepth) { return value(elementDepth); });
         case '"':
-            return string(nullptr, 0);
+            return string([](uint) {});
         case 't':
             return literal("true");
         case 'f':
@@ -247,8 +278,8 @@ private:
     template <typename OnMember> bool members(int depth, OnMember onMember)
     {
         return sequence(depth, '}', [this, depth, &onMember] {
-            QString key;
-            if (_s->peek() != '"' || !string(&key, kKeyChars)) {
+            Key key;
+            if (_s->peek() != '"' || !string([&key](uint code) { key.add(code); })) {
                 return false;
             }
             space();
@@ -294,8 +325,8 @@ private:
         }
     }
 
-    // A string; its first most UTF-16 units go to out (nullptr: none kept).
-    bool string(QString* out, int most)
+    // A string, each of its characters given to keep.
+    template <typename Keep> bool string(Keep keep)
     {
         if (_s->get() != '"') {
             return false;
@@ -318,9 +349,7 @@ private:
             } else if (!utf8(c, &code)) {
                 return false;
             }
-            if (out && out->size() < most) {
-                appendCode(out, code);
-            }
+            keep(code);
         }
     }
 
@@ -407,40 +436,43 @@ private:
     }
 
     // A number as Qt's reader takes it; asInt gets it when it is a whole number within int range,
-    // else 0.
+    // else 0. Plain integers, the usual kind, are read without an allocation.
     bool number(int* asInt)
     {
-        QByteArray text;
+        char text[kMostNumberChars];
+        int size = 0;
         bool tooLong = false;
-        const auto take = [&] {
+        bool plain = true; // a sign and digits only
+        const auto take = [&](bool digit) {
             const int c = _s->get();
-            if (text.size() < kMostNumberChars) {
-                text.append(char(c));
+            plain = plain && (digit || c == '-');
+            if (size < kMostNumberChars) {
+                text[size++] = char(c);
             } else {
                 tooLong = true;
             }
         };
         const auto digits = [&] {
             while (isDigit(_s->peek())) {
-                take();
+                take(true);
             }
         };
         if (_s->peek() == '-') {
-            take();
+            take(false);
         }
         if (_s->peek() == '0') {
-            take();
+            take(true);
         } else {
             digits();
         }
         if (_s->peek() == '.') {
-            take();
+            take(false);
             digits();
         }
         if (_s->peek() == 'e' || _s->peek() == 'E') {
-            take();
+            take(false);
             if (_s->peek() == '-' || _s->peek() == '+') {
-                take();
+                take(false);
             }
             digits();
         }
@@ -448,8 +480,18 @@ private:
             *asInt = 0;
             return true;
         }
+        const bool negative = size > 0 && text[0] == '-';
+        if (plain && size > (negative ? 1 : 0)) {
+            qint64 read = 0;
+            for (int i = negative ? 1 : 0; i < size && read <= qint64(INT_MAX) + 1; ++i) {
+                read = read * 10 + (text[i] - '0');
+            }
+            read = negative ? -read : read;
+            *asInt = read >= INT_MIN && read <= INT_MAX ? int(read) : 0;
+            return true;
+        }
         bool ok = false;
-        const double read = text.toDouble(&ok);
+        const double read = QByteArray(text, size).toDouble(&ok);
         if (!ok) {
             return false;
         }

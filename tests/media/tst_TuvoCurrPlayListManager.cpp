@@ -49,6 +49,16 @@ QByteArray bigList(int entries)
     return QJsonDocument(QJsonObject{{QStringLiteral("arr"), array}}).toJson();
 }
 
+// What reading catch.dat may cost at the start, whatever the file's size: a full list of normal
+// entries and its one write take about 17 MiB. The sanitizer's allocator keeps freed memory from
+// reuse for a while, so there resident memory tells how much was allocated (about 90 MiB), still
+// far below what reading the file whole costs (several times its size).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 kStartPeakMiB = 256;
+#else
+constexpr qint64 kStartPeakMiB = 64;
+#endif
+
 const QByteArray kListHead = "{\n    \"arr\": [\n";
 const QByteArray kListTail = "\n    ]\n}\n";
 
@@ -297,7 +307,7 @@ private slots:
             QVERIFY2(peak.reset(), "the peak cannot be measured here");
             TuvoCurrPlayListManager list;
             ids = list.getIdList();
-            QVERIFY2(peak.mib() < 64, qPrintable(QStringLiteral("%1 MiB").arg(peak.mib())));
+            QVERIFY2(peak.mib() < kStartPeakMiB, qPrintable(QStringLiteral("%1 MiB").arg(peak.mib())));
             QCOMPARE(list.count(), kept);
             for (int i = 0; i < qMin(kept, 3); ++i) {
                 QCOMPARE(ids.at(i), QString::number(i + 1));
