@@ -655,7 +655,8 @@ private slots:
         _service.script(QStringLiteral("/sound/info-ids"), soundsAnswer(1, 1), 1);
         QSignalSpy full(media, &TuvoMediaManager::signal_playListFull);
         media->slot_soundPlayListDo(ids);
-        QVERIFY(_service.waitForRequests(1, 15000));
+        // Not any request: the one an earlier case left on its way may come first.
+        QTRY_COMPARE_WITH_TIMEOUT(_service.requestsTo(QStringLiteral("/sound/info-ids")).size(), 1, 30000);
         const QList<LocalRequest> requests = _service.requestsTo(QStringLiteral("/sound/info-ids"));
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests.first().field(QStringLiteral("sound_ids")), asked.join(QLatin1Char(',')));

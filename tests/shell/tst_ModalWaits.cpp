@@ -112,7 +112,7 @@ private slots:
             const ModalWaits::Scope waiting; // a box that waits as the client shuts down
             ModalWaits::inTurn(&owner, "folder", [&] { opened = true; });
             QCOMPARE(ModalWaits::waitingTurns(), 1);
-            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+            QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
             QCoreApplication::exec(); // its end says aboutToQuit
             QVERIFY(ModalWaits::hasEnded());
             QCOMPARE(ModalWaits::waitingTurns(), 0);
