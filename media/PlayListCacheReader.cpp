@@ -80,25 +80,15 @@ class ByteStream
 public:
     ByteStream(QIODevice* device, qint64 mostBytes) : _device(device), _left(mostBytes) {}
 
-    int peek()
-    {
-        if (_pos == _size && !fill()) {
-            return -1;
-        }
-        return uchar(_chunk.at(_pos));
-    }
-    int get()
-    {
-        const int c = peek();
-        if (c >= 0) {
-            ++_pos;
-        }
-        return c;
-    }
+    // The next byte, -1 at the end; what a chunk holds is read inline, the next chunk is not.
+    int peek() { return _pos < _size ? uchar(_data[_pos]) : nextChunk(); }
+    int get() { return _pos < _size ? uchar(_data[_pos++]) : (nextChunk() < 0 ? -1 : uchar(_data[_pos++])); }
     // The bound was reached and the file goes on.
     bool cut() const { return _cut; }
 
 private:
+    Q_NEVER_INLINE int nextChunk() { return fill() ? uchar(_data[_pos]) : -1; }
+
     bool fill()
     {
         if (_done) {
@@ -116,6 +106,7 @@ private:
             _done = true;
             return false;
         }
+        _data = _chunk.constData();
         _size = int(got);
         _pos = 0;
         _left -= got;
@@ -125,6 +116,7 @@ private:
     QIODevice* _device;
     qint64 _left;
     QByteArray _chunk;
+    const char* _data = nullptr;
     int _pos = 0;
     int _size = 0;
     bool _done = false;
