@@ -26,6 +26,7 @@
 namespace {
 const char kPayingBell[] = "tuvoPayingBell";
 const char kCutFlow[] = "tuvoCutFlow";
+const char kPaidDownload[] = "tuvoPaidDownload";
 const int kLongestBellSeconds = 40;
 
 QString chooseFolderWithDialog(QWidget* parent)
@@ -69,18 +70,30 @@ QString TuvoBellModule::cutFilePath(const QString& source, const QString& start,
 }
 
 // Every box and dialog of the module is on a road that a web message started: none opens while
-// another waits (ModalWaits), and one that does not open answers as if closed.
-void TuvoBellModule::showMessage(const QString& text)
+// another waits (ModalWaits), and one that does not open answers as if closed. Those that follow a
+// purchase wait their turn instead: the coins are spent, so the user must get the ringtone or hear
+// why not.
+void TuvoBellModule::showMessage(const QString& text, BoxRoad road)
 {
-    ModalWaits::onWebRoad("ringtone message", [this, &text] {
+    const auto show = [this, text] {
         return MesgBoxWidhget::showMessage(this, QStringLiteral("提示"), text, QStringLiteral("我知道了"),
                                            QString(), false);
-    });
+    };
+    if (road == BoxRoad::Paid) {
+        ModalWaits::inTurn(this, "ringtone message", show);
+    } else {
+        ModalWaits::onWebRoad("ringtone message", show);
+    }
 }
 
-void TuvoBellModule::showDownloadFailed()
+void TuvoBellModule::showDownloadFailed(BoxRoad road)
 {
-    showMessage(QStringLiteral("下载失败，请重新点击下载！"));
+    showMessage(QStringLiteral("下载失败，请重新点击下载！"), road);
+}
+
+TuvoBellModule::BoxRoad TuvoBellModule::roadOf(QObject* downloadHolder) const
+{
+    return downloadHolder && downloadHolder->property(kPaidDownload).toBool() ? BoxRoad::Paid : BoxRoad::Web;
 }
 
 int TuvoBellModule::payingBellOf(QObject* holder) const
@@ -136,9 +149,10 @@ void TuvoBellModule::requestPayBuy(int id)
             &TuvoBellModule::slot_onBellPayBuyFailure);
 }
 
-void TuvoBellModule::requestBellDownload(int id)
+void TuvoBellModule::requestBellDownload(int id, bool paid)
 {
     _coinsHolder = TuvoWebHttpApi::bellDownload(this, id);
+    _coinsHolder->setProperty(kPaidDownload, paid);
     connect(_coinsHolder, &EntityNetworkReplyHolder::signal_onSuccess, this,
             &TuvoBellModule::slot_onBellDownloadSuccess);
     connect(_coinsHolder, &EntityNetworkReplyHolder::signal_onFailure, this,
@@ -254,7 +268,7 @@ void TuvoBellModule::slot_onBellPayBuySuccess(QString response)
     Q_UNUSED(response)
     const int bellId = payingBellOf(sender());
     _buying.remove(bellId);
-    requestBellDownload(bellId);
+    requestBellDownload(bellId, true);
 }
 
 void TuvoBellModule::slot_onBellPayBuyFailure(BaseEntity entity)
@@ -265,49 +279,66 @@ void TuvoBellModule::slot_onBellPayBuyFailure(BaseEntity entity)
 
 void TuvoBellModule::slot_onBellDownloadSuccess(QString response)
 {
+    const BoxRoad road = roadOf(sender());
     BellDownloadResponse reply;
     parseJsonEntity(response, &reply);
     if (reply.result.source.isEmpty() || reply.result.name.isEmpty()) {
-        showDownloadFailed();
+        showDownloadFailed(road);
         return;
     }
     const QString address = aes_decrypt(reply.result.source);
     qDebug("slot_onBellDownloadSuccess aes_decrypt url:");
     // Only an http(s) address is fetched: nothing else opens the folder dialog.
     if (!NetWorkDownloadReplyHolder::isFetchable(QUrl(address))) {
-        showDownloadFailed();
+        showDownloadFailed(road);
         return;
     }
-    chooseDownloadPath(address, reply.result.name);
+    chooseDownloadPath(address, reply.result.name, road);
 }
 
 void TuvoBellModule::slot_onBellDownloadError(QString response)
 {
     BellDownloadResponse reply;
     parseJsonEntity(response, &reply);
-    showMessage(reply.message);
+    showMessage(reply.message, roadOf(sender()));
 }
 
-void TuvoBellModule::chooseDownloadPath(const QString& url, const QString& name)
+void TuvoBellModule::chooseDownloadPath(const QString& url, const QString& name, BoxRoad road)
 {
-    const QString folder =
-        ModalWaits::onWebRoad("ringtone folder dialog", [this] { return _folderChooser(this); });
+    if (road == BoxRoad::Paid) {
+        // Bought: the dialog waits behind any open box rather than being dropped.
+        ModalWaits::inTurn(this, "ringtone folder dialog", [this, url, name] {
+            const QPointer<TuvoBellModule> self(this);
+            const QString folder = _folderChooser(this);
+            if (self) {
+                saveInFolder(folder, url, name, BoxRoad::Paid);
+            }
+        });
+        return;
+    }
+    saveInFolder(ModalWaits::onWebRoad("ringtone folder dialog", [this] { return _folderChooser(this); }),
+                 url, name, BoxRoad::Web);
+}
+
+void TuvoBellModule::saveInFolder(const QString& folder, const QString& url, const QString& name,
+                                  BoxRoad road)
+{
     if (folder.isEmpty()) {
         return;
     }
     const QString path = QDir(folder).filePath(bellFileName(name, folder));
     qDebug("chooseDownloadPath _bellFilePath:%s", qUtf8Printable(LogText::bounded(path)));
-    // Once a folder is chosen the file goes there, whatever flow is under way. The download
-    // replaces an existing file only when it succeeded.
+    // Once a folder is chosen the file goes there, whatever flow is under way; a complete
+    // download takes a free name there, so no file of the user's is replaced.
     NetWorkDownloadReplyHolder* download = downloadInstaller(this, url, path, DownloadLimits::kRingtoneBytes);
     // The user's folder: none of their files is replaced, and the ringtone is theirs as any other.
     download->saveAsUsersFile();
     connect(download, &NetWorkDownloadReplyHolder::signal_onSuccess, this, [](const QString& savedPath) {
         qInfo("chooseDownloadPath saved:%s", qUtf8Printable(LogText::bounded(savedPath)));
     });
-    connect(download, &NetWorkDownloadReplyHolder::signal_onFailure, this, [this](int errorCode) {
+    connect(download, &NetWorkDownloadReplyHolder::signal_onFailure, this, [this, road](int errorCode) {
         qWarning("chooseDownloadPath download failed: %d", errorCode);
-        showDownloadFailed();
+        showDownloadFailed(road);
     });
 }
 

@@ -1,10 +1,12 @@
 #include "media/TuvoCurrPlayListManager.h"
 
 #include "core/AppPaths.h"
+#include "media/PlayListCacheReader.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QMutexLocker>
 #include <QRandomGenerator>
 #include <QSaveFile>
@@ -15,6 +17,11 @@ namespace {
 // first add.
 const int kQuietBeforeSaveMs = 500;
 const int kLongestSaveWaitMs = 10000;
+
+// A full list of the fullest entries is read back whole.
+static_assert(TuvoCurrPlayListManager::kMostSounds * TuvoCurrPlayListManager::kMostEntryBytes + 64 <=
+                  TuvoCurrPlayListManager::kMostCacheBytes,
+              "the file bound must take a full list");
 } // namespace
 
 TuvoCurrPlayListManager::TuvoCurrPlayListManager(QObject* parent) : QObject(parent)
@@ -53,7 +60,7 @@ bool TuvoCurrPlayListManager::keepable(const PlayListItem& item, PlayListItem* k
             kept->name.at(kMostNameChars - 1).isHighSurrogate() ? kMostNameChars - 1 : kMostNameChars;
         kept->name.truncate(cut);
     }
-    if (kept->len.size() > kMostNameChars) {
+    if (kept->len.size() > kMostLenChars) {
         kept->len.clear();
     }
     return true;
@@ -68,6 +75,7 @@ bool TuvoCurrPlayListManager::hasRoomFor(const QString& id)
         _fullLogged = true;
         qWarning("play list full at %d sounds: new ones are left out", kMostSounds);
     }
+    emit signal_leftOut(1);
     return false;
 }
 
@@ -124,11 +132,12 @@ int TuvoCurrPlayListManager::appendItems(const QVector<PlayListItem>& items)
             ++appended;
         }
     }
-    if (leftOut > 0) {
-        qWarning("play list full at %d sounds: %d new ones left out", kMostSounds, leftOut);
-    }
     if (appended > 0) {
         saveCache();
+    }
+    if (leftOut > 0) {
+        qWarning("play list full at %d sounds: %d new ones left out", kMostSounds, leftOut);
+        emit signal_leftOut(leftOut);
     }
     return appended;
 }
@@ -231,45 +240,85 @@ void TuvoCurrPlayListManager::getRandomId(QString* out) const
     *out = _order.at(int(QRandomGenerator::global()->bounded(quint32(_order.size()))));
 }
 
+void TuvoCurrPlayListManager::getRandomIdBesides(const QSet<QString>& leftOut, QString* out) const
+{
+    if (_order.isEmpty()) {
+        return;
+    }
+    if (firstIsTheAnswer()) {
+        *out = _order.first();
+        return;
+    }
+    int left = 0;
+    for (const QString& id : leftOut) {
+        left += _items.contains(id) ? 1 : 0;
+    }
+    if (left >= _order.size()) {
+        return;
+    }
+    int pick = int(QRandomGenerator::global()->bounded(quint32(_order.size() - left)));
+    for (const QString& id : _order) {
+        if (!leftOut.contains(id) && pick-- == 0) {
+            *out = id;
+            return;
+        }
+    }
+}
+
 void TuvoCurrPlayListManager::loadCache()
 {
     QFile file(catchFilePath());
     if (!file.open(QIODevice::ReadOnly)) {
         return;
     }
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
-    file.close();
-    readCacheObject(document.object());
-}
-
-void TuvoCurrPlayListManager::readCacheObject(const QJsonObject& object)
-{
-    if (object.isEmpty() || !object.contains(QStringLiteral("arr"))) {
-        return;
-    }
-    _order.clear();
-    _items.clear();
-    const QJsonArray array = object.value(QStringLiteral("arr")).toArray();
-    if (array.size() > kMostSounds) {
-        qWarning("catch.dat lists %d sounds: only the first %d are read", int(array.size()), kMostSounds);
-    }
-    for (const QJsonValue& element : array) {
-        if (_order.size() >= kMostSounds) {
-            break;
+    // Read as a stream: what the start holds is what the list keeps, whatever the file's size.
+    QStringList order;
+    QHash<QString, PlayListItem> items;
+    bool cut = false; // what the list keeps differs from what the file says
+    const auto take = [&](const PlayListItem& read) {
+        if (order.size() >= kMostSounds) {
+            cut = true;
+            return false;
         }
-        const QJsonObject entry = element.toObject();
-        PlayListItem read;
-        read.id = entry.value(QStringLiteral("id")).toString();
-        read.name = entry.value(QStringLiteral("name")).toString();
-        read.len = entry.value(QStringLiteral("len")).toString();
-        read.like = entry.value(QStringLiteral("like")).toInt();
         // An id listed twice would break the one-place-per-id rule: the first one stays.
         PlayListItem item;
-        if (!keepable(read, &item) || _items.contains(item.id)) {
-            continue;
+        if (!keepable(read, &item) || items.contains(item.id)) {
+            cut = true;
+            return true;
         }
-        _order.append(item.id);
-        _items.insert(item.id, item);
+        cut = cut || item.name.size() != read.name.size() || item.len.size() != read.len.size();
+        order.append(item.id);
+        items.insert(item.id, item);
+        return true;
+    };
+    // One character more than kept: a longer text is told from one at the bound.
+    const PlayListCacheReader::Result read =
+        PlayListCacheReader::read(&file, kMostCacheBytes, kMostNameChars + 1, take);
+    const bool oversized = file.size() > kMostCacheBytes;
+    file.close();
+    if (order.size() >= kMostSounds && read.entries > kMostSounds) {
+        qWarning("catch.dat lists %lld sounds or more: only the first %d are read", read.entries,
+                 kMostSounds);
+    }
+    switch (read.outcome) {
+    case PlayListCacheReader::Outcome::NoList:
+        break;
+    case PlayListCacheReader::Outcome::Malformed:
+        qWarning("catch.dat is not JSON: the play list starts empty");
+        break;
+    case PlayListCacheReader::Outcome::CutAtBound:
+        qWarning("catch.dat is longer than %lld bytes: only the list's entries before that are read",
+                 kMostCacheBytes);
+        Q_FALLTHROUGH();
+    case PlayListCacheReader::Outcome::Read:
+        _order = order;
+        _items = items;
+        break;
+    }
+    // Written again once, within the bounds, so that the next start reads only what it keeps. A
+    // file within them that is not JSON stays as it is until the list changes.
+    if (oversized || (cut && read.outcome == PlayListCacheReader::Outcome::Read)) {
+        saveCache();
     }
 }
 

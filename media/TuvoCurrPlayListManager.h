@@ -5,16 +5,17 @@
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QHash>
-#include <QJsonObject>
 #include <QMutex>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
 #include <QVector>
 
 // The current play list: the sounds played or queued, in play order, and the current sound's id.
-// Kept in "catch.dat", read when made and rewritten whole after a change. Main thread only.
+// Kept in "catch.dat", read when made (as a stream, within kMostCacheBytes; written again at once
+// when what it kept differs from the file) and rewritten whole after a change. Main thread only.
 //
 // Single adds (insertItem, moveItem) come in bursts from the pages: their save waits until the
 // burst has been quiet for a moment, and never longer than ten seconds after its first add.
@@ -28,13 +29,23 @@ class TuvoCurrPlayListManager : public QObject
     Q_OBJECT
 public:
     // The most sounds the list holds: what would pass it is left out, logged once a time it is
-    // full, and never written.
+    // full, told once a change (signal_leftOut), and never written.
     static constexpr int kMostSounds = 20000;
     // What one entry keeps of the service's texts: a name is cut to kMostNameChars (labels show
-    // far fewer), and an id longer than kMostIdChars is no sound's id and is left out. Every save
-    // rewrites the whole file: 20,000 names of megabytes each would make it gigabytes.
+    // far fewer), and an id longer than kMostIdChars is no sound's id and is left out; a length
+    // text longer than kMostLenChars is no "mm:ss" and is left empty. Every save rewrites the
+    // whole file: 20,000 names of megabytes each would make it gigabytes.
     static constexpr int kMostNameChars = 1000;
     static constexpr int kMostIdChars = 64;
+    static constexpr int kMostLenChars = 32;
+    // The most of catch.dat that is read: more than any list within the bounds above takes, so
+    // that what the client wrote is always read whole. A longer file (an earlier version's, or one
+    // made by hand) is read up to here, as a stream, and written again at once with what was kept.
+    static constexpr qint64 kMostCacheBytes = 128 * 1024 * 1024;
+    // The most one entry takes in the file: its indented frame (keys, quotes, commas, line ends
+    // and the like flag's eleven characters) and six bytes for each character of its texts, as
+    // "\u001f" takes.
+    static constexpr qint64 kMostEntryBytes = 122 + 6 * (kMostIdChars + kMostLenChars + kMostNameChars);
 
     explicit TuvoCurrPlayListManager(QObject* parent = nullptr);
     ~TuvoCurrPlayListManager() override;
@@ -66,21 +77,26 @@ public:
     void getNextId(QString* out) const;
     void getPrevId(QString* out) const;
     void getRandomId(QString* out) const;
+    // Any entry not in leftOut, each as likely; *out unchanged when there is none. With no current
+    // sound or a single entry, the first entry, as getRandomId gives it.
+    void getRandomIdBesides(const QSet<QString>& leftOut, QString* out) const;
 
     // The file's bytes for a list, in the indented JSON layout.
     static QByteArray cacheBytes(const QStringList& order, const QHash<QString, PlayListItem>& items);
 
 signals:
     void signal_playListClear();
+    // A change left sounds out because the list is full: once a change, whatever it left out.
+    void signal_leftOut(int sounds);
     // An entry already listed was replaced by updateItem (its like, after the service took it).
     void signal_itemUpdated(const QString& id);
 
 private:
     void loadCache();
-    void readCacheObject(const QJsonObject& object);
     // The place of a new id in order; the caller holds the mutex.
     void placeId(const QString& id, const QString& afterId);
-    // True when a new id still fits; otherwise logs that the list is full, once until it has room.
+    // True when a new id still fits; otherwise logs that the list is full, once until it has room,
+    // and tells that the id was left out.
     bool hasRoomFor(const QString& id);
     // The item as the list keeps it; false (with a log line) for an id that is no sound's.
     static bool keepable(const PlayListItem& item, PlayListItem* kept);

@@ -14,6 +14,7 @@
 #include <QThread>
 #include <QVector>
 #include <QtDebug>
+#include <utility>
 
 namespace {
 const char kPlayerInfoKey[] = "playerInfo";
@@ -58,7 +59,8 @@ void TuvoMediaManager::init()
             &TuvoMediaManager::signal_updatePlayProgress);
     connect(_player.get(), &VlcMediaManager::playStateUpdate, this,
             &TuvoMediaManager::signal_updatePlayStates);
-    connect(_player.get(), &VlcMediaManager::signal_mediaPlaying, this, [this] { _advancesWithoutPlay = 0; });
+    connect(_player.get(), &VlcMediaManager::signal_mediaPlaying, this,
+            [this] { _triedWithoutPlay.clear(); });
 
     connect(&_request, &TuvoMediaHttpRequest::signal_getSoundInfo, this,
             &TuvoMediaManager::slot_getSoundInfo);
@@ -77,6 +79,8 @@ void TuvoMediaManager::init()
     _playList.reset(new TuvoCurrPlayListManager);
     connect(_playList.get(), &TuvoCurrPlayListManager::signal_playListClear, this,
             &TuvoMediaManager::signal_playListClear);
+    connect(_playList.get(), &TuvoCurrPlayListManager::signal_leftOut, this,
+            &TuvoMediaManager::signal_playListFull);
 }
 
 void TuvoMediaManager::restorePlayerInfo()
@@ -249,23 +253,39 @@ void TuvoMediaManager::slot_nextPlayTolist(int _soundId)
     _request.loadSoundInfo(_soundId, TuvoMediaHttpRequest::SOUND_REQUEST_NEXT);
 }
 
+bool TuvoMediaManager::stopSkipping()
+{
+    // Shown as playing while the end moves on through sounds that do not play: a pause ends that.
+    if (_triedWithoutPlay.isEmpty() || _player->getPlayStatus() != MUESIC_PLAY_PLAYING) {
+        return false;
+    }
+    mediaStop();
+    return true;
+}
+
 void TuvoMediaManager::slot_soundPauseDo(int soundId)
 {
-    if (soundId > 0 && soundId == currentId() && statusOf(soundId) == MUESIC_PLAY_PLAYING) {
+    if (soundId <= 0 || soundId != currentId()) {
+        return;
+    }
+    if (!stopSkipping() && statusOf(soundId) == MUESIC_PLAY_PLAYING) {
         _player->mediaPauseToggle();
     }
 }
 
 void TuvoMediaManager::slot_videoPlayDo()
 {
-    if (_player->getPlayStatus() == MUESIC_PLAY_PLAYING) {
+    if (!stopSkipping() && _player->getPlayStatus() == MUESIC_PLAY_PLAYING) {
         _player->mediaPauseToggle();
     }
 }
 
 void TuvoMediaManager::slot_clickePushButtonPlay()
 {
-    _advancesWithoutPlay = 0;
+    if (stopSkipping()) {
+        return;
+    }
+    _triedWithoutPlay.clear();
     const MUESIC_PLAY_STATUS status = _player->hasEnded() ? MUESIC_PLAY_STOPPED : _player->getPlayStatus();
     if (status == MUESIC_PLAY_NONE || status == MUESIC_PLAY_STOPPED) {
         mediaPlayCurrent();
@@ -306,6 +326,23 @@ void TuvoMediaManager::playByType(Direction direction)
     }
 }
 
+bool TuvoMediaManager::nextAfterEnd(QString* id) const
+{
+    switch (_playType) {
+    case CURRING_PLAY_LOOP_ALL:
+        _playList->getNextId(id);
+        return true;
+    case CURRING_PLAY_LOOP_ONE:
+        *id = _playList->getCurrentId();
+        return true;
+    case CURRING_PLAY_RANDOM:
+        // Any sound not tried since one last played: a pass ends once each was tried.
+        _playList->getRandomIdBesides(_triedWithoutPlay, id);
+        return true;
+    }
+    return false;
+}
+
 void TuvoMediaManager::onTrackEnded()
 {
     // The player repeats the end every second: while the next sound's details are on their way,
@@ -313,24 +350,30 @@ void TuvoMediaManager::onTrackEnded()
     if (_pendingPlayId > 0) {
         return;
     }
-    if (++_advancesWithoutPlay > _playList->count()) {
-        // A whole pass through the list and nothing played: stop instead of skipping forever.
-        _advancesWithoutPlay = 0;
+    QString id = QStringLiteral("0");
+    if (!nextAfterEnd(&id)) {
+        return;
+    }
+    if (id.toInt() <= 0 || _triedWithoutPlay.contains(id)) {
+        // The whole list tried and nothing played: stop instead of skipping for ever.
+        qInfo("play list: %d sounds tried since one last played, none plays; playback stops",
+              int(_triedWithoutPlay.size()));
         mediaStop();
         return;
     }
-    playByType(Direction::Next);
+    _triedWithoutPlay.insert(id);
+    emit signal_soundPlayDo(id.toInt(), false);
 }
 
 void TuvoMediaManager::slot_playOverThenNext()
 {
-    _advancesWithoutPlay = 0;
+    _triedWithoutPlay.clear();
     playByType(Direction::Next);
 }
 
 void TuvoMediaManager::slot_mediaPlayLast()
 {
-    _advancesWithoutPlay = 0;
+    _triedWithoutPlay.clear();
     playByType(Direction::Previous);
 }
 
@@ -353,6 +396,7 @@ void TuvoMediaManager::slot_soundPlayListDo(QJsonArray _soundArr)
 {
     QStringList ids;
     QSet<int> taken;
+    bool cut = false;
     for (const QJsonValue& value : qAsConst(_soundArr)) {
         const int id = value.toInt();
         if (id <= 0 || taken.contains(id)) {
@@ -362,12 +406,14 @@ void TuvoMediaManager::slot_soundPlayListDo(QJsonArray _soundArr)
             // The address carries no more than the list can take.
             qWarning("slot_soundPlayListDo: %d ids, only the first %d sounds are asked for",
                      int(_soundArr.size()), kMostSoundsPerList);
+            cut = true;
             break;
         }
         taken.insert(id);
         ids.append(QString::number(id));
     }
     if (!ids.isEmpty()) {
+        _listAskedCut = cut;
         _request.loadSoundsAllInfo(ids.join(QLatin1Char(',')));
     }
 }
@@ -399,6 +445,11 @@ void TuvoMediaManager::slot_getSoundsAllInfo(tuvoSoundsAllInfo_t _soundsAllInfo)
                  kMostSoundsPerList, leftOut);
     }
     const int appended = _playList->appendItems(items);
+    // One notice for the change, also for ids the request left out when the list is full now.
+    const bool askedCut = std::exchange(_listAskedCut, false);
+    if (leftOut > 0 || (askedCut && _playList->count() >= kMostSoundsPerList)) {
+        emit signal_playListFull();
+    }
     qDebug("slot_getSoundsAllInfo sounds:%d appended:%d", int(_soundsAllInfo.size()), appended);
     emit signal_soundPlayDo(_soundsAllInfo.first().id.toInt(), true);
 }
@@ -438,6 +489,10 @@ void TuvoMediaManager::slot_resetApplication()
 
 void TuvoMediaManager::mediaStop()
 {
+    _triedWithoutPlay.clear();
+    // Details still on their way start nothing once stopped.
+    _requestedId = 0;
+    _pendingPlayId = 0;
     _player->mediaStop();
 }
 

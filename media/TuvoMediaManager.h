@@ -11,6 +11,7 @@
 
 #include <QJsonArray>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QVector>
 #include <memory>
@@ -66,6 +67,8 @@ signals:
     void signal_changePlayType(CURRING_PLAY_TYPE _playType);
     void signal_showAddPlayListRemind();
     void signal_playListClear();
+    // A change the user asked for left sounds out because the play list is full: once a change.
+    void signal_playListFull();
 
 public slots:
     void slot_bellPlayDo(int _bellId);
@@ -102,7 +105,13 @@ private:
     void insertSoundInPlayList(soundInfoEntity* info, int afterId);
     void savePlayerInfo();
     void playByType(Direction direction);
+    // The sound the end of a track moves on to, by the play type; false for a play type outside
+    // the known ones, which moves on to nothing.
+    bool nextAfterEnd(QString* id) const;
     void onTrackEnded();
+    // Ends the moving on through sounds that do not play, as a pause would; false when there is
+    // none to end.
+    bool stopSkipping();
     void onSoundInfoFailed(int soundId, int type);
 
     std::unique_ptr<VlcMediaManager> _player;
@@ -120,6 +129,15 @@ private:
     // The restored sound, shown but not played when its details arrive; 0 otherwise.
     int _showOnlyId = 0;
     bool _restoring = false;
-    // Ends and failures in a row since anything last played; a whole pass of them stops playback.
-    int _advancesWithoutPlay = 0;
+    // The end of a track moving on through sounds that do not play (their details fail, or libVLC
+    // cannot play them): each end signal tries one, by the play type, never one tried before:
+    //   playing --the track ends, the next sound is asked for-->          trying (that one tried)
+    //   trying  --it does not play; the next end signal-->                trying (one more tried)
+    //   trying  --the next one was tried already (the whole list)-->      stopped
+    //   trying  --the play button (it shows pause), a stop-->             stopped
+    //   trying  --a sound plays; the user's next, previous or play-->     playing (none tried)
+    QSet<QString> _triedWithoutPlay;
+    // The last "sound.play.lists" had more ids than the list holds and asked for only the first
+    // ones, until its answer: the user is told the list is full once it is.
+    bool _listAskedCut = false;
 };

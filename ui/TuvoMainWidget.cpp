@@ -29,6 +29,7 @@ const int kWebLoadingRetryMs = 5000;
 // for this long is asked for again; a slow one that works is left to show.
 const int kStartPageStallMs = 30000;
 const int kRemindSeconds = 2;
+const int kFullNoticeSeconds = 3;
 const char kStartPage[] = "/pc/sound/index?page=1";
 } // namespace
 
@@ -354,6 +355,17 @@ void TuvoMainWidget::slot_showAddPlayListRemind()
                           y() + height() - _bottomBar->height() - scaledFloor(40));
     _addRemind = promptMessageWidget::showPicturePrompt(QStringLiteral(":/images/prompt.png"), this,
                                                         kRemindSeconds, position);
+}
+
+void TuvoMainWidget::slot_showPlayListFull()
+{
+    // Once a change: a page's flood of adds shows the one notice while it is up.
+    if (_fullNotice) {
+        return;
+    }
+    _fullNotice = promptMessageWidget::showTextPrompt(
+        QStringLiteral("播放列表已满（最多%1首）").arg(TuvoCurrPlayListManager::kMostSounds), this,
+        kFullNoticeSeconds);
 }
 
 void TuvoMainWidget::slot_widgetClose()

@@ -76,6 +76,8 @@ public slots:
     void slot_webPageChange(WEB_PAGE_TYPE _webPage);
     void slot_userRegAfter(bool _flag);
     void slot_showAddPlayListRemind();
+    // The notice that the play list is full and sounds were left out.
+    void slot_showPlayListFull();
     void slot_widgetClose();
 
 protected:
@@ -104,6 +106,8 @@ private:
     QPointer<UserWidget> _userWidget;
     // The added-to-list notice while it shows.
     QPointer<promptMessageWidget> _addRemind;
+    // The list-full notice while it shows.
+    QPointer<promptMessageWidget> _fullNotice;
     bool startLoad = false;
     bool webReady = false;
     bool firstLoad = true;

@@ -143,6 +143,8 @@ void WidgetManager::init()
     // they are asked for.
     connect(media, &TuvoMediaManager::signal_showAddPlayListRemind, main,
             &TuvoMainWidget::slot_showAddPlayListRemind, Qt::QueuedConnection);
+    connect(media, &TuvoMediaManager::signal_playListFull, main, &TuvoMainWidget::slot_showPlayListFull,
+            Qt::QueuedConnection);
 
     _miniPlayer.reset(new TuvoMiniPlayWidget);
     connect(_miniPlayer.get(), &TuvoMiniPlayWidget::signal_clickWidgetShowType, this,

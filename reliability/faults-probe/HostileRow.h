@@ -34,6 +34,7 @@ void addBridgeRows(HostileTable* table);
 void addDoorRows(HostileTable* table);
 void addFloodRows(HostileTable* table);
 void addNameRows(HostileTable* table);
+void addSkipRows(HostileTable* table);
 
 // Plays the row TUVO_HOSTILE_ROW and prints
 //   hostile <tab> ROW <tab> what showed <tab> longest stall ms <tab> peak memory growth KiB <tab> detail

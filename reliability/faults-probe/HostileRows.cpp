@@ -21,6 +21,7 @@ HostileTable hostileRows()
     addDoorRows(&table);
     addFloodRows(&table);
     addNameRows(&table);
+    addSkipRows(&table);
     return table;
 }
 } // namespace

@@ -298,6 +298,108 @@ private slots:
         QCOMPARE(_bells->coins(), 90);
     }
 
+    // The user buys ringtones, and while the purchases go through the page opens a box of its
+    // own. The folder dialogs of the bought ringtones wait until that box has its answer, then open
+    // one after the other, in the order bought: the coins are spent, every ringtone is saved.
+    void boughtRingtonesWaitForTheOpenBox_data()
+    {
+        QTest::addColumn<QList<int>>("bought");
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<int>("coinsLeft");
+        QTest::newRow("one") << QList<int>{602} << QStringList{QStringLiteral("晨光.m4r")} << 990;
+        QTest::newRow("two, in their order")
+            << QList<int>{602, 603} << QStringList{QStringLiteral("晨光.m4r"), QStringLiteral("星河.m4r")}
+            << 490;
+    }
+    void boughtRingtonesWaitForTheOpenBox()
+    {
+        QFETCH(QList<int>, bought);
+        QFETCH(QStringList, files);
+        QFETCH(int, coinsLeft);
+        const int lateMs = 4000; // each ringtone's download answer: the page's box is open by then
+        _bells->setCoins(1000);
+        _service.answerLate(QStringLiteral("/bells/download"), lateMs);
+        // One folder per dialog, in the order they open.
+        QStringList folders;
+        for (int i = 0; i < bought.size(); ++i) {
+            folders.append(_folder->filePath(QString::number(i)));
+            QVERIFY(QDir().mkpath(folders.last()));
+        }
+        _chosen = folders;
+        bool pageBoxOpen = false;
+        bool askedOverTheBox = false;
+        _module->setFolderChooser([&](QWidget*) {
+            ++_folderAsked;
+            askedOverTheBox = askedOverTheBox || pageBoxOpen;
+            return _chosen.isEmpty() ? QString() : _chosen.takeFirst();
+        });
+        tuvoBellEditInfo tooLong;
+        tooLong.sound_id = 1;
+        tooLong.times = 41;
+        // The page's box: answered once every download answer has come and been handled (not
+        // waiting for ever: a flow that went wrong ends the wait too).
+        const std::function<void()> onPageBox = [&] {
+            pageBoxOpen = true;
+            auto* poll = new QTimer(_module);
+            QElapsedTimer waited;
+            waited.start();
+            QObject::connect(poll, &QTimer::timeout, _module, [&, poll, waited] {
+                if (_service.requestsTo(QStringLiteral("/bells/download")).size() < bought.size() &&
+                    !waited.hasExpired(30000)) {
+                    return;
+                }
+                poll->stop();
+                QTimer::singleShot(lateMs + 1500, _module, [&] {
+                    pageBoxOpen = false;
+                    for (MesgBoxWidhget* box : _module->findChildren<MesgBoxWidhget*>()) {
+                        box->ok_clicked();
+                    }
+                });
+            });
+            poll->start(50);
+        };
+        // Each purchase box is confirmed; once its purchase is on its way, the next ringtone is
+        // asked for, and after the last one the page shows its box.
+        int confirmed = 0;
+        std::function<void()> onPurchaseBox;
+        onPurchaseBox = [&] {
+            ++confirmed;
+            _boxes->onShow = confirmed < bought.size() ? onPurchaseBox : onPageBox;
+            QTimer::singleShot(0, _module, [this] {
+                for (MesgBoxWidhget* box : _module->findChildren<MesgBoxWidhget*>()) {
+                    box->ok_clicked();
+                }
+            });
+        };
+        _boxes->onShow = onPurchaseBox;
+        int paid = 0;
+        connect(&_service, &LocalService::requestReceived, _module, [&](const LocalRequest& request) {
+            if (request.path != QLatin1String("/pay/buy")) {
+                return;
+            }
+            const int next = ++paid;
+            QTimer::singleShot(0, _module, [&, next] {
+                if (next < bought.size()) {
+                    _module->slot_BellDownloadDo(bought.at(next));
+                } else {
+                    _module->slot_bellMakeSave(tooLong); // returns once its box is answered
+                }
+            });
+        });
+        _module->slot_BellDownloadDo(bought.first());
+        QTRY_COMPARE_WITH_TIMEOUT(_folderAsked, bought.size(), 60000);
+        for (int i = 0; i < bought.size(); ++i) {
+            QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(QDir(folders.at(i)).filePath(files.at(i))), 15000);
+            QFile saved(QDir(folders.at(i)).filePath(files.at(i)));
+            QVERIFY(saved.open(QIODevice::ReadOnly));
+            QCOMPARE(saved.readAll(), bellBytes());
+        }
+        QVERIFY(_boxes->shown.contains(QStringLiteral("提示|铃声时长请控制40秒以内|我知道了")));
+        QVERIFY2(!askedOverTheBox, "a folder dialog opened over the page's box");
+        QCOMPARE(_service.requestsTo(QStringLiteral("/pay/buy")).size(), bought.size());
+        QCOMPARE(_bells->coins(), coinsLeft);
+    }
+
     // A box waits for its answer while the page goes on sending: no other box or dialog of the
     // module opens over it; each answers as closed, with one log line for them all. Once the
     // waiting box is answered, the next one opens again.

@@ -67,6 +67,14 @@ void LocalService::script(const QString& path, const LocalResponse& response, in
 void LocalService::clearScripts()
 {
     _scripts.clear();
+    _lateAnswers.clear();
+}
+
+void LocalService::answerLate(const QString& path, int delayMs, int times)
+{
+    LocalResponse late;
+    late.delayMs = delayMs;
+    _lateAnswers.insert(path, Script{late, times});
 }
 
 QList<LocalRequest> LocalService::requestsTo(const QString& path) const
@@ -97,6 +105,13 @@ LocalResponse LocalService::handle(const LocalRequest& request)
     LocalResponse response = answerFor(request);
     if (request.method == "POST") {
         response.headers += _postHeaders;
+    }
+    auto late = _lateAnswers.find(request.path);
+    if (late != _lateAnswers.end()) {
+        response.delayMs = qMax(response.delayMs, late->response.delayMs);
+        if (late->remaining > 0 && --late->remaining == 0) {
+            _lateAnswers.erase(late);
+        }
     }
     return response;
 }

@@ -38,6 +38,8 @@ public:
     // Answers the next `times` requests to path (all of them for -1) this way, before any route.
     void script(const QString& path, const LocalResponse& response, int times = -1);
     void clearScripts();
+    // The next `times` answers to path (all of them for -1), whoever makes them, go this late.
+    void answerLate(const QString& path, int delayMs, int times = -1);
     // Every answer to a POST (the API's) carries these header lines too.
     void addHeadersToPostAnswers(const QList<QPair<QByteArray, QByteArray>>& lines) { _postHeaders = lines; }
 
@@ -73,6 +75,7 @@ private:
     QHash<QString, Handler> _routes; // key: method + " " + path
     Handler _fallback;
     QHash<QString, Script> _scripts;
+    QHash<QString, Script> _lateAnswers; // only delayMs of the response counts
     QList<LocalRequest> _requests;
     int _received = 0;
     QList<QPair<QByteArray, QByteArray>> _postHeaders;

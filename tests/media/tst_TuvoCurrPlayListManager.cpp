@@ -1,6 +1,7 @@
 // The current play list: its rules, the choice of next / previous / random, and "catch.dat".
 #include "ChildProcess.h"
 #include "FileReplacements.h"
+#include "PeakGrowth.h"
 #include "TestMain.h"
 #include "core/AppPaths.h"
 #include "media/TuvoCurrPlayListManager.h"
@@ -11,7 +12,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <climits>
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 
 namespace {
@@ -44,6 +47,47 @@ QByteArray bigList(int entries)
                                  {QStringLiteral("name"), QStringLiteral("歌曲 %1").arg(i)}});
     }
     return QJsonDocument(QJsonObject{{QStringLiteral("arr"), array}}).toJson();
+}
+
+// What reading catch.dat may cost at the start, whatever the file's size: a full list of normal
+// entries and its one write take about 17 MiB. The sanitizer's allocator keeps freed memory from
+// reuse for a while, so there resident memory tells how much was allocated (about 90 MiB), still
+// far below what reading the file whole costs (several times its size).
+#if defined(__SANITIZE_ADDRESS__)
+constexpr qint64 kStartPeakMiB = 256;
+#else
+constexpr qint64 kStartPeakMiB = 64;
+#endif
+
+const QByteArray kListHead = "{\n    \"arr\": [\n";
+const QByteArray kListTail = "\n    ]\n}\n";
+
+// One entry as the client writes it.
+QByteArray entryText(int id, const QByteArray& name)
+{
+    return "        {\n            \"id\": \"" + QByteArray::number(id) +
+           "\",\n            \"len\": \"03:25\",\n            \"like\": " + QByteArray::number(id % 2) +
+           ",\n            \"name\": \"" + name + "\"\n        }";
+}
+
+// Writes catch.dat of at least bytes: head, entries (entry(i) from 1 on, joined by ",\n") until
+// the size is reached, then tail; a chunk at a time, so that the test holds little of it.
+void writeLargeCache(qint64 bytes, const QByteArray& head, const std::function<QByteArray(int)>& entry)
+{
+    QFile file(catchFilePath());
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QByteArray chunk = head;
+    qint64 written = 0;
+    for (int i = 1; written + chunk.size() < bytes; ++i) {
+        chunk += (i > 1 ? ",\n" : "") + entry(i);
+        if (chunk.size() > 1024 * 1024) {
+            QCOMPARE(file.write(chunk), qint64(chunk.size()));
+            written += chunk.size();
+            chunk.clear();
+        }
+    }
+    chunk += kListTail;
+    QCOMPARE(file.write(chunk), qint64(chunk.size()));
 }
 } // namespace
 
@@ -135,6 +179,7 @@ private slots:
     {
         const int most = TuvoCurrPlayListManager::kMostSounds;
         TuvoCurrPlayListManager list;
+        QSignalSpy leftOut(&list, &TuvoCurrPlayListManager::signal_leftOut);
         QVector<PlayListItem> items;
         for (int i = 1; i <= most + 3; ++i) {
             items.append(item(QString::number(i)));
@@ -150,6 +195,10 @@ private slots:
         for (const char* id : {"900001", "900002", "900003", "900004"}) {
             QVERIFY2(!list.contains(QString::fromLatin1(id)), id);
         }
+        // Told once a change: 3 of the first, then one for each add.
+        QCOMPARE(leftOut.size(), 5);
+        QCOMPARE(leftOut.at(0).at(0).toInt(), 3);
+        QCOMPARE(leftOut.at(1).at(0).toInt(), 1);
         // Within the list: a move and a like change; after a removal, room for one.
         list.moveItem(item(QStringLiteral("5"), QStringLiteral("moved")), QStringLiteral("0"));
         list.updateItem(item(QStringLiteral("6"), QStringLiteral("liked"), 1));
@@ -203,6 +252,113 @@ private slots:
         TuvoCurrPlayListManager read;
         QCOMPARE(read.getIdList(), QStringList{QStringLiteral("8")});
         QCOMPARE(read.getItem(QStringLiteral("8")).name.size(), most);
+    }
+
+    // A catch.dat far longer than any list the client writes (an earlier version's, or one made by
+    // hand) costs the start little: it is read as a stream up to its bound, only what the list
+    // keeps is held, and the file is written again at once within the bounds, so that the next
+    // start reads only that. A full list of normal entries is read whole and left as it is.
+    void largeCacheIsReadWithinItsBound_data()
+    {
+        const qint64 bound = TuvoCurrPlayListManager::kMostCacheBytes;
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<qint64>("bytes"); // of the file written
+        QTest::addColumn<int>("kept");
+        QTest::addColumn<bool>("rewritten");
+        QTest::newRow("a million entries")
+            << "entries" << bound + 16 * 1024 * 1024 << TuvoCurrPlayListManager::kMostSounds << true;
+        // As many entries as end within the bound (-1), each name cut.
+        QTest::newRow("names of 48 KiB") << "names" << bound + 16 * 1024 * 1024 << -1 << true;
+        QTest::newRow("a long text before the list") << "padding" << bound + 16 * 1024 * 1024 << 0 << true;
+        QTest::newRow("a full list of normal entries")
+            << "entries" << qint64(0) << TuvoCurrPlayListManager::kMostSounds << false;
+    }
+    void largeCacheIsReadWithinItsBound()
+    {
+        QFETCH(QString, shape);
+        QFETCH(qint64, bytes);
+        QFETCH(int, kept);
+        QFETCH(bool, rewritten);
+        const QByteArray longName(48 * 1024, 'n');
+        if (shape == QLatin1String("names")) {
+            writeLargeCache(bytes, kListHead, [&longName](int i) { return entryText(i, longName); });
+            qint64 end = kListHead.size();
+            for (kept = 0;; ++kept) {
+                end += (kept > 0 ? 2 : 0) + entryText(kept + 1, longName).size();
+                if (end > TuvoCurrPlayListManager::kMostCacheBytes) {
+                    break;
+                }
+            }
+        } else if (shape == QLatin1String("padding")) {
+            const QByteArray head = "{\"pad\": \"" + QByteArray(int(bytes), 'x') + "\",\n    \"arr\": [\n";
+            writeLargeCache(head.size() + 1, head, [](int i) { return entryText(i, "歌"); });
+        } else if (bytes > 0) {
+            writeLargeCache(bytes, kListHead, [](int i) { return entryText(i, "歌曲"); });
+        } else {
+            writeCache(bigList(kept));
+        }
+        const qint64 before = QFileInfo(catchFilePath()).size();
+        QVERIFY(bytes == 0 || before > TuvoCurrPlayListManager::kMostCacheBytes);
+        FileReplacements replaced(QFileInfo(catchFilePath()).path());
+        QVERIFY(replaced.isWatching());
+        QStringList ids;
+        {
+            const PeakGrowth peak;
+            QVERIFY2(peak.reset(), "the peak cannot be measured here");
+            TuvoCurrPlayListManager list;
+            ids = list.getIdList();
+            QVERIFY2(peak.mib() < kStartPeakMiB, qPrintable(QStringLiteral("%1 MiB").arg(peak.mib())));
+            QCOMPARE(list.count(), kept);
+            for (int i = 0; i < qMin(kept, 3); ++i) {
+                QCOMPARE(ids.at(i), QString::number(i + 1));
+            }
+            if (kept > 0) {
+                QCOMPARE(ids.last(), QString::number(kept));
+                QCOMPARE(list.getItem(ids.last()).len, QStringLiteral("03:25"));
+                QCOMPARE(list.getItem(ids.last()).like, kept % 2);
+            }
+            if (shape == QLatin1String("names")) {
+                QCOMPARE(list.getItem(ids.last()).name.size(), TuvoCurrPlayListManager::kMostNameChars);
+            }
+        }
+        QCOMPARE(replaced.count(QStringLiteral("catch.dat")), rewritten ? 1 : 0);
+        const qint64 after = QFileInfo(catchFilePath()).size();
+        QVERIFY2(after <= TuvoCurrPlayListManager::kMostCacheBytes, qPrintable(QString::number(after)));
+        QVERIFY(rewritten || after == before);
+        if (shape == QLatin1String("padding")) {
+            QCOMPARE(readCache(), QByteArray("{\n    \"arr\": [\n    ]\n}\n"));
+        }
+        // The next start finds the list as it was kept, and writes nothing.
+        TuvoCurrPlayListManager again;
+        QCOMPARE(again.getIdList(), ids);
+        QCOMPARE(replaced.count(QStringLiteral("catch.dat")), rewritten ? 1 : 0);
+    }
+
+    // The fullest entry the client keeps takes no more of the file than the bound allows for, so
+    // that a full list of them is read back whole.
+    void fullestEntriesFitTheBound()
+    {
+        const QString control(1, QChar(0x1));
+        TuvoCurrPlayListManager list;
+        list.clear();
+        const int entries = 50;
+        for (int i = 0; i < entries; ++i) {
+            list.insertItem(PlayListItem{QString::number(i).rightJustified(
+                                             TuvoCurrPlayListManager::kMostIdChars, QChar(0x1)),
+                                         control.repeated(TuvoCurrPlayListManager::kMostNameChars), INT_MIN,
+                                         control.repeated(TuvoCurrPlayListManager::kMostLenChars)},
+                            QString());
+        }
+        list.savePending();
+        QCOMPARE(list.count(), entries);
+        const qint64 size = QFileInfo(catchFilePath()).size();
+        QVERIFY2(size <= entries * TuvoCurrPlayListManager::kMostEntryBytes + 64,
+                 qPrintable(QString::number(size)));
+        QVERIFY(size > entries * (TuvoCurrPlayListManager::kMostEntryBytes - 16));
+        TuvoCurrPlayListManager read;
+        QCOMPARE(read.getIdList(), list.getIdList());
+        QCOMPARE(read.getItem(list.getIdList().last()).like, INT_MIN);
+        QCOMPARE(read.getItem(list.getIdList().last()).len.size(), TuvoCurrPlayListManager::kMostLenChars);
     }
 
     // Single adds come in bursts: the file is put in place once, a moment after the burst's last

@@ -101,6 +101,37 @@ private:
         return _media.get();
     }
 
+    // A fresh manager whose list holds only sounds the service does not know.
+    TuvoMediaManager* freshUnknown()
+    {
+        TuvoMediaManager* media = fresh();
+        for (int id = 900; id <= 905; ++id) {
+            media->addItemToPlayList(PlayListItem{QString::number(id), QStringLiteral("gone %1").arg(id), 0,
+                                                  QStringLiteral("00:03")},
+                                     0);
+        }
+        media->getPlayListManager()->savePending();
+        return media;
+    }
+
+    // Plays the ringtone preview (not listed) and waits until libVLC plays it.
+    bool playPreview()
+    {
+        QSignalSpy playing(_media->player(), &VlcMediaManager::signal_mediaPlaying);
+        _media->slot_bellPlayDo(601);
+        return playing.wait(20000);
+    }
+
+    // The ids asked of /sound/info, in order.
+    QStringList soundsAskedFor() const
+    {
+        QStringList ids;
+        for (const LocalRequest& request : _service.requestsTo(QStringLiteral("/sound/info"))) {
+            ids.append(request.field(QStringLiteral("sound_id")));
+        }
+        return ids;
+    }
+
     bool waitPlaying()
     {
         QSignalSpy playing(_media->player(), &VlcMediaManager::signal_mediaPlaying);
@@ -379,6 +410,80 @@ private slots:
         QVERIFY(!more.wait(2500));
     }
 
+    // A list of sounds the service no longer knows, after a track that played (a ringtone
+    // preview, which is not listed): each end signal asks for one of them by the play type, none
+    // twice, and once the whole list has been tried playback stops.
+    void unknownListIsTriedOnceThenStops_data()
+    {
+        QTest::addColumn<int>("playType");
+        QTest::addColumn<QString>("asked"); // "": every sound of the list once, in any order
+        QTest::newRow("loop all: in list order") << 0 << "901,902,903,904,905,900";
+        QTest::newRow("random: each once") << 2 << "";
+        QTest::newRow("loop one: the current one once") << 1 << "900";
+    }
+
+    void unknownListIsTriedOnceThenStops()
+    {
+        QFETCH(int, playType);
+        QFETCH(QString, asked);
+        TuvoMediaManager* media = freshUnknown();
+        media->setPlayType(CURRING_PLAY_TYPE(playType));
+        QVERIFY(playPreview());
+        QTRY_COMPARE_WITH_TIMEOUT(media->getPlayStatus(), MUESIC_PLAY_STOPPED, 60000);
+        QVERIFY(!media->player()->hasLoadedMedia());
+        QStringList ids = soundsAskedFor();
+        if (asked.isEmpty()) {
+            ids.sort();
+            QCOMPARE(ids.join(QLatin1Char(',')), QStringLiteral("900,901,902,903,904,905"));
+        } else {
+            QCOMPARE(ids.join(QLatin1Char(',')), asked);
+        }
+        QTest::qWait(2500);
+        QCOMPARE(soundsAskedFor().size(), ids.size());
+    }
+
+    // While the end moves on through sounds that do not play, the play button shows pause (the
+    // status stays playing): pressing it ends the skip, as the page's pause of the current sound,
+    // a video and a stop do, and nothing more is asked. The next press tries the current sound
+    // once.
+    void pauseOrStopEndsTheSkip_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("the play button") << "button";
+        QTest::newRow("the page's pause") << "page";
+        QTest::newRow("a video") << "video";
+        QTest::newRow("a stop") << "stop";
+    }
+
+    void pauseOrStopEndsTheSkip()
+    {
+        QFETCH(QString, how);
+        TuvoMediaManager* media = freshUnknown();
+        QVERIFY(playPreview());
+        QTRY_VERIFY_WITH_TIMEOUT(soundsAskedFor().size() >= 2, 30000);
+        QCOMPARE(media->getPlayStatus(), MUESIC_PLAY_PLAYING);
+        if (how == QLatin1String("button")) {
+            media->slot_clickePushButtonPlay();
+        } else if (how == QLatin1String("page")) {
+            media->slot_soundPauseDo(media->getCurrentSoundId().toInt());
+        } else if (how == QLatin1String("video")) {
+            media->slot_videoPlayDo();
+        } else {
+            media->slot_resetApplication();
+        }
+        QCOMPARE(media->getPlayStatus(), MUESIC_PLAY_STOPPED);
+        const int asked = soundsAskedFor().size();
+        QTest::qWait(3000);
+        QCOMPARE(soundsAskedFor().size(), asked);
+        QCOMPARE(media->getPlayStatus(), MUESIC_PLAY_STOPPED);
+        media->slot_clickePushButtonPlay();
+        QTRY_COMPARE_WITH_TIMEOUT(soundsAskedFor().size(), asked + 1, 15000);
+        QCOMPARE(soundsAskedFor().last(), media->getCurrentSoundId());
+        QTest::qWait(2500);
+        QCOMPARE(soundsAskedFor().size(), asked + 1);
+        QCOMPARE(media->getPlayStatus(), MUESIC_PLAY_STOPPED);
+    }
+
     // An answer for a sound that is no longer the one asked for never plays.
     void lateAnswerForAnotherSoundDoesNotPlay()
     {
@@ -548,11 +653,21 @@ private slots:
             }
         }
         _service.script(QStringLiteral("/sound/info-ids"), soundsAnswer(1, 1), 1);
+        QSignalSpy full(media, &TuvoMediaManager::signal_playListFull);
         media->slot_soundPlayListDo(ids);
-        QVERIFY(_service.waitForRequests(1, 15000));
+        // Not any request: the one an earlier case left on its way may come first.
+        QTRY_COMPARE_WITH_TIMEOUT(_service.requestsTo(QStringLiteral("/sound/info-ids")).size(), 1, 30000);
         const QList<LocalRequest> requests = _service.requestsTo(QStringLiteral("/sound/info-ids"));
         QCOMPARE(requests.size(), 1);
         QCOMPARE(requests.first().field(QStringLiteral("sound_ids")), asked.join(QLatin1Char(',')));
+        // The list is not full after that answer: nothing to tell. Once an answer to such a cut
+        // request fills it, the user is told, once.
+        QTRY_COMPARE_WITH_TIMEOUT(media->getPlayListManager()->count(), 1, 15000);
+        QCOMPARE(full.count(), 0);
+        _service.script(QStringLiteral("/sound/info-ids"), soundsAnswer(1, most), 1);
+        media->slot_soundPlayListDo(ids);
+        QTRY_COMPARE_WITH_TIMEOUT(media->getPlayListManager()->count(), most, 30000);
+        QTRY_COMPARE(full.count(), 1);
     }
 
     // A page that repeats "sound.play.lists", each answer with sounds of its own: the list stops
@@ -568,6 +683,7 @@ private slots:
         FileReplacements replaced(QFileInfo(catchFilePath()).path());
         StallWatch watch;
         QSignalSpy started(media, &TuvoMediaManager::signal_startPlayMusic);
+        QSignalSpy full(media, &TuvoMediaManager::signal_playListFull);
         for (int round = 0; round < answers.size(); ++round) {
             _service.script(QStringLiteral("/sound/info-ids"), answers.at(round), 1);
             const int requests = _service.requestsTo(QStringLiteral("/sound/info-ids")).size();
@@ -580,6 +696,8 @@ private slots:
         }
         QCOMPARE(media->getPlayListManager()->count(), most);
         QCOMPARE(media->getPlayListManager()->getIdList().last(), QString::number(100000 + most - 2));
+        // Each answer left sounds out: the user is told once an answer.
+        QCOMPARE(full.count(), answers.size());
         media->getPlayListManager()->savePending();
         QCOMPARE(replaced.count(QStringLiteral("catch.dat")), 1);
         QVERIFY2(watch.answeredWithin(1000), qPrintable(QString::number(watch.longestMs())));

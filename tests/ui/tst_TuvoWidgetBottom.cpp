@@ -234,6 +234,48 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(elapsedOf(timeText()) >= 1, 10000);
     }
 
+    // The list holds only sounds the service no longer knows when the sound that plays ends: the
+    // bar keeps its title and the pause picture while the end moves on through them; a press of
+    // its button ends that at once, and so does a whole pass through the list. Either way the bar
+    // shows playback stopped, and no sound is asked for any more.
+    void unknownListEndsStopped_data()
+    {
+        QTest::addColumn<bool>("press");
+        QTest::newRow("the whole list tried") << false;
+        QTest::newRow("the button pressed") << true;
+    }
+    void unknownListEndsStopped()
+    {
+        QFETCH(bool, press);
+        fresh();
+        QVERIFY(play(2));
+        TuvoCurrPlayListManager* list = _media->getPlayListManager();
+        for (const char* id : {"1", "2", "3"}) {
+            list->remove(QString::fromLatin1(id));
+        }
+        for (int id = 900; id <= 903; ++id) {
+            list->insertItem(PlayListItem{QString::number(id), QStringLiteral("gone"), 0, formatDuration(20)},
+                             QString());
+        }
+        _service.clearRequests();
+        _media->mediaSeek(950); // its end comes soon
+        const auto asked = [this] { return _service.requestsTo(QStringLiteral("/sound/info")).size(); };
+        QTRY_VERIFY_WITH_TIMEOUT(asked() >= 1, 30000);
+        QVERIFY(sheetOf("pushButtonPlay").contains(QStringLiteral("pause2.png")));
+        QCOMPARE(child<QLabel>("labelMusicName")->text(), QStringLiteral("sound 2"));
+        if (press) {
+            click("pushButtonPlay");
+            QVERIFY(sheetOf("pushButtonPlay").contains(QStringLiteral("play2.png")));
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(sheetOf("pushButtonPlay").contains(QStringLiteral("play2.png")), 30000);
+        QCOMPARE(_media->getPlayStatus(), MUESIC_PLAY_STOPPED);
+        const int before = asked();
+        QVERIFY(before <= 4);
+        QTest::qWait(3000);
+        QCOMPARE(asked(), before);
+        QVERIFY(sheetOf("pushButtonPlay").contains(QStringLiteral("play2.png")));
+    }
+
     // A label lays its text out on every paint: a name of megabytes is shown cut, and the window's
     // title and the tray get the same.
     void longNameIsShownCut()

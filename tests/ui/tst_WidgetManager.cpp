@@ -9,6 +9,7 @@
 #include "MessageBoxAnswers.h"
 #include "core/AppConfig.h"
 #include "core/Clock.h"
+#include "media/TuvoCurrPlayListManager.h"
 #include "media/TuvoMediaManager.h"
 #include "media/VlcMediaManager.h"
 #include "net/userInfoMgr.h"
@@ -53,6 +54,30 @@ int loginWindows()
     const QWidgetList windows = QApplication::topLevelWidgets();
     return int(std::count_if(windows.begin(), windows.end(),
                              [](QWidget* w) { return qobject_cast<TuvoLoginWidget*>(w) && w->isVisible(); }));
+}
+
+// The list-full notices the main window shows now.
+QList<promptMessageWidget*> fullNotices(QWidget* main)
+{
+    QList<promptMessageWidget*> found;
+    for (promptMessageWidget* toast : main->findChildren<promptMessageWidget*>()) {
+        const QLabel* label = toast->findChild<QLabel*>();
+        if (label && label->text().startsWith(QStringLiteral("播放列表已满"))) {
+            found.append(toast);
+        }
+    }
+    return found;
+}
+
+// count sounds with ids from first on, as the play-all buttons hand them over.
+QVector<PlayListItem> soundItems(int first, int count)
+{
+    QVector<PlayListItem> items;
+    for (int i = 0; i < count; ++i) {
+        items.append(
+            PlayListItem{QString::number(first + i), QStringLiteral("歌"), 0, QStringLiteral("00:01")});
+    }
+    return items;
 }
 
 QString visibleWindows()
@@ -106,6 +131,8 @@ private slots:
     void updateQuestionNotOverAWaitingBox();
     void addToListToastAboveTheBottomBar();
     void addToListBurstShowsOneToast();
+    void fullPlayListIsToldOnceAChange_data();
+    void fullPlayListIsToldOnceAChange();
     void activationRaisesTheMainWindow();
     void logOutOnceBackToTheLoginWindow();
     void registrationFaceLogsIn();
@@ -720,6 +747,71 @@ void TestWidgetManager::addToListBurstShowsOneToast()
     QTRY_VERIFY_WITH_TIMEOUT(gone.isNull(), 5000);
     emit media->signal_showAddPlayListRemind();
     QTRY_COMPARE(main->findChildren<promptMessageWidget*>().size(), 1);
+}
+
+// A change that passes the play list's bound ("播放全部" of a longer list, a "sound.play.lists"
+// answer, single adds to a full list) tells the user the list is full: one notice a change, and a
+// burst shares the one notice while it shows. A change within the bound tells nothing.
+void TestWidgetManager::fullPlayListIsToldOnceAChange_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<bool>("told");
+    QTest::newRow("play all past the bound") << "play all" << true;
+    QTest::newRow("a list answer past the bound") << "lists" << true;
+    QTest::newRow("a burst of adds to a full list") << "adds" << true;
+    QTest::newRow("play all up to the bound") << "within" << false;
+}
+
+void TestWidgetManager::fullPlayListIsToldOnceAChange()
+{
+    QFETCH(QString, road);
+    QFETCH(bool, told);
+    const int most = TuvoCurrPlayListManager::kMostSounds;
+    TuvoMainWidget* main = hub()->mainWidget();
+    TuvoMediaManager* media = LazySingleton<TuvoMediaManager>::instance();
+    TuvoCurrPlayListManager* list = media->getPlayListManager();
+    QVector<PlayListItem> before;
+    for (const QString& id : list->getIdList()) {
+        before.append(list->getItem(id));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(fullNotices(main).isEmpty(), 10000);
+    list->clear();
+    if (road == QLatin1String("play all")) {
+        media->addItemsToPlayList(soundItems(100001, most + 3));
+    } else if (road == QLatin1String("within")) {
+        media->addItemsToPlayList(soundItems(100001, most));
+    } else if (road == QLatin1String("adds")) {
+        media->addItemsToPlayList(soundItems(100001, most));
+        for (const PlayListItem& item : soundItems(200001, 1000)) {
+            media->addItemToPlayList(item, 0);
+        }
+    } else {
+        QByteArray sounds;
+        for (int i = 0; i < most + 5; ++i) {
+            sounds += (i > 0 ? ",{\"id\":\"" : "{\"id\":\"") + QByteArray::number(100001 + i) +
+                      "\",\"name\":\"歌\",\"length\":1}";
+        }
+        _service.script(
+            QStringLiteral("/sound/info-ids"),
+            LocalResponse::raw(200, "{\"state\":1,\"message\":\"ok\",\"result\":{\"list\":[" + sounds + "]}}",
+                               "application/json"),
+            1);
+        media->slot_soundPlayListDo(QJsonArray{100001});
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(list->count(), most, 30000);
+    if (told) {
+        QTRY_COMPARE_WITH_TIMEOUT(fullNotices(main).size(), 1, 15000);
+        QTest::qWait(300);
+        QCOMPARE(fullNotices(main).size(), 1);
+        promptMessageWidget* notice = fullNotices(main).first();
+        QVERIFY(notice->isVisible());
+        QCOMPARE(notice->findChild<QLabel*>()->text(), QStringLiteral("播放列表已满（最多20000首）"));
+    } else {
+        QTest::qWait(500);
+        QCOMPARE(fullNotices(main).size(), 0);
+    }
+    list->clear();
+    media->addItemsToPlayList(before);
 }
 
 void TestWidgetManager::activationRaisesTheMainWindow()
