@@ -1,5 +1,6 @@
 #include "core/ReplyHeaderBound.h"
 
+#include "core/BuildQt.h"
 #include "core/LogText.h"
 
 #include <QEvent>
@@ -7,7 +8,6 @@
 #include <QNetworkReply>
 #include <QtCore/private/qobject_p.h>
 #include <QtDebug>
-#include <cstring>
 
 namespace {
 // Qt's network thread hands an answer's head to its reply by a queued call of this slot; its first
@@ -35,21 +35,6 @@ int handOverIndex(const QMetaObject* meta)
 {
     static const int index = findHandOver(meta);
     return index;
-}
-
-// The queued call's layout is private to the Qt it was built with: with any other, the bound stays off.
-bool builtForRunningQt()
-{
-    static const bool same = [] {
-        const bool applies = ReplyHeaderBound::appliesTo(qVersion());
-        if (!applies) {
-            qWarning(
-                "reply header bound: built for Qt %s, running on %s; answers keep all their header lines",
-                QT_VERSION_STR, qVersion());
-        }
-        return applies;
-    }();
-    return same;
 }
 
 // The header lines that a queued call of the hand-over at index carries, or null for any other
@@ -98,12 +83,12 @@ int ReplyHeaderBound::trim(HeaderLines* lines)
 
 bool ReplyHeaderBound::appliesTo(const char* runningQt)
 {
-    return runningQt != nullptr && std::strcmp(runningQt, QT_VERSION_STR) == 0;
+    return BuildQt::is(runningQt);
 }
 
 void ReplyHeaderBound::watch(QNetworkReply* reply)
 {
-    if (reply == nullptr || !reply->inherits("QNetworkReplyHttpImpl") || !builtForRunningQt()) {
+    if (reply == nullptr || !reply->inherits("QNetworkReplyHttpImpl") || !BuildQt::isRunning()) {
         return;
     }
     if (handOverIndex(reply->metaObject()) >= 0) {

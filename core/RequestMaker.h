@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtGlobal>
+#include <functional>
 
 class QByteArray;
 class QHttpMultiPart;
@@ -14,7 +15,8 @@ class QNetworkRequest;
 //   inflates (it inflates only what it asked for itself); a server that sends a coding anyway is
 //   read as the raw bytes, within the road's own byte bound;
 // - Qt's read buffer is bounded before the reply is handed out, so a busy caller cannot let an
-//   answer pile up in memory;
+//   answer pile up in memory, and Qt's network thread is held until the bound is on its way to it
+//   (NetworkThreadGate), so a caller descheduled inside the call cannot either;
 // - every answer's head (every hop's) goes through ReplyHeaderBound;
 // - Qt follows no redirect. A download follows them here, one fresh request per hop (see
 //   RedirectFollowingReply): http(s) only, never from https to http, a bounded number of hops,
@@ -36,4 +38,8 @@ public:
                                const QByteArray& body, qint64 readBufferBytes = kReadBufferBytes);
     static QNetworkReply* post(QNetworkAccessManager* manager, const QNetworkRequest& request,
                                QHttpMultiPart* parts, qint64 readBufferBytes = kReadBufferBytes);
+
+    // Tests: run inside every call once the request is on its way and before its bound is set, as
+    // a caller descheduled there would stall (empty: nothing).
+    static void setStallForTesting(std::function<void()> stall);
 };

@@ -70,7 +70,8 @@ private slots:
     void holderDeletesTheReplyInsideItsSignal();
     void holderRunsALoopInsideItsSignal();
     void managerGoesFirst();
-    void readBufferBoundOnEveryHop();
+    void readBufferBoundWhileTheCallerIsBusy_data();
+    void readBufferBoundWhileTheCallerIsBusy();
     void headerBoundOnlyUnderItsOwnQt_data();
     void headerBoundOnlyUnderItsOwnQt();
 
@@ -338,9 +339,26 @@ void TestRequestMaker::managerGoesFirst()
     QVERIFY(finished.isNull());
 }
 
-// Qt's read buffer is bounded on the hop that carries the body too, while the thread is busy.
-void TestRequestMaker::readBufferBoundOnEveryHop()
+// Qt's read buffer is bounded on the hop that carries the body too, while the thread is busy after
+// the call, and also when the caller was descheduled inside the call, after Qt queued the request's
+// start and before the bound is set (a busy machine): Qt's network thread would then send the
+// request on the connection already open and read the answer with no bound while the stall lasts.
+void TestRequestMaker::readBufferBoundWhileTheCallerIsBusy_data()
 {
+    QTest::addColumn<bool>("post");
+    QTest::addColumn<bool>("redirected");
+    QTest::addColumn<int>("stalledCall"); // the call that stalls, counting the manager's warm-up: 0 none
+    QTest::newRow("the hop after a redirect") << false << true << 0;
+    QTest::newRow("get, stalled inside the call") << false << false << 2;
+    QTest::newRow("the hop after a redirect, stalled inside its call") << false << true << 3;
+    QTest::newRow("post, stalled inside the call") << true << false << 2;
+}
+
+void TestRequestMaker::readBufferBoundWhileTheCallerIsBusy()
+{
+    QFETCH(bool, post);
+    QFETCH(bool, redirected);
+    QFETCH(int, stalledCall);
     LocalServiceThread service;
     QVERIFY(service.start());
     service.run([](LocalService* s) {
@@ -348,10 +366,27 @@ void TestRequestMaker::readBufferBoundOnEveryHop()
         s->script(QStringLiteral("/endless"), LocalResponse::endlessBody());
     });
     QNetworkAccessManager manager;
+    int calls = 0;
+    RequestMaker::setStallForTesting([&calls, stalledCall] {
+        if (++calls == stalledCall) {
+            QThread::msleep(500);
+        }
+    });
+    if (stalledCall > 0) {
+        // The manager's first request opens the connection that the stalled one finds open.
+        std::unique_ptr<QNetworkReply> first(
+            RequestMaker::get(&manager, QNetworkRequest(QUrl(service.baseUrl() + QStringLiteral("/file")))));
+        QTRY_VERIFY(first->isFinished());
+    }
+    const QNetworkRequest request(
+        QUrl(service.baseUrl() + (redirected ? QStringLiteral("/a") : QStringLiteral("/endless"))));
     const PeakGrowth growth;
-    std::unique_ptr<QNetworkReply> reply(
-        RequestMaker::get(&manager, QNetworkRequest(QUrl(service.baseUrl() + QStringLiteral("/a")))));
-    QTRY_COMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200); // the second hop
+    std::unique_ptr<QNetworkReply> reply(post
+                                             ? RequestMaker::post(&manager, request, QByteArrayLiteral("a=1"))
+                                             : RequestMaker::get(&manager, request));
+    QTRY_COMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    RequestMaker::setStallForTesting({});
+    QVERIFY(calls >= stalledCall);
     QThread::msleep(2000);
     QTest::qWait(200);
     QVERIFY2(reply->bytesAvailable() <= 2 * RequestMaker::kReadBufferBytes,
