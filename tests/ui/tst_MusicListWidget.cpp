@@ -4,6 +4,7 @@
 #include "DemoPlayLists.h"
 #include "DemoSounds.h"
 #include "FileReplacements.h"
+#include "KeenSize.h"
 #include "LocalService.h"
 #include "MediaTestSupport.h"
 #include "RealPointer.h"
@@ -240,7 +241,7 @@ private:
         if (holders.size() != before + 1) {
             return false;
         }
-        // Only that it ends: the sanitizer build takes about ten seconds over 20,000 rows.
+        // Only that it ends: the sanitizer build takes a few seconds over its rows.
         QSignalSpy finished(holders.last(), &QObject::destroyed);
         return finished.wait(60000);
     }
@@ -856,15 +857,15 @@ private slots:
         QCOMPARE(media()->getCurrentSoundId(), QStringLiteral("3"));
     }
 
-    // A keen user's liked or offline list of 20,000 sounds: the tab opens with the rows near the
-    // view made and the window answering all along; scrolling makes the rows it comes to and lets
-    // go of those it leaves; a row made late plays and shows the latest playing mark.
+    // A keen user's liked or offline list of 20,000 sounds (2,000 under the sanitizers): the tab opens with
+    // the rows near the view made and the window answering all along; scrolling makes the rows it comes to
+    // and lets go of those it leaves; a row made late plays and shows the latest playing mark.
     void longServiceList_data() { bothPages(); }
 
     void longServiceList()
     {
         QFETCH(bool, liked);
-        const int sounds = 20000;
+        const int sounds = keenSize(20000, 2000);
         fresh();
         StallWatch watch;
         ServicePlayListPage* page = openLongList(liked, sounds);
@@ -880,11 +881,13 @@ private slots:
                  QStringLiteral("歌曲 1"));
         QVERIFY(!list->itemWidget(list->item(sounds - 1)));
 
-        // Dragged through the whole list: a few screens of widgets at most.
+        // Dragged through the whole list: a few screens of widgets at most. Each stop makes a
+        // screen of rows, which the sanitizers make dear.
         emit media()->signal_soundPlayDo(sounds, false);
         int most = 0;
         QScrollBar* bar = list->verticalScrollBar();
-        for (int value = 0; value <= bar->maximum(); value += bar->maximum() / 40) {
+        const int stops = keenSize(40, 10);
+        for (int value = 0; value <= bar->maximum(); value += bar->maximum() / stops) {
             bar->setValue(value);
             QTest::qWait(1);
             most = qMax(most, madeRows(list));
@@ -906,14 +909,14 @@ private slots:
         QCOMPARE(requested.at(0).at(0).toInt(), sounds - 1);
     }
 
-    // Play all on 20,000 sounds is one change of the play list: saved once, up to its bound, the
-    // first row asked for at once and the window answering all along.
+    // Play all on 20,000 sounds (2,000 under the sanitizers) is one change of the play list: saved once, up
+    // to its bound, the first row asked for at once and the window answering all along.
     void playAllOnALongList_data() { bothPages(); }
 
     void playAllOnALongList()
     {
         QFETCH(bool, liked);
-        const int sounds = 20000;
+        const int sounds = keenSize(20000, 2000);
         fresh({QStringLiteral("3"), QStringLiteral("90001")});
         ServicePlayListPage* page = openLongList(liked, sounds);
         QVERIFY(page);
@@ -928,18 +931,22 @@ private slots:
         QCOMPARE(requested.at(0).at(0).toInt(), 1);
         QCOMPARE(replaced.count(QStringLiteral("catch.dat")), 1);
         QVERIFY2(watch.answeredWithin(1000), qPrintable(QString::number(watch.longestMs())));
-        // The two listed before stay first; the list stops at its bound.
+        // The two listed before stay first ("3" is not listed twice); the list stops at its bound,
+        // which the sanitizer build's shorter list does not reach.
         const QStringList ids = playList()->getIdList();
-        QCOMPARE(ids.size(), TuvoCurrPlayListManager::kMostSounds);
+        const int kept = qMin(TuvoCurrPlayListManager::kMostSounds, sounds + 1);
+        QCOMPARE(ids.size(), kept);
         QCOMPARE(ids.mid(0, 4), (QStringList{"3", "90001", "1", "2"}));
-        QCOMPARE(ids.last(), QString::number(TuvoCurrPlayListManager::kMostSounds - 1));
+        QCOMPARE(ids.last(), QString::number(kept == sounds + 1 ? sounds : kept - 1));
         QCOMPARE(playList()->getItem(QStringLiteral("7")).like, liked ? 1 : 0);
         QCOMPARE(playList()->getItem(QStringLiteral("7")).len, QStringLiteral("00:07"));
         QCOMPARE(media()->getCurrentSoundId(), QStringLiteral("1"));
         QCOMPARE(TuvoCurrPlayListManager().getIdList(), ids);
     }
 
-    // Choosing a tab twice quickly: both replies rebuild the list, the later one last.
+    // Choosing a tab twice quickly: both replies rebuild the list, the later one last. The first
+    // is answered late, so it normally comes last; on a loaded machine it may not, and the list then
+    // ends with the second's rows: what is checked is the order the answers came in.
     void twoQuickRequests()
     {
         _lists->setLiked(entries(QStringLiteral("1:first:30")));
@@ -954,10 +961,27 @@ private slots:
                                                                         {QStringLiteral("name"), "late"}}}}}),
                 400),
             1);
-        QTest::mouseClick(_popup->likeTab(), Qt::LeftButton);
-        QVERIFY(chooseTab(_popup->likeTab(), page));
-        QCOMPARE(namesOf(page->list()), QStringList{QStringLiteral("first")});
-        QTRY_COMPARE(namesOf(page->list()), QStringList{QStringLiteral("late")});
+        // What each answer left in the list, as it came.
+        QList<QStringList> shown;
+        const auto request = [&] {
+            const int before = page->findChildren<EntityNetworkReplyHolder*>().size();
+            QTest::mouseClick(_popup->likeTab(), Qt::LeftButton);
+            const QList<EntityNetworkReplyHolder*> holders = page->findChildren<EntityNetworkReplyHolder*>();
+            QCOMPARE(holders.size(), before + 1);
+            // After the page's own slot, which rebuilds the list at once.
+            connect(holders.last(), &EntityNetworkReplyHolder::signal_onSuccess, this,
+                    [&shown, page] { shown.append(namesOf(page->list())); });
+        };
+        request();
+        request();
+        QTRY_COMPARE(shown.size(), 2);
+        const QList<QStringList> inEitherOrder[] = {
+            {QStringList{QStringLiteral("first")}, QStringList{QStringLiteral("late")}},
+            {QStringList{QStringLiteral("late")}, QStringList{QStringLiteral("first")}}};
+        QVERIFY2(shown == inEitherOrder[0] || shown == inEitherOrder[1],
+                 qPrintable(QStringLiteral("%1 / %2").arg(shown.at(0).join(','), shown.at(1).join(','))));
+        QTest::qWait(50);
+        QCOMPARE(namesOf(page->list()), shown.last());
     }
 
     // After a removal's box, whatever its answer, the pop-up is the active window again, so a
