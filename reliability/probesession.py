@@ -2,6 +2,7 @@
 the client, a local service of its own, and an X display."""
 import contextlib
 import os
+import select
 import shutil
 import subprocess
 import sys
@@ -9,6 +10,7 @@ import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DEFAULT_BUILD = os.path.join(ROOT, "build")
+SERVICE_START_S = 30
 
 
 def build_programs(build):
@@ -43,6 +45,9 @@ def probe_session(build, prefix, service_args=None, **probe_env):
             command += service_args(home)
         service = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, env=env)
         try:
+            # A service that never says where it listens fails the run instead of holding it.
+            if not select.select([service.stdout], [], [], SERVICE_START_S)[0]:
+                raise RuntimeError("the local service did not start within %d s" % SERVICE_START_S)
             env["TUVO_PROBE_BASE"] = service.stdout.readline().split()[-1]
             yield env, home
         finally:
