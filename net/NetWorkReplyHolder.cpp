@@ -145,6 +145,11 @@ void NetWorkReplyHolder::slot_finished()
     if (_handledInError) {
         return; // too large
     }
+    // An answer that came before the posted start event (the caller busy after the call) still
+    // comes after the start, as failures do.
+    if (!_started) {
+        emitOnStartSignal();
+    }
     // The body may hold a token or personal data: only the address is logged.
     qInfo("signal_onSuccess, url:%s", qUtf8Printable(LogText::address(_url)));
     const QString body = QString::fromUtf8(_body);

@@ -6,14 +6,18 @@
 #include "core/AppConfig.h"
 #include "core/ErrorCodes.h"
 #include "core/LazySingleton.h"
+#include "core/RequestMaker.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/HttpMgr.h"
 #include "net/NetWorkReplyHolder.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QPointer>
 #include <QTcpServer>
 #include <QThread>
@@ -49,6 +53,7 @@ private slots:
     void outcomes_data();
     void outcomes();
     void errorBeforeStartEvent();
+    void answerBeforeStartEvent();
     void receiverDestroyedWhileRunning();
     void holdersFreedOnceEnded();
     void timeOutSlotMayRunALoop();
@@ -193,6 +198,41 @@ void TestNetWorkReplyHolder::errorBeforeStartEvent()
     log.watch(entity);
     QVERIFY(log.waitForLast({"error:"}, 3000, 300));
     QCOMPARE(log.events, (QStringList{"start", "finish", "failure:-301:failed", "error:"}));
+}
+
+// The answer came in before the holder's start event was posted (the caller was descheduled
+// between the call and the holder, or busy): its signals still come after the start.
+void TestNetWorkReplyHolder::answerBeforeStartEvent()
+{
+    LocalServiceThread service;
+    QVERIFY(service.start());
+    service.run([](LocalService* s) { s->script(QStringLiteral("/t"), LocalResponse::json(1, "ok")); });
+    QNetworkAccessManager manager;
+    const QString url = service.baseUrl() + QStringLiteral("/t");
+    // A query without a body: it leaves without this thread handing over any.
+    QNetworkReply* reply = RequestMaker::post(&manager, QNetworkRequest(QUrl(url)), QByteArray());
+    QVERIFY(reply);
+    // This thread's event loop does not run: the answer's events wait in its queue.
+    int received = 0;
+    QElapsedTimer blocked;
+    blocked.start();
+    while (received == 0 && blocked.elapsed() < 5000) {
+        QThread::msleep(5);
+        service.run([&received](LocalService* s) { received = s->requests().size(); });
+    }
+    QCOMPARE(received, 1);
+    QThread::msleep(300);
+    QObject receiver;
+    auto* holder = new NetWorkReplyHolder(reply, url, 5000);
+    QPointer<EntityNetworkReplyHolder> entity = new EntityNetworkReplyHolder(&receiver, holder);
+    SignalLog outerLog;
+    SignalLog innerLog;
+    outerLog.watch(entity);
+    innerLog.watch(holder);
+    QVERIFY2(outerLog.waitForLast({"finish"}, 5000, 400), qPrintable(outerLog.events.join(',')));
+    QCOMPARE(outerLog.events, (QStringList{"start", "raw", "success", "finish"}));
+    QCOMPARE(innerLog.events, (QStringList{"start", "success", "finish"}));
+    QTRY_VERIFY(entity.isNull());
 }
 
 void TestNetWorkReplyHolder::receiverDestroyedWhileRunning()
