@@ -24,9 +24,9 @@ window.send = function (request) {
 window.burst = function (n) {
   for (var i = 1; i <= n; ++i) send(JSON.stringify({ name: 'sound.play.pause', param: { id: i } }));
 };
-// Queries of no known name, or no message at all, as fast as the page can for ms milliseconds,
-// 50 ms at a time.
-window.flood = function (kind, ms) {
+// Queries of no known name, or no message at all, as fast as the page can for ms milliseconds
+// and at least least of them (a loaded machine sends fewer a second), 50 ms at a time.
+window.flood = function (kind, ms, least) {
   var requests = kind === 'unknown'
     ? function (n) { return JSON.stringify({ name: 'page.noise.' + n, param: { n: n, text: 'x'.repeat(200) } }); }
     : function (n) { return ['{not json ' + n, '[' + n + ']', '{"name":' + n + '}', '"' + n + '"'][n % 4]; };
@@ -39,7 +39,7 @@ window.flood = function (kind, ms) {
     } while (performance.now() - begun < 50);
     ++flooded.ticks;
     flooded.longest = Math.max(flooded.longest, performance.now() - begun);
-    if (Date.now() - start < ms) setTimeout(tick, 0); else flooded.done = true;
+    if (Date.now() - start < ms || flooded.sent < least) setTimeout(tick, 0); else flooded.done = true;
   })();
 };
 </script></head><body>messages</body></html>)HTML";
@@ -334,7 +334,7 @@ private slots:
         takeLog();
         QElapsedTimer elapsed;
         elapsed.start();
-        evalJs(_browser, QStringLiteral("flood(%1, %2); true").arg(jsLiteral(kind)).arg(floodMs));
+        evalJs(_browser, QStringLiteral("flood(%1, %2, 2000); true").arg(jsLiteral(kind)).arg(floodMs));
         const bool ended =
             waitForJs(_browser, QStringLiteral("flooded.done && flooded.answered === flooded.sent"), 120000);
         // Heard in the order sent: once this one is, the flood is behind it.
