@@ -166,6 +166,9 @@ QWidget* visibleWindowOf(const char* className)
 // Typed as an input method commits Chinese text (key events cannot carry it).
 void typeSearch(WidgetManager* hub, const QString& text)
 {
+    // Searches typed before the first page loads are dropped, as for a user; a loaded machine
+    // can take seconds past the login to get there.
+    (void)QTest::qWaitFor([hub] { return hub->mainWidget()->isWebReady(); }, 30000);
     auto* box = hub->mainWidget()->titleBar()->findChild<QLineEdit*>(QStringLiteral("lineEdit"));
     box->setFocus(Qt::OtherFocusReason);
     QInputMethodEvent commit;

@@ -345,13 +345,18 @@ void runInPage(const QString& script)
     view->page()->runJavaScript(script, [](const QVariant&) { say("page ran"); });
 }
 
+// Searches typed before the first page loads are dropped, as for a user: type once it has.
 void typeSearch(WidgetManager* hub, const QString& text)
 {
-    auto* box = hub->mainWidget()->titleBar()->findChild<QLineEdit*>(QStringLiteral("lineEdit"));
-    box->setFocus(Qt::OtherFocusReason);
-    QInputMethodEvent commit;
-    commit.setCommitString(text);
-    QApplication::sendEvent(box, &commit);
+    when(
+        hub, [hub] { return hub->mainWidget()->isWebReady(); },
+        [hub, text] {
+            auto* box = hub->mainWidget()->titleBar()->findChild<QLineEdit*>(QStringLiteral("lineEdit"));
+            box->setFocus(Qt::OtherFocusReason);
+            QInputMethodEvent commit;
+            commit.setCommitString(text);
+            QApplication::sendEvent(box, &commit);
+        });
 }
 
 void pressRegister(WidgetManager* hub)
