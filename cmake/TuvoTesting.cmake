@@ -22,11 +22,13 @@ function(tuvo_add_qtest name)
   target_link_libraries(${name} PRIVATE tuvo_options tuvo_testsupport Qt5::Test ${T_LIBS})
   set_target_properties(${name} PROPERTIES AUTOMOC ON AUTORCC ON)
   if(T_LABELS MATCHES "gui|browser")
-    set(_screen "")
-    if(T_SCREEN)
-      set(_screen --screen ${T_SCREEN})
+    # Each on a display of its own: tests run side by side on one display take the activation
+    # from each other, and pop-ups that close when their window loses it close under the test.
+    if(NOT T_SCREEN)
+      set(T_SCREEN 1920x1080x24)
     endif()
-    add_test(NAME ${name} COMMAND ${TUVO_WITH_DISPLAY} ${_screen} ${TUVO_GUI_TEST_WRAPPER} $<TARGET_FILE:${name}>)
+    add_test(NAME ${name} COMMAND ${TUVO_WITH_DISPLAY} --screen ${T_SCREEN} ${TUVO_GUI_TEST_WRAPPER}
+                                  $<TARGET_FILE:${name}>)
   else()
     add_test(NAME ${name} COMMAND $<TARGET_FILE:${name}>)
   endif()
