@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ThreadOwnClock.h"
+
 #include <QtGlobal>
 #include <atomic>
 #include <thread>
@@ -10,9 +12,8 @@ namespace probe {
 // Beats on the GUI thread; a thread of its own says when the beats stop (printing "hang MS" once
 // they have stopped for five seconds), and keeps the longest silence since the last resetLongest().
 //
-// A silence counts the GUI thread's own time: running or blocked, but not the time it was ready
-// and the kernel ran others (its run-queue wait, from schedstat). A loaded machine then stretches
-// no row past its limit, while work or a wait of the client's own still counts whole.
+// A silence counts the GUI thread's own time (ThreadOwnClock): a loaded machine stretches no row
+// past its limit, while work or a wait of the client's own still counts whole.
 class Watchdog
 {
 public:
@@ -26,10 +27,7 @@ public:
     qint64 longestStallMs() const;
 
 private:
-    // The GUI thread's clock: wall time less its run-queue wait so far.
-    qint64 ownMs() const;
-
-    int _guiThread = 0;
+    const ThreadOwnClock _clock; // made on the GUI thread
     std::atomic<qint64> _last{0};
     std::atomic<qint64> _longest{0};
     std::atomic<bool> _stop{false};

@@ -9,20 +9,13 @@
 namespace {
 const int kBeatMs = 10;
 const int kLookMs = 20;
-
-qint64 nowMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
 } // namespace
 
 StallWatch::StallWatch(qint64 abortAfterMs) : _beat(new QTimer)
 {
-    _last = nowMs();
+    _last = _clock.nowMs();
     QObject::connect(_beat.get(), &QTimer::timeout, [this] {
-        const qint64 now = nowMs();
+        const qint64 now = _clock.nowMs();
         _longest = std::max<qint64>(_longest, now - _last);
         _last = now;
     });
@@ -30,7 +23,7 @@ StallWatch::StallWatch(qint64 abortAfterMs) : _beat(new QTimer)
     _thread = std::thread([this, abortAfterMs] {
         while (!_stop) {
             std::this_thread::sleep_for(std::chrono::milliseconds(kLookMs));
-            const qint64 silent = nowMs() - _last;
+            const qint64 silent = _clock.nowMs() - _last;
             _longest = std::max<qint64>(_longest, silent);
             if (silent > abortAfterMs) {
                 std::fprintf(stderr, "FAIL: the GUI thread has not answered for %lld ms\n",
@@ -50,7 +43,7 @@ StallWatch::~StallWatch()
 
 void StallWatch::reset()
 {
-    _last = nowMs();
+    _last = _clock.nowMs();
     _longest = 0;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ThreadOwnClock.h"
+
 #include <QtGlobal>
 #include <atomic>
 #include <memory>
@@ -7,10 +9,10 @@
 
 class QTimer;
 
-// How long the GUI thread stopped answering: it beats every few milliseconds, and a thread of its
-// own keeps the longest silence since the last reset. A silence longer than abortAfterMs ends the
-// process with a message, so that a test of a frozen window fails instead of waiting for it.
-// Made and read on the GUI thread.
+// How long the GUI thread stopped answering, on its own time (ThreadOwnClock): it beats every few
+// milliseconds, and a thread of its own keeps the longest silence since the last reset. A silence longer than
+// abortAfterMs ends the process with a message, so that a test of a frozen window fails instead of waiting
+// for it. Made and read on the GUI thread.
 class StallWatch
 {
 public:
@@ -27,6 +29,7 @@ public:
     bool answeredWithin(qint64 ms) const;
 
 private:
+    const ThreadOwnClock _clock; // made on the GUI thread
     std::unique_ptr<QTimer> _beat;
     std::atomic<qint64> _last{0};
     std::atomic<qint64> _longest{0};
