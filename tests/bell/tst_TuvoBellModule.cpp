@@ -372,19 +372,19 @@ private slots:
             });
         };
         _boxes->onShow = onPurchaseBox;
+        // The next ringtone is asked for once the service has the download request of the one
+        // before, so that the answers come in the order bought even on a loaded machine; after the
+        // last purchase the page opens its box.
         int paid = 0;
+        int downloads = 0;
         connect(&_service, &LocalService::requestReceived, _module, [&](const LocalRequest& request) {
-            if (request.path != QLatin1String("/pay/buy")) {
-                return;
+            if (request.path == QLatin1String("/bells/download") && ++downloads < bought.size()) {
+                const int next = bought.at(downloads);
+                QTimer::singleShot(0, _module, [this, next] { _module->slot_BellDownloadDo(next); });
+            } else if (request.path == QLatin1String("/pay/buy") && ++paid == bought.size()) {
+                // Returns once its box is answered.
+                QTimer::singleShot(0, _module, [&] { _module->slot_bellMakeSave(tooLong); });
             }
-            const int next = ++paid;
-            QTimer::singleShot(0, _module, [&, next] {
-                if (next < bought.size()) {
-                    _module->slot_BellDownloadDo(bought.at(next));
-                } else {
-                    _module->slot_bellMakeSave(tooLong); // returns once its box is answered
-                }
-            });
         });
         _module->slot_BellDownloadDo(bought.first());
         QTRY_COMPARE_WITH_TIMEOUT(_folderAsked, bought.size(), 60000);
