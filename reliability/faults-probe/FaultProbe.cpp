@@ -261,7 +261,9 @@ void drive(WidgetManager* hub, Watchdog* watchdog)
     hub->slot_appQuit();
 }
 
-// Proportional set size of this process and every process below it, in KiB, and the helpers' ids.
+// The proportional anonymous and shared memory (swapped out included) of this process and every
+// process below it, in KiB, and the helpers' ids. Program files are left out: their pages are
+// shared with whatever else runs the same libraries, so their share moves with other processes.
 qint64 treeMemory(QStringList* helpers)
 {
     QMap<qint64, qint64> parents;
@@ -289,8 +291,10 @@ qint64 treeMemory(QStringList* helpers)
         QFile rollup(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
         if (rollup.open(QIODevice::ReadOnly)) {
             for (const QByteArray& line : rollup.readAll().split('\n')) {
-                if (line.startsWith("Pss:")) {
-                    total += line.mid(4).trimmed().split(' ').value(0).toLongLong();
+                const int colon = line.indexOf(':');
+                const QByteArray name = line.left(colon);
+                if (colon > 0 && (name == "Pss_Anon" || name == "Pss_Shmem" || name == "SwapPss")) {
+                    total += line.mid(colon + 1).trimmed().split(' ').value(0).toLongLong();
                 }
             }
         }
