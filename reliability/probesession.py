@@ -5,7 +5,6 @@ import os
 import select
 import shutil
 import subprocess
-import sys
 import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -57,14 +56,20 @@ def own_display():
 @contextlib.contextmanager
 def probe_session(build, prefix, service_args=None, **probe_env):
     """Yields (env, home): the probe's environment, pointing at a fresh home, a display of its own
-    and a local service started with --faults, all gone afterwards. service_args(home) may add service options."""
+    and a local service started with --faults, all gone afterwards. service_args(home) may add
+    service options."""
     home = tempfile.mkdtemp(prefix=prefix)
     try:
         with own_display() as display:
             os.mkdir(os.path.join(home, "run"), 0o700)
-            env = dict(os.environ, DISPLAY=display, HOME=home, XDG_RUNTIME_DIR=os.path.join(home, "run"),
+            env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", QT_DISABLE_SHADER_DISK_CACHE="1",
+                       HOME=home, XDG_RUNTIME_DIR=os.path.join(home, "run"),
                        XDG_CONFIG_HOME=os.path.join(home, "config"), XDG_DATA_HOME=os.path.join(home, "data"),
                        XDG_CACHE_HOME=os.path.join(home, "cache"), **probe_env)
+            env.pop("WAYLAND_DISPLAY", None)
+            # Chromium refuses to run as root with its sandbox on; only test and demo runs set this.
+            if os.geteuid() == 0:
+                env["QTWEBENGINE_DISABLE_SANDBOX"] = "1"
             command = [os.path.join(build, "bin", "tuvoLocalService"), "--port", "0", "--quiet", "--faults"]
             if service_args:
                 command += service_args(home)
@@ -82,10 +87,3 @@ def probe_session(build, prefix, service_args=None, **probe_env):
     finally:
         shutil.rmtree(home, ignore_errors=True)
 
-
-def run_on_display(main):
-    """Runs main() and exits with its result; without a display, again under a private Xvfb."""
-    if not os.environ.get("DISPLAY"):
-        wrapper = os.path.join(ROOT, "scripts", "with-display")
-        os.execv(wrapper, [wrapper, sys.executable] + sys.argv)
-    sys.exit(main())

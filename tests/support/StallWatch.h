@@ -10,9 +10,9 @@
 class QTimer;
 
 // How long the GUI thread stopped answering, on its own time (ThreadOwnClock): it beats every few
-// milliseconds, and a thread of its own keeps the longest silence since the last reset. A silence longer than
-// abortAfterMs ends the process with a message, so that a test of a frozen window fails instead of waiting
-// for it. Made and read on the GUI thread.
+// milliseconds, and a thread of its own keeps the longest silence since the last reset. A silence
+// longer than abortAfterMs ends the process with a message, so that a test of a frozen window
+// fails instead of waiting for it. Made and read on the GUI thread.
 class StallWatch
 {
 public:

@@ -25,7 +25,7 @@ window.burst = function (n) {
   for (var i = 1; i <= n; ++i) send(JSON.stringify({ name: 'sound.play.pause', param: { id: i } }));
 };
 // Queries of no known name, or no message at all, as fast as the page can for ms milliseconds
-// and at least least of them (a loaded machine sends fewer a second), 50 ms at a time.
+// and until it has sent least of them (a loaded machine sends fewer a second), 50 ms at a time.
 window.flood = function (kind, ms, least) {
   var requests = kind === 'unknown'
     ? function (n) { return JSON.stringify({ name: 'page.noise.' + n, param: { n: n, text: 'x'.repeat(200) } }); }
