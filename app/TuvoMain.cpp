@@ -4,13 +4,17 @@
 #include "app/initWebCEF.h"
 #include "core/LazySingleton.h"
 #include "platform/browser/BrowserProcess.h"
+#include "platform/windowsystem/DisplayCheck.h"
 #include "singleapp/QSingleApplication.h"
 #include "ui/WidgetManager.h"
 #include "web/SimpleHandler.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QThread>
+#include <cstdio>
 
 namespace {
 const int kBrowserCloseWaitMs = 5000;
@@ -48,6 +52,16 @@ void deleteRemainingWindows()
 int tuvoMain(int argc, char** argv, const std::function<void(WidgetManager*)>& onStarted)
 {
     const bool helperProcess = BrowserProcess::isHelperProcess(argc, argv);
+    if (!helperProcess) {
+        // Qt would abort, telling the user to reinstall.
+        const QString why = DisplayCheck::unreachableDisplay(argc, argv);
+        if (!why.isEmpty()) {
+            std::fprintf(stderr, "%s: %s\n",
+                         QFileInfo(QFile::decodeName(argv[0])).fileName().toLocal8Bit().constData(),
+                         why.toLocal8Bit().constData());
+            return 1;
+        }
+    }
     const int bootstrapCode = initWebCEF(argc, argv);
     if (helperProcess) {
         return bootstrapCode;

@@ -4,6 +4,7 @@
 #include "bell/TuvoFfmpeg.h"
 #include "bell/TuvoUploadBell.h"
 #include "core/AppPaths.h"
+#include "core/ErrorCodes.h"
 #include "core/FolderBound.h"
 #include "core/Helpers.h"
 #include "core/LogText.h"
@@ -26,7 +27,8 @@
 namespace {
 const char kPayingBell[] = "tuvoPayingBell";
 const char kCutFlow[] = "tuvoCutFlow";
-const char kPaidDownload[] = "tuvoPaidDownload";
+// Set on a download request's holder once the service has answered it.
+const char kAnswered[] = "tuvoAnswered";
 const int kLongestBellSeconds = 40;
 
 QString chooseFolderWithDialog(QWidget* parent)
@@ -86,14 +88,10 @@ void TuvoBellModule::showMessage(const QString& text, BoxRoad road)
     }
 }
 
-void TuvoBellModule::showDownloadFailed(BoxRoad road)
+void TuvoBellModule::showDownloadFailed(BoxRoad road, const QString& serviceMessage)
 {
-    showMessage(QStringLiteral("下载失败，请重新点击下载！"), road);
-}
-
-TuvoBellModule::BoxRoad TuvoBellModule::roadOf(QObject* downloadHolder) const
-{
-    return downloadHolder && downloadHolder->property(kPaidDownload).toBool() ? BoxRoad::Paid : BoxRoad::Web;
+    showMessage(serviceMessage.isEmpty() ? QStringLiteral("下载失败，请重新点击下载！") : serviceMessage,
+                road);
 }
 
 int TuvoBellModule::payingBellOf(QObject* holder) const
@@ -149,10 +147,12 @@ void TuvoBellModule::requestPayBuy(int id)
             &TuvoBellModule::slot_onBellPayBuyFailure);
 }
 
-void TuvoBellModule::requestBellDownload(int id, bool paid)
+void TuvoBellModule::requestBellDownload(int id)
 {
     _coinsHolder = TuvoWebHttpApi::bellDownload(this, id);
-    _coinsHolder->setProperty(kPaidDownload, paid);
+    EntityNetworkReplyHolder* holder = _coinsHolder;
+    connect(holder, &EntityNetworkReplyHolder::signal_onRawSuccess, this,
+            [holder] { holder->setProperty(kAnswered, true); });
     connect(_coinsHolder, &EntityNetworkReplyHolder::signal_onSuccess, this,
             &TuvoBellModule::slot_onBellDownloadSuccess);
     connect(_coinsHolder, &EntityNetworkReplyHolder::signal_onFailure, this,
@@ -268,7 +268,7 @@ void TuvoBellModule::slot_onBellPayBuySuccess(QString response)
     Q_UNUSED(response)
     const int bellId = payingBellOf(sender());
     _buying.remove(bellId);
-    requestBellDownload(bellId, true);
+    requestBellDownload(bellId);
 }
 
 void TuvoBellModule::slot_onBellPayBuyFailure(BaseEntity entity)
@@ -279,49 +279,42 @@ void TuvoBellModule::slot_onBellPayBuyFailure(BaseEntity entity)
 
 void TuvoBellModule::slot_onBellDownloadSuccess(QString response)
 {
-    const BoxRoad road = roadOf(sender());
     BellDownloadResponse reply;
     parseJsonEntity(response, &reply);
     if (reply.result.source.isEmpty() || reply.result.name.isEmpty()) {
-        showDownloadFailed(road);
+        showDownloadFailed(BoxRoad::Paid);
         return;
     }
     const QString address = aes_decrypt(reply.result.source);
     qDebug("slot_onBellDownloadSuccess aes_decrypt url:");
     // Only an http(s) address is fetched: nothing else opens the folder dialog.
     if (!NetWorkDownloadReplyHolder::isFetchable(QUrl(address))) {
-        showDownloadFailed(road);
+        showDownloadFailed(BoxRoad::Paid);
         return;
     }
-    chooseDownloadPath(address, reply.result.name, road);
+    chooseDownloadPath(address, reply.result.name);
 }
 
 void TuvoBellModule::slot_onBellDownloadError(QString response)
 {
     BellDownloadResponse reply;
     parseJsonEntity(response, &reply);
-    showMessage(reply.message, roadOf(sender()));
+    showDownloadFailed(BoxRoad::Paid, reply.message);
 }
 
-void TuvoBellModule::chooseDownloadPath(const QString& url, const QString& name, BoxRoad road)
+void TuvoBellModule::chooseDownloadPath(const QString& url, const QString& name)
 {
-    if (road == BoxRoad::Paid) {
-        // Bought: the dialog waits behind any open box rather than being dropped.
-        ModalWaits::inTurn(this, "ringtone folder dialog", [this, url, name] {
-            const QPointer<TuvoBellModule> self(this);
-            const QString folder = _folderChooser(this);
-            if (self) {
-                saveInFolder(folder, url, name, BoxRoad::Paid);
-            }
-        });
-        return;
-    }
-    saveInFolder(ModalWaits::onWebRoad("ringtone folder dialog", [this] { return _folderChooser(this); }),
-                 url, name, BoxRoad::Web);
+    // The ringtone is the user's: the dialog waits behind any open box rather than being dropped.
+    ModalWaits::inTurn(this, "ringtone folder dialog", [this, url, name] {
+        const QPointer<TuvoBellModule> self(this);
+        const QString folder = _folderChooser(this);
+        if (self) {
+            saveInFolder(folder, url, name);
+        }
+    });
 }
 
-void TuvoBellModule::saveInFolder(const QString& folder, const QString& url, const QString& name,
-                                  BoxRoad road)
+void TuvoBellModule::saveInFolder(const QString& folder, const QString& url, const QString& name)
 {
     if (folder.isEmpty()) {
         return;
@@ -336,9 +329,9 @@ void TuvoBellModule::saveInFolder(const QString& folder, const QString& url, con
     connect(download, &NetWorkDownloadReplyHolder::signal_onSuccess, this, [](const QString& savedPath) {
         qInfo("chooseDownloadPath saved:%s", qUtf8Printable(LogText::bounded(savedPath)));
     });
-    connect(download, &NetWorkDownloadReplyHolder::signal_onFailure, this, [this, road](int errorCode) {
+    connect(download, &NetWorkDownloadReplyHolder::signal_onFailure, this, [this](int errorCode) {
         qWarning("chooseDownloadPath download failed: %d", errorCode);
-        showDownloadFailed(road);
+        showDownloadFailed(BoxRoad::Paid);
     });
 }
 
@@ -499,7 +492,7 @@ void TuvoBellModule::slot_onPostBeelEditSaveError(QString response)
     emit signal_updateWebPage(WEB_PAGE_BELL_BUYED);
 }
 
-// Failures end the flow without a word.
+// Failures before anything is paid end the flow without a word.
 
 void TuvoBellModule::slot_onPostBeelMakeSaveFailure(BaseEntity entity)
 {
@@ -517,9 +510,16 @@ void TuvoBellModule::slot_onGetUserCoinsFailure(BaseEntity entity)
     Q_UNUSED(entity)
 }
 
+// The ringtone is paid for (now or before): the user hears why nothing was saved. A network
+// error's body follows with the error signal, whose box tells it.
 void TuvoBellModule::slot_onBellDownloadFailure(BaseEntity entity)
 {
-    Q_UNUSED(entity)
+    const bool answered = sender() && sender()->property(kAnswered).toBool();
+    if (answered) {
+        showDownloadFailed(BoxRoad::Paid, entity.message);
+    } else if (entity.state == ErrorCodes::kRequestTimeout) {
+        showDownloadFailed(BoxRoad::Paid);
+    }
 }
 
 void TuvoBellModule::slot_onPostBeelEditSaveFailure(BaseEntity entity)

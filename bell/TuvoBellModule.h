@@ -74,25 +74,25 @@ private:
     void requestBellInfo(int id);
     void requestUserCoins();
     void requestPayBuy(int id);
-    // paid: the download follows a purchase the user confirmed just now.
-    void requestBellDownload(int id, bool paid = false);
+    // The ringtone is the user's, bought just now or before: every end of its download is told,
+    // and its boxes and dialog wait their turn.
+    void requestBellDownload(int id);
     void requestBellEditLogInfo(int id);
     void requestAddEditLog(tuvoBellEditInfo info);
     void requestUploadToken();
     void requestAddBell(tuvoBellEditInfo info, QString key);
-    // Where a box opens: on a web message's road it is dropped while another waits; after a
-    // purchase it waits its turn (ModalWaits).
+    // Where a box opens: on a web message's road it is dropped while another waits; once the
+    // ringtone is paid for it waits its turn (ModalWaits).
     enum class BoxRoad
     {
         Web,
         Paid
     };
-    void chooseDownloadPath(const QString& url, const QString& name, BoxRoad road);
-    void saveInFolder(const QString& folder, const QString& url, const QString& name, BoxRoad road);
+    void chooseDownloadPath(const QString& url, const QString& name);
+    void saveInFolder(const QString& folder, const QString& url, const QString& name);
     void showMessage(const QString& text, BoxRoad road = BoxRoad::Web);
-    void showDownloadFailed(BoxRoad road = BoxRoad::Web);
-    // The road of a download answer's boxes.
-    BoxRoad roadOf(QObject* downloadHolder) const;
+    // The service's message when it gave one, else the usual text.
+    void showDownloadFailed(BoxRoad road = BoxRoad::Web, const QString& serviceMessage = QString());
     // The ringtone a purchase reply belongs to.
     int payingBellOf(QObject* holder) const;
 

@@ -142,9 +142,12 @@ void TuvoFfmpeg::setTimeoutForTesting(int milliseconds)
 TuvoFfmpeg* TuvoFfmpeg::startCut(QObject* parent, QString input, QString start, QString seconds,
                                  QString output)
 {
-    const QString logText = QStringLiteral(" -ss %1 -t %2 -i %3 %4")
-                                .arg(LogText::bounded(start, 32), LogText::bounded(seconds, 32),
-                                     LogText::address(input), LogText::bounded(output));
+    // ffmpeg cuts the local copy of the source into the partial file, which then takes the
+    // output's name.
+    const QString logText =
+        QStringLiteral(" -ss %1 -t %2 -i %3 %4")
+            .arg(LogText::bounded(start, 32), LogText::bounded(seconds, 32),
+                 LogText::bounded(copyPath(output, input)), LogText::bounded(partialPath(output)));
     const QStringList arguments{QStringLiteral("-ss"),
                                 start,
                                 QStringLiteral("-t"),

@@ -36,7 +36,8 @@ QString walkInterfaces()
                       flags.testFlag(QNetworkInterface::IsLoopBack), iface.hardwareAddress()});
     }
     const QString address = pickHardwareAddress(infos);
-    qDebug("getHostMacAddress strMacAddr:%s", qUtf8Printable(address));
+    // The address identifies the machine for good: the service gets it, the log does not.
+    qDebug("getHostMacAddress strMacAddr:%s", address.isEmpty() ? "none" : "found");
     return address;
 }
 } // namespace

@@ -1,11 +1,13 @@
 #include "core/Settings.h"
 
 #include "core/AppPaths.h"
+#include "core/SettingsStore.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QSettings>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QStandardPaths>
 #include <QTranslator>
 
@@ -19,15 +21,13 @@ static void initLanguageResources()
 }
 
 namespace {
-const char kOrganisation[] = "tuvoApplication";
-
 // The folders of the store from the organisation's down to the file's own (the application name
 // holds the program folder, so there are several).
 QStringList storeFolders(const QString& fileName)
 {
     const QString organisation =
         QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                        QLatin1Char('/') + QLatin1String(kOrganisation));
+                        QLatin1Char('/') + QLatin1String(SettingsStore::kOrganisation));
     QString folder = QDir::cleanPath(QFileInfo(fileName).absolutePath());
     QStringList folders;
     while (folder.startsWith(organisation + QLatin1Char('/'))) {
@@ -48,30 +48,22 @@ QString settingsApplicationName()
 
 void writeSetting(const QString& key, const QVariant& value)
 {
-    QSettings settings(QString::fromLatin1(kOrganisation), settingsApplicationName());
-    // Made private before the first write, so the store is never open to others (QSettings makes
-    // folders 0777 and new files 0666 less the umask). It replaces the file through a temporary one
-    // that takes the old file's mode, so later writes keep 0600. Folders left open by an earlier
-    // run are closed at start.
-    const QString folder = QFileInfo(settings.fileName()).absolutePath();
-    if (!QFileInfo::exists(folder)) {
-        makePrivateFolder(folder);
-    }
-    settings.setValue(key, value);
-    settings.sync();
-    makeFilePrivate(settings.fileName());
+    SettingsStore::instance()->setValue(key, value);
 }
 
 QVariant readSetting(const QString& key, const QVariant& defaultValue)
 {
-    QSettings settings(QString::fromLatin1(kOrganisation), settingsApplicationName());
-    return settings.value(key, defaultValue);
+    return SettingsStore::instance()->value(key, defaultValue);
+}
+
+void flushSettings()
+{
+    SettingsStore::instance()->flush();
 }
 
 void keepSettingsPrivate()
 {
-    const QString fileName =
-        QSettings(QString::fromLatin1(kOrganisation), settingsApplicationName()).fileName();
+    const QString fileName = SettingsStore::instance()->fileName();
     for (const QString& folder : storeFolders(fileName)) {
         if (QFileInfo::exists(folder)) {
             makePrivateFolder(folder);
@@ -87,5 +79,11 @@ void loadTranslation()
     if (translator.load(QStringLiteral(":/languages/change_language_CN.qm"), QString(), QString(),
                         QString())) {
         QCoreApplication::installTranslator(&translator);
+    }
+    // Qt's own texts (the folder dialog's, the buttons of its boxes) in the client's language.
+    static QTranslator qtTexts;
+    if (qtTexts.load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qtbase"), QStringLiteral("_"),
+                     QLibraryInfo::location(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(&qtTexts);
     }
 }

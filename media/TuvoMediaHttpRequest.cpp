@@ -32,11 +32,26 @@ void TuvoMediaHttpRequest::loadSoundInfo(const int& soundId, int type)
 
 void TuvoMediaHttpRequest::requestSoundInfo(const SoundRequest& request)
 {
+    if (request.type == SOUND_REQUEST_PLAY && _playRequest) {
+        // Its answer would come too late to play: a page's burst of plays costs one request.
+        delete _playRequest.data();
+    }
     if (_cache && _cache->soundId == request.soundId) {
         answer(request, _cache->sound);
         return;
     }
     EntityNetworkReplyHolder* holder = TuvoWebHttpApi::soundInfo(this, request.soundId);
+    if (request.type == SOUND_REQUEST_PLAY) {
+        _playRequest = holder;
+        // Answered, it is no longer cancelled: what its answer starts may ask for another play.
+        const auto answered = [this, holder] {
+            if (_playRequest == holder) {
+                _playRequest = nullptr;
+            }
+        };
+        connect(holder, &EntityNetworkReplyHolder::signal_onRawSuccess, this, answered);
+        connect(holder, &EntityNetworkReplyHolder::signal_onFailure, this, answered);
+    }
     watch(holder,
           [this, request](const QString& response) { slot_onLoadSoundInfoSuccess(request, response); });
     connect(holder, &EntityNetworkReplyHolder::signal_onFailure, this, [this, request](const BaseEntity&) {

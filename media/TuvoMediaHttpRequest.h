@@ -5,6 +5,7 @@
 #include "net/tuvoBellEditInfo.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <optional>
 
@@ -70,4 +71,6 @@ private:
     template <typename Success> void watch(EntityNetworkReplyHolder* holder, Success onSuccess);
 
     std::optional<CachedSound> _cache;
+    // The request for the sound to play; a newer play replaces it, and it is cancelled.
+    QPointer<EntityNetworkReplyHolder> _playRequest;
 };

@@ -57,10 +57,14 @@ void TuvoMediaManager::init()
     connect(_player.get(), &VlcMediaManager::signal_playOverThenNext, this, &TuvoMediaManager::onTrackEnded);
     connect(_player.get(), &VlcMediaManager::updatePlayProgress, this,
             &TuvoMediaManager::signal_updatePlayProgress);
-    connect(_player.get(), &VlcMediaManager::playStateUpdate, this,
-            &TuvoMediaManager::signal_updatePlayStates);
-    connect(_player.get(), &VlcMediaManager::signal_mediaPlaying, this,
-            [this] { _triedWithoutPlay.clear(); });
+    connect(_player.get(), &VlcMediaManager::playStateUpdate, this, &TuvoMediaManager::relayPlayState);
+    connect(_player.get(), &VlcMediaManager::signal_mediaPlaying, this, [this] {
+        const bool wasShownStopped = _shownStopped;
+        clearSkip();
+        if (wasShownStopped) {
+            emit signal_updatePlayStates(_player->getPlayStatus());
+        }
+    });
 
     connect(&_request, &TuvoMediaHttpRequest::signal_getSoundInfo, this,
             &TuvoMediaManager::slot_getSoundInfo);
@@ -253,6 +257,21 @@ void TuvoMediaManager::slot_nextPlayTolist(int _soundId)
     _request.loadSoundInfo(_soundId, TuvoMediaHttpRequest::SOUND_REQUEST_NEXT);
 }
 
+void TuvoMediaManager::relayPlayState(MUESIC_PLAY_STATUS status)
+{
+    // A sound tried while failing is not shown as playing until libVLC really plays it.
+    if (_shownStopped && status == MUESIC_PLAY_PLAYING) {
+        return;
+    }
+    emit signal_updatePlayStates(status);
+}
+
+void TuvoMediaManager::clearSkip()
+{
+    _triedWithoutPlay.clear();
+    _shownStopped = false;
+}
+
 bool TuvoMediaManager::stopSkipping()
 {
     // Shown as playing while the end moves on through sounds that do not play: a pause ends that.
@@ -282,11 +301,15 @@ void TuvoMediaManager::slot_videoPlayDo()
 
 void TuvoMediaManager::slot_clickePushButtonPlay()
 {
-    if (stopSkipping()) {
+    // The button shows pause while the next sound is tried: pressed, it stops as a pause would.
+    // Shown stopped, it plays the current sound again.
+    const bool shownStopped = _shownStopped;
+    if (!shownStopped && stopSkipping()) {
         return;
     }
-    _triedWithoutPlay.clear();
-    const MUESIC_PLAY_STATUS status = _player->hasEnded() ? MUESIC_PLAY_STOPPED : _player->getPlayStatus();
+    clearSkip();
+    const MUESIC_PLAY_STATUS status =
+        shownStopped || _player->hasEnded() ? MUESIC_PLAY_STOPPED : _player->getPlayStatus();
     if (status == MUESIC_PLAY_NONE || status == MUESIC_PLAY_STOPPED) {
         mediaPlayCurrent();
     } else if (status == MUESIC_PLAY_PLAYING || status == MUESIC_PLAY_PAUSED) {
@@ -354,11 +377,19 @@ void TuvoMediaManager::onTrackEnded()
     if (!nextAfterEnd(&id)) {
         return;
     }
-    if (id.toInt() <= 0 || _triedWithoutPlay.contains(id)) {
-        // The whole list tried and nothing played: stop instead of skipping for ever.
-        qInfo("play list: %d sounds tried since one last played, none plays; playback stops",
-              int(_triedWithoutPlay.size()));
+    const int tried = _triedWithoutPlay.size();
+    if (tried > 0 && !_shownStopped) {
+        // The sound tried last did not play: nothing plays while the next ones are tried.
+        _shownStopped = true;
+        emit signal_updatePlayStates(MUESIC_PLAY_STOPPED);
+    }
+    if (id.toInt() <= 0 || _triedWithoutPlay.contains(id) || tried >= kMostSoundsTriedInARow) {
+        // A run of sounds that do not play, or the whole list: stop instead of skipping on.
+        qInfo("play list: %d sounds tried since one last played, none plays; playback stops", tried);
         mediaStop();
+        if (tried > 0) {
+            emit signal_soundsNotPlayed(tried);
+        }
         return;
     }
     _triedWithoutPlay.insert(id);
@@ -367,13 +398,13 @@ void TuvoMediaManager::onTrackEnded()
 
 void TuvoMediaManager::slot_playOverThenNext()
 {
-    _triedWithoutPlay.clear();
+    clearSkip();
     playByType(Direction::Next);
 }
 
 void TuvoMediaManager::slot_mediaPlayLast()
 {
-    _triedWithoutPlay.clear();
+    clearSkip();
     playByType(Direction::Previous);
 }
 
@@ -489,7 +520,7 @@ void TuvoMediaManager::slot_resetApplication()
 
 void TuvoMediaManager::mediaStop()
 {
-    _triedWithoutPlay.clear();
+    clearSkip();
     // Details still on their way start nothing once stopped.
     _requestedId = 0;
     _pendingPlayId = 0;

@@ -30,6 +30,8 @@ public:
     // many as the list holds; the rest is left out, so that the request address, the list and its
     // file stay small enough to change at once.
     static constexpr int kMostSoundsPerList = TuvoCurrPlayListManager::kMostSounds;
+    // The end of a track moves on through at most this many sounds in a row that do not play.
+    static constexpr int kMostSoundsTriedInARow = 10;
 
     static TuvoMediaManager* makeInstance();
     explicit TuvoMediaManager(QObject* parent = nullptr);
@@ -69,6 +71,9 @@ signals:
     void signal_playListClear();
     // A change the user asked for left sounds out because the play list is full: once a change.
     void signal_playListFull();
+    // The end of a track moved on through count sounds in a row that did not play, and playback
+    // stopped: once a skip.
+    void signal_soundsNotPlayed(int count);
 
 public slots:
     void slot_bellPlayDo(int _bellId);
@@ -112,6 +117,9 @@ private:
     // Ends the moving on through sounds that do not play, as a pause would; false when there is
     // none to end.
     bool stopSkipping();
+    // Forgets the sounds tried; the shell follows the player's own state again.
+    void clearSkip();
+    void relayPlayState(MUESIC_PLAY_STATUS status);
     void onSoundInfoFailed(int soundId, int type);
 
     std::unique_ptr<VlcMediaManager> _player;
@@ -132,11 +140,17 @@ private:
     // The end of a track moving on through sounds that do not play (their details fail, or libVLC
     // cannot play them): each end signal tries one, by the play type, never one tried before:
     //   playing --the track ends, the next sound is asked for-->          trying (that one tried)
-    //   trying  --it does not play; the next end signal-->                trying (one more tried)
-    //   trying  --the next one was tried already (the whole list)-->      stopped
-    //   trying  --the play button (it shows pause), a stop-->             stopped
-    //   trying  --a sound plays; the user's next, previous or play-->     playing (none tried)
+    //   trying  --it does not play; the next end signal-->                failing (one more tried,
+    //                                                                     the shell shows stopped)
+    //   failing --it does not play either; the next end signal-->         failing (one more tried)
+    //   failing --kMostSoundsTriedInARow tried, or the next one was
+    //             tried already (the whole list)-->                       stopped, the user told
+    //   trying  --the play button (it shows pause), a pause, a stop-->    stopped
+    //   failing --the play button (it shows play)-->                      the current sound again
+    //   any     --a sound plays; the user's next, previous or play-->     playing (none tried)
     QSet<QString> _triedWithoutPlay;
+    // Failing: nothing plays, whatever the player's own state says; the shell was told stopped.
+    bool _shownStopped = false;
     // The last "sound.play.lists" had more ids than the list holds and asked for only the first
     // ones, until its answer: the user is told the list is full once it is.
     bool _listAskedCut = false;

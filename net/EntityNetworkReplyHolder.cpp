@@ -30,6 +30,7 @@ EntityNetworkReplyHolder::EntityNetworkReplyHolder(QObject* parent, NetWorkReply
 
 EntityNetworkReplyHolder::~EntityNetworkReplyHolder()
 {
+    const RequestLogBudget::Scope counted(_logBudget);
     qInfo("network reply:EntityNetworkReplyHolder dies");
     if (_holder) {
         qInfo("network reply:NetWorkReplyHolder dies in entity");

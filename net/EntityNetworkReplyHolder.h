@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/BaseEntity.h"
+#include "net/RequestLogBudget.h"
 
 #include <QObject>
 #include <QString>
@@ -41,4 +42,6 @@ private:
     void releaseIfEnded();
 
     std::unique_ptr<NetWorkReplyHolder> _holder;
+    // Made with its inner holder, where the request was made.
+    const RequestLogBudget _logBudget;
 };

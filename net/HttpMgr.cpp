@@ -88,7 +88,7 @@ void HttpMgr::setFixedHeaders(QNetworkRequest* request)
 NetWorkReplyHolder* HttpMgr::post(QString url, QString body, int timeoutMilliseconds)
 {
     // The body may hold a password: only the address is logged.
-    qInfo("post url: , params:%s", qUtf8Printable(LogText::address(url)));
+    qInfo("post url:%s, params:", qUtf8Printable(LogText::address(url)));
     QNetworkRequest request(QUrl(url, QUrl::TolerantMode));
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QByteArrayLiteral("application/x-www-form-urlencoded"));

@@ -129,6 +129,7 @@ NetWorkDownloadReplyHolder::NetWorkDownloadReplyHolder(QObject* parent, QString 
 
 NetWorkDownloadReplyHolder::~NetWorkDownloadReplyHolder()
 {
+    const RequestLogBudget::Scope counted(_logBudget);
     qInfo("this:%llx,network reply:NetWorkDownloadReplyHolder dies", addressOf(this));
     if (_reply) {
         _reply->disconnect(this);
@@ -183,6 +184,7 @@ void NetWorkDownloadReplyHolder::saveAsUsersFile()
 
 void NetWorkDownloadReplyHolder::customEvent(QEvent* event)
 {
+    const RequestLogBudget::Scope counted(_logBudget);
     switch (int(event->type())) {
     case EVENT_TYPE_ON_START:
         qInfo("this:%llx,recv EVENT_TYPE_ON_START", addressOf(this));
@@ -239,6 +241,7 @@ void NetWorkDownloadReplyHolder::releaseReply()
 
 void NetWorkDownloadReplyHolder::slot_readyRead()
 {
+    const RequestLogBudget::Scope counted(_logBudget);
     if (!isLive() || !_reply) {
         return;
     }
@@ -262,6 +265,7 @@ void NetWorkDownloadReplyHolder::slot_readyRead()
 
 void NetWorkDownloadReplyHolder::slot_downloadProgress(qlonglong bytesReceived, qlonglong bytesTotal)
 {
+    const RequestLogBudget::Scope counted(_logBudget);
     if (!isLive() || !_reply) {
         return;
     }
@@ -285,6 +289,7 @@ void NetWorkDownloadReplyHolder::slot_downloadProgress(qlonglong bytesReceived, 
 
 void NetWorkDownloadReplyHolder::slot_error(QNetworkReply::NetworkError code)
 {
+    const RequestLogBudget::Scope counted(_logBudget);
     qCritical("this:%llx,slot_error, code:%d", addressOf(this), int(code));
     discardFile();
     if (!isLive()) {
@@ -296,6 +301,7 @@ void NetWorkDownloadReplyHolder::slot_error(QNetworkReply::NetworkError code)
 
 void NetWorkDownloadReplyHolder::onStalled()
 {
+    const RequestLogBudget::Scope counted(_logBudget);
     if (!isLive()) {
         return;
     }
@@ -310,6 +316,7 @@ void NetWorkDownloadReplyHolder::onStalled()
 
 void NetWorkDownloadReplyHolder::checkDeclaredLength()
 {
+    const RequestLogBudget::Scope counted(_logBudget);
     if (!isLive() || !_reply) {
         return;
     }
@@ -376,6 +383,7 @@ void NetWorkDownloadReplyHolder::succeed()
 
 void NetWorkDownloadReplyHolder::slot_finished()
 {
+    const RequestLogBudget::Scope counted(_logBudget);
     qInfo("this:%llx,slot_finished", addressOf(this));
     if (!isLive()) {
         qInfo("this:%llx,already handled in error", addressOf(this));
@@ -406,11 +414,15 @@ void NetWorkDownloadReplyHolder::slot_finished()
         return;
     }
     qInfo("this:%llx,mvTempFileOfficial", addressOf(this));
-    qInfo("this:%llx,final finalFilePath:%s", addressOf(this), qUtf8Printable(LogText::bounded(_finalPath)));
     // A cache file never replaces another: the same address finished by another holder first is
     // just as good.
     bool placed = _pending->commit(_useDirCache ? PendingFile::Commit::KeepOther : _directCommit, _fileMode);
     _targetPath = placed ? _pending->committedPath() : _finalPath;
+    // The name the file took, which a free name makes another than the one asked for.
+    if (placed) {
+        qInfo("this:%llx,final finalFilePath:%s", addressOf(this),
+              qUtf8Printable(LogText::bounded(_targetPath)));
+    }
     if (!placed) {
         placed = _useDirCache && _pending->error() == EEXIST;
         if (!placed) {

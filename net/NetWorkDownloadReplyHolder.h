@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/PendingFile.h"
+#include "net/RequestLogBudget.h"
 
 #include <QNetworkReply>
 #include <QObject>
@@ -121,6 +122,9 @@ private:
         Ended,   // success or failure and finish signalled
         Aborted, // abort() called: at most the abort signal follows
     };
+
+    // What the lines of its reply events cost.
+    const RequestLogBudget _logBudget;
 
     void prepareFile();
     void emitOnStartSignal();

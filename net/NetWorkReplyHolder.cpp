@@ -26,6 +26,7 @@ NetWorkReplyHolder::NetWorkReplyHolder(QNetworkReply* reply, QString url, int ti
     connect(
         _reply, &QNetworkReply::metaDataChanged, this,
         [this] {
+            const RequestLogBudget::Scope counted(_logBudget);
             const QVariant length =
                 _reply ? _reply->header(QNetworkRequest::ContentLengthHeader) : QVariant();
             if (length.isValid()) {
@@ -42,6 +43,7 @@ NetWorkReplyHolder::NetWorkReplyHolder(QNetworkReply* reply, QString url, int ti
 
 NetWorkReplyHolder::~NetWorkReplyHolder()
 {
+    const RequestLogBudget::Scope counted(_logBudget);
     qInfo("network reply:NetWorkReplyHolder dies");
     qInfo("abort:setShouldAbort:%d", 1);
     shouldAbort = true;
@@ -56,6 +58,7 @@ NetWorkReplyHolder::~NetWorkReplyHolder()
 
 void NetWorkReplyHolder::customEvent(QEvent* event)
 {
+    const RequestLogBudget::Scope counted(_logBudget);
     if (event->type() == QEvent::Type(EVENT_TYPE_ON_START)) {
         qInfo("recv EVENT_TYPE_ON_START");
         if (shouldAbort) {
@@ -122,6 +125,7 @@ void NetWorkReplyHolder::emitOnStartSignal()
 
 void NetWorkReplyHolder::slot_readyRead()
 {
+    const RequestLogBudget::Scope counted(_logBudget);
     if (!_reply) {
         return;
     }
@@ -133,6 +137,7 @@ void NetWorkReplyHolder::slot_readyRead()
 
 void NetWorkReplyHolder::slot_finished()
 {
+    const RequestLogBudget::Scope counted(_logBudget);
     if (_handledInError) {
         qInfo("already handled in error");
         return;
@@ -162,6 +167,7 @@ void NetWorkReplyHolder::slot_finished()
 
 void NetWorkReplyHolder::slot_error(QNetworkReply::NetworkError code)
 {
+    const RequestLogBudget::Scope counted(_logBudget);
     qCritical("NetWorkReplyHolder slot_error, code:%d", int(code));
     _handledInError = true;
     if (shouldAbort) {
@@ -186,6 +192,7 @@ void NetWorkReplyHolder::slot_error(QNetworkReply::NetworkError code)
 
 void NetWorkReplyHolder::slot_downloadProgress(qlonglong bytesReceived, qlonglong bytesTotal)
 {
+    const RequestLogBudget::Scope counted(_logBudget);
     if (bytesTotal == -1) {
         return;
     }
@@ -198,6 +205,7 @@ void NetWorkReplyHolder::slot_downloadProgress(qlonglong bytesReceived, qlonglon
 
 void NetWorkReplyHolder::slot_reply_timeout()
 {
+    const RequestLogBudget::Scope counted(_logBudget);
     qCritical("timeout:slot_reply_timeout, abort, emit failure");
     qInfo("abort:setShouldAbort:%d", 1);
     shouldAbort = true;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/RequestLogBudget.h"
+
 #include <QByteArray>
 #include <QNetworkReply>
 #include <QObject>
@@ -31,6 +33,8 @@ public:
 
     // True from the moment the request's last signal goes out.
     bool hasEnded() const { return _ended; }
+    // What the lines of its reply events cost.
+    const RequestLogBudget& logBudget() const { return _logBudget; }
 
 signals:
     void signal_onStart();
@@ -59,6 +63,7 @@ private:
 
     // Guarded: the network access manager may go first at exit and take its replies with it.
     QPointer<QNetworkReply> _reply;
+    const RequestLogBudget _logBudget;
     QString _url;
     QByteArray _body;
     bool _handledInError = false;

@@ -23,6 +23,7 @@ NetworkReplyTimeout::NetworkReplyTimeout(QObject* reply, int msec) : QObject(rep
 
 void NetworkReplyTimeout::onTimeout()
 {
+    const RequestLogBudget::Scope counted(_logBudget);
     qInfo("timeout:onTimeout");
     QNetworkReply* reply = qobject_cast<QNetworkReply*>(parent());
     if (reply && reply->isRunning()) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "net/RequestLogBudget.h"
+
 #include <QObject>
 
 // Signals timeout() when its reply (the Qt parent) still runs after msec milliseconds.
@@ -14,4 +16,7 @@ signals:
 
 private slots:
     void onTimeout();
+
+private:
+    const RequestLogBudget _logBudget;
 };

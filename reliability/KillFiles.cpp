@@ -249,6 +249,7 @@ int writeSettings(int from)
 {
     if (!readSetting(QLatin1String(kMarkerKey)).isValid()) {
         writeSetting(QLatin1String(kMarkerKey), QStringLiteral("kept"));
+        flushSettings();
     }
     writeLoop(
         [](int generation) {
@@ -262,6 +263,8 @@ int writeSettings(int from)
             player.volume = generation % 101;
             player.playType = generation % 3;
             writeSetting(QLatin1String(kPlayerInfoKey), toJsonText(player));
+            // Committed once on disk: the client writes its store so, shortly after a change.
+            flushSettings();
             return saved;
         },
         from);

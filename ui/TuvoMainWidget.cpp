@@ -29,7 +29,7 @@ const int kWebLoadingRetryMs = 5000;
 // for this long is asked for again; a slow one that works is left to show.
 const int kStartPageStallMs = 30000;
 const int kRemindSeconds = 2;
-const int kFullNoticeSeconds = 3;
+const int kNoticeSeconds = 3;
 const char kStartPage[] = "/pc/sound/index?page=1";
 } // namespace
 
@@ -365,7 +365,13 @@ void TuvoMainWidget::slot_showPlayListFull()
     }
     _fullNotice = promptMessageWidget::showTextPrompt(
         QStringLiteral("播放列表已满（最多%1首）").arg(TuvoCurrPlayListManager::kMostSounds), this,
-        kFullNoticeSeconds);
+        kNoticeSeconds);
+}
+
+void TuvoMainWidget::slot_showSoundsNotPlayed(int count)
+{
+    promptMessageWidget::showTextPrompt(QStringLiteral("%1首歌曲无法播放，已停止播放").arg(count), this,
+                                        kNoticeSeconds);
 }
 
 void TuvoMainWidget::slot_widgetClose()

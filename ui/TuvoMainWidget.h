@@ -78,6 +78,8 @@ public slots:
     void slot_showAddPlayListRemind();
     // The notice that the play list is full and sounds were left out.
     void slot_showPlayListFull();
+    // The end of a track stopped after count sounds in a row that did not play.
+    void slot_showSoundsNotPlayed(int count);
     void slot_widgetClose();
 
 protected:

@@ -91,7 +91,6 @@ void TuvoUpdateAppMgr::slot_downloadProgress_download(double percent, qlonglong,
 void TuvoUpdateAppMgr::slot_onSuccess_download(QString filePath)
 {
     qInfo("slot_onSuccess_download");
-    qWarning("start installer process filePath:%s", qUtf8Printable(LogText::bounded(filePath)));
     // Also a file left from an earlier download: it is checked again, never trusted.
     _state = State::Verifying;
     _installerPath = filePath;
@@ -104,6 +103,10 @@ void TuvoUpdateAppMgr::onVerified(bool verified, const char* why)
         return;
     }
     // The private copy that was checked is what starts, never the downloaded file by its name.
+    if (verified) {
+        qWarning("start installer process filePath:%s",
+                 qUtf8Printable(LogText::bounded(_verifier->checkedInstaller().path())));
+    }
     if (verified && InstallerLauncher::startDetached(_verifier->checkedInstaller())) {
         qWarning("exit the program because of the upgrade");
         _state = State::Started;

@@ -145,6 +145,8 @@ void WidgetManager::init()
             &TuvoMainWidget::slot_showAddPlayListRemind, Qt::QueuedConnection);
     connect(media, &TuvoMediaManager::signal_playListFull, main, &TuvoMainWidget::slot_showPlayListFull,
             Qt::QueuedConnection);
+    connect(media, &TuvoMediaManager::signal_soundsNotPlayed, main, &TuvoMainWidget::slot_showSoundsNotPlayed,
+            Qt::QueuedConnection);
 
     _miniPlayer.reset(new TuvoMiniPlayWidget);
     connect(_miniPlayer.get(), &TuvoMiniPlayWidget::signal_clickWidgetShowType, this,

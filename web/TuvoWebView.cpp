@@ -31,12 +31,21 @@ bool get_header(QMap<QString, QString>& headerMap)
 {
     qDebug("get_header...");
     const QList<QPair<QByteArray, QByteArray>> headers = HttpMgr::fixedHeaders();
+    QString hardwareAddress;
     for (const auto& header : headers) {
         const QString name = QString::fromLatin1(header.first);
         const QString value = QString::fromUtf8(header.second);
         headerMap.insert(name, value);
-        if (name == QLatin1String("User-Agent")) {
-            qInfo("User-Agent:%s", qUtf8Printable(value));
+        if (name == QLatin1String("x-uuid")) {
+            hardwareAddress = value;
+        } else if (name == QLatin1String("User-Agent")) {
+            // It ends with the hardware address (sent before it), which identifies the machine for
+            // good: the service gets it, the log does not.
+            QString logged = value;
+            if (!hardwareAddress.isEmpty()) {
+                logged.replace(hardwareAddress, QStringLiteral("<device>"));
+            }
+            qInfo("User-Agent:%s", qUtf8Printable(logged));
         }
     }
     return true;

@@ -145,6 +145,34 @@ private slots:
         QVERIFY(logLines > 0);
     }
 
+    // Started where no display can be opened, the client says so in one line and ends with 1.
+    void noDisplayIsSaidInOneLine_data()
+    {
+        QTest::addColumn<QString>("display"); // "-": not set
+        QTest::addColumn<QString>("said");
+        QTest::newRow("not set") << "-"
+                                 << "tuvoApplication: no display found (DISPLAY is not set)\n";
+        QTest::newRow("nothing there") << ":987"
+                                       << "tuvoApplication: no display found (:987 cannot be opened)\n";
+    }
+    void noDisplayIsSaidInOneLine()
+    {
+        QFETCH(QString, display);
+        QFETCH(QString, said);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        if (display == QLatin1String("-")) {
+            environment.remove(QStringLiteral("DISPLAY"));
+        } else {
+            environment.insert(QStringLiteral("DISPLAY"), display);
+        }
+        const ChildResult child = runChild(kProgram, {}, 30000, environment);
+        QVERIFY2(child.exitedNormally(), child.standardError.constData());
+        QCOMPARE(child.exitCode, 1);
+        QCOMPARE(child.standardError, said.toUtf8());
+    }
+
     void unusableDataAndConfigFoldersDoNotStopTheClient()
     {
         // Plain files where the folders should be: nothing can be made below them, even as root.

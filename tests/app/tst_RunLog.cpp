@@ -167,6 +167,17 @@ private slots:
         }
         const QStringList found = problems(log);
         QVERIFY2(found.isEmpty(), qUtf8Printable(found.mid(0, 20).join(QLatin1Char('\n'))));
+
+        // The hardware address the service got identifies the machine for good: it is in no line,
+        // in any of its spellings.
+        const QByteArray device =
+            service.requestsTo(QStringLiteral("/index/login")).value(0).header("x-uuid");
+        QVERIFY2(!device.isEmpty(), "the service got no hardware address to look for");
+        QVERIFY(log.contains("User-Agent:"));
+        for (const QByteArray& spelling :
+             {device, QByteArray(device).replace(':', ""), QByteArray(device).replace(':', '-')}) {
+            QVERIFY2(!log.toLower().contains(spelling.toLower()), spelling.constData());
+        }
     }
 };
 

@@ -402,23 +402,26 @@ private slots:
 
     // A box waits for its answer while the page goes on sending: no other box or dialog of the
     // module opens over it; each answers as closed, with one log line for them all. Once the
-    // waiting box is answered, the next one opens again.
+    // waiting box is answered, the next one opens again. A ringtone the user has bought before
+    // is not dropped: its folder dialog waits its turn.
     void boxesOfWebMessagesDoNotStack_data()
     {
         QTest::addColumn<QString>("meanwhile");
         QTest::addColumn<QStringList>("posts");
-        QTest::newRow("the same message sixty times a second") << "too long" << QStringList{};
+        QTest::addColumn<int>("dropped");
+        QTest::newRow("the same message sixty times a second") << "too long" << QStringList{} << 1;
         QTest::newRow("a purchase: not bought")
-            << "buy" << QStringList{QStringLiteral("/bells/info"), QStringLiteral("/user/coins")};
-        QTest::newRow("a bought ringtone: no folder asked")
-            << "bought" << QStringList{QStringLiteral("/bells/info"), QStringLiteral("/bells/download")};
+            << "buy" << QStringList{QStringLiteral("/bells/info"), QStringLiteral("/user/coins")} << 1;
+        QTest::newRow("a bought ringtone: its folder asked after the box")
+            << "bought" << QStringList{QStringLiteral("/bells/info"), QStringLiteral("/bells/download")} << 0;
         QTest::newRow("a saved record: no page")
-            << "save" << QStringList{QStringLiteral("/bells/add-edit-log")};
+            << "save" << QStringList{QStringLiteral("/bells/add-edit-log")} << 1;
     }
     void boxesOfWebMessagesDoNotStack()
     {
         QFETCH(QString, meanwhile);
         QFETCH(QStringList, posts);
+        QFETCH(int, dropped);
         const LogCapture log;
         tuvoBellEditInfo tooLong;
         tooLong.sound_id = 1;
@@ -464,12 +467,20 @@ private slots:
             });
             poll->start(20);
         };
+        bool folderAskedOverTheBox = false;
+        _module->setFolderChooser([&](QWidget*) {
+            folderAskedOverTheBox =
+                folderAskedOverTheBox || !_module->findChildren<MesgBoxWidhget*>().isEmpty();
+            ++_folderAsked;
+            return QString();
+        });
         _module->slot_bellMakeSave(tooLong); // returns once its box is answered
         QCOMPARE(_boxes->shown, QStringList{QStringLiteral("提示|铃声时长请控制40秒以内|我知道了")});
         QCOMPARE(posted(_service), posts);
         QCOMPARE(_pages, QList<int>{});
-        QCOMPARE(_folderAsked, 0);
-        QCOMPARE(log.count(QStringLiteral("not shown: a box waits")), 1);
+        QCOMPARE(log.count(QStringLiteral("not shown: a box waits")), dropped);
+        QTRY_COMPARE(_folderAsked, dropped == 0 ? 1 : 0);
+        QVERIFY(!folderAskedOverTheBox);
         QCOMPARE(QDir(_folder->path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
 
         _module->slot_bellMakeSave(tooLong);
@@ -529,6 +540,48 @@ private slots:
             LocalResponse::raw(500, "{\"state\":0,\"message\":\"服务器忙\"}", "application/json"));
         _module->slot_BellDownloadDo(601);
         QTRY_COMPARE(_boxes->shown, QStringList{QStringLiteral("提示|服务器忙|我知道了")});
+        QCOMPARE(_folderAsked, 0);
+    }
+
+    // Once the ringtone is the user's (paid just now, or bought before) every end of its download
+    // says why nothing was saved: the service's message when it gives one, else the usual text.
+    void everyEndOfAPaidDownloadIsTold_data()
+    {
+        QTest::addColumn<int>("bellId");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("box");
+        const QString again = QStringLiteral("提示|下载失败，请重新点击下载！|我知道了");
+        QTest::newRow("paid, taken down")
+            << 602 << "taken down" << QStringLiteral("提示|版权方已下架|我知道了");
+        QTest::newRow("bought before, taken down")
+            << 601 << "taken down" << QStringLiteral("提示|版权方已下架|我知道了");
+        QTest::newRow("paid, refused without a message") << 602 << "no message" << again;
+        QTest::newRow("paid, no answer in time") << 602 << "late" << again;
+        QTest::newRow("paid, HTTP error without JSON") << 602 << "html error" << again;
+        QTest::newRow("bought before, HTTP error without JSON") << 601 << "html error" << again;
+    }
+    void everyEndOfAPaidDownloadIsTold()
+    {
+        QFETCH(int, bellId);
+        QFETCH(QString, answer);
+        QFETCH(QString, box);
+        const QString download = QStringLiteral("/bells/download");
+        if (answer == QLatin1String("taken down")) {
+            _service.script(download, LocalResponse::json(0, QStringLiteral("版权方已下架")));
+        } else if (answer == QLatin1String("no message")) {
+            _service.script(download, LocalResponse::json(0, QString()));
+        } else if (answer == QLatin1String("late")) {
+            _service.answerLate(download, 8000); // past the request's time-out
+        } else {
+            _service.script(download, LocalResponse::raw(502, "<html>Bad Gateway</html>", "text/html"));
+        }
+        _bells->setCoins(100);
+        _module->slot_BellDownloadDo(bellId);
+        QTRY_VERIFY_WITH_TIMEOUT(_boxes->shown.contains(box), 20000);
+        QTest::qWait(500); // a second box would come now
+        QCOMPARE(_boxes->shown.count(box), 1);
+        QCOMPARE(_boxes->shown.size(), bellId == 601 ? 1 : 2); // the purchase box, then this one
+        QCOMPARE(_service.requestsTo(QStringLiteral("/pay/buy")).size(), bellId == 601 ? 0 : 1);
         QCOMPARE(_folderAsked, 0);
     }
 

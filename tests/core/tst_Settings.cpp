@@ -1,10 +1,14 @@
 #include "TestMain.h"
 #include "core/Settings.h"
+#include "core/SettingsStore.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSettings>
+#include <QTimer>
 #include <QTranslator>
 #include <sys/stat.h>
 
@@ -18,6 +22,42 @@ int modeOf(const QString& path)
 {
     struct stat info;
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 07777) : -1;
+}
+
+qint64 inodeOf(const QString& path)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? qint64(info.st_ino) : -1;
+}
+
+QByteArray fileContent(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A copy of this binary as a second process: "write KEY VALUE" sets a value and ends its
+// application at once; "read KEY" prints what the store on disk holds.
+QString runChild(const QStringList& arguments)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), QStringList{QStringLiteral("--child")} + arguments);
+    if (!child.waitForFinished(30000) || child.exitCode() != 0) {
+        return QStringLiteral("child failed");
+    }
+    return QString::fromUtf8(child.readAllStandardOutput());
+}
+
+int childMain(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList arguments = app.arguments().mid(2);
+    if (arguments.value(0) == QLatin1String("write")) {
+        writeSetting(arguments.value(1), arguments.value(2));
+        return 0; // the application object goes: what is left is written then
+    }
+    std::fputs(qUtf8Printable(readSetting(arguments.value(1), QStringLiteral("default")).toString()), stdout);
+    return 0;
 }
 
 void replaceSettingsFile(const QByteArray& content)
@@ -36,6 +76,7 @@ class TestSettings : public QObject
 private slots:
     void cleanup()
     {
+        SettingsStore::reopenForTesting();
         const QString path = settingsFile();
         if (QFileInfo(path).isDir()) {
             QDir(path).removeRecursively();
@@ -62,14 +103,61 @@ private slots:
                  QStringLiteral("none"));
     }
 
-    void writtenValueIsOnDiskAtOnce()
+    // A value is read back at once, written to disk within the delay, and at once when flushed.
+    void writtenValueReachesTheDisk()
     {
         const QString json = QStringLiteral("{\"playType\":1,\"soundId\":\"12\",\"volume\":40}");
         writeSetting(QStringLiteral("playerInfo"), json);
-        QFile file(settingsFile());
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY(file.readAll().contains("playType"));
         QCOMPARE(readSetting(QStringLiteral("playerInfo"), QString()).toString(), json);
+        QVERIFY(!fileContent(settingsFile()).contains("playType"));
+        QTRY_VERIFY_WITH_TIMEOUT(fileContent(settingsFile()).contains("playType"),
+                                 SettingsStore::kWriteDelayMs * 10);
+
+        writeSetting(QStringLiteral("playerInfo"), QStringLiteral("flushed"));
+        flushSettings();
+        QVERIFY(fileContent(settingsFile()).contains("flushed"));
+    }
+
+    // A thousand changes in a second, as a page's burst of plays makes: the file is replaced a few
+    // times, not a thousand, and holds the last value.
+    void burstRewritesTheFileAFewTimes()
+    {
+        writeSetting(QStringLiteral("playerInfo"), QStringLiteral("first"));
+        flushSettings();
+        qint64 inode = inodeOf(settingsFile());
+        int rewrites = 0;
+        int written = 0;
+        QElapsedTimer took;
+        took.start();
+        QTimer writer;
+        writer.setInterval(1);
+        connect(&writer, &QTimer::timeout, this, [&] {
+            if (written == 1000) {
+                writer.stop();
+                return;
+            }
+            writeSetting(QStringLiteral("playerInfo"), QStringLiteral("play %1").arg(++written));
+            const qint64 now = inodeOf(settingsFile());
+            rewrites += now != inode ? 1 : 0;
+            inode = now;
+        });
+        writer.start();
+        QTRY_COMPARE_WITH_TIMEOUT(written, 1000, 60000);
+        // One rewrite a delay at most, however long the burst took on this machine.
+        const qint64 most = took.elapsed() / SettingsStore::kWriteDelayMs + 1;
+        QVERIFY2(rewrites >= 1 && rewrites <= most,
+                 qPrintable(QStringLiteral("%1 of %2").arg(rewrites).arg(most)));
+        QTRY_VERIFY_WITH_TIMEOUT(fileContent(settingsFile()).contains("play 1000"),
+                                 SettingsStore::kWriteDelayMs * 10);
+    }
+
+    // A process whose application object ends right after a change still leaves it on disk.
+    void lastChangeIsWrittenAtQuit()
+    {
+        QCOMPARE(runChild({QStringLiteral("write"), QStringLiteral("playerInfo"), QStringLiteral("at quit")}),
+                 QString());
+        QVERIFY(fileContent(settingsFile()).contains("at quit"));
+        QCOMPARE(runChild({QStringLiteral("read"), QStringLiteral("playerInfo")}), QStringLiteral("at quit"));
     }
 
     void nestedKeyAndChineseTextRoundTrip()
@@ -96,8 +184,8 @@ private slots:
         QCOMPARE(readSetting(QStringLiteral("playerInfo"), QStringLiteral("default")).toString(),
                  QStringLiteral("default"));
         writeSetting(QStringLiteral("playerInfo"), QStringLiteral("lost"));
-        QCOMPARE(readSetting(QStringLiteral("playerInfo"), QStringLiteral("default")).toString(),
-                 QStringLiteral("default"));
+        flushSettings();
+        QCOMPARE(runChild({QStringLiteral("read"), QStringLiteral("playerInfo")}), QStringLiteral("default"));
     }
 
     // With the usual umask the store is still the user's alone: folders 0700, the file 0600, also
@@ -110,6 +198,9 @@ private slots:
         const mode_t before = ::umask(022);
         writeSetting(QStringLiteral("login/info"), QStringLiteral("{\"username\":\"a\"}"));
         writeSetting(QStringLiteral("playerInfo"), QStringLiteral("{\"volume\":40}"));
+        flushSettings();
+        writeSetting(QStringLiteral("playerInfo"), QStringLiteral("{\"volume\":41}"));
+        flushSettings();
         ::umask(before);
         QCOMPARE(modeOf(settingsFile()), 0600);
         for (QString folder = QFileInfo(settingsFile()).absolutePath(); folder.startsWith(organisation);
@@ -126,6 +217,7 @@ private slots:
         const QString organisation =
             qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/tuvoApplication");
         writeSetting(QStringLiteral("playerInfo"), QStringLiteral("x"));
+        flushSettings();
         QStringList folders;
         for (QString folder = QFileInfo(settingsFile()).absolutePath(); folder.startsWith(organisation);
              folder = QFileInfo(folder).absolutePath()) {
@@ -149,8 +241,11 @@ private slots:
         QVERIFY(probe.load(QStringLiteral(":/languages/change_language_CN.qm")));
         QCOMPARE(QCoreApplication::translate("MesgBoxWidhget", "Cancle"), QStringLiteral("Cancle"));
         QCOMPARE(QCoreApplication::translate("LikePlayListWidget", "  AllPlay"), QStringLiteral("  AllPlay"));
+        // Qt's own texts, as its dialogs show them.
+        QCOMPARE(QCoreApplication::translate("QFileDialog", "Back"), QStringLiteral("后退"));
+        QCOMPARE(QCoreApplication::translate("QPlatformTheme", "OK"), QStringLiteral("确定"));
     }
 };
 
-TUVO_TEST_MAIN_CORE(TestSettings)
+TUVO_TEST_MAIN_WITH_CHILD(TestSettings, QCoreApplication, childMain)
 #include "tst_Settings.moc"

@@ -102,10 +102,11 @@ private:
     }
 
     // A fresh manager whose list holds only sounds the service does not know.
-    TuvoMediaManager* freshUnknown()
+    // A list of sounds the service does not know: 900, 901, ...
+    TuvoMediaManager* freshUnknown(int count = 6)
     {
         TuvoMediaManager* media = fresh();
-        for (int id = 900; id <= 905; ++id) {
+        for (int id = 900; id < 900 + count; ++id) {
             media->addItemToPlayList(PlayListItem{QString::number(id), QStringLiteral("gone %1").arg(id), 0,
                                                   QStringLiteral("00:03")},
                                      0);
@@ -397,17 +398,77 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(idsOf(started), QStringLiteral("2"), 15000);
     }
 
-    // Nothing in the list plays: one pass through it, then playback stops.
+    // Nothing in the list plays: one pass through it, then playback stops and the user is told
+    // once. From the second sound that does not play, the shell is shown stopped, not playing.
     void wholePassWithoutPlayStops()
     {
         TuvoMediaManager* media = fresh({kBroken404, kBrokenRefused, kBrokenNotAudio});
         QSignalSpy started(media, &TuvoMediaManager::signal_startPlayMusic);
+        QSignalSpy told(media, &TuvoMediaManager::signal_soundsNotPlayed);
+        // Each state shown, with the number of sounds started before it.
+        QList<QPair<int, int>> shown;
+        const QObject watching; // the connection ends with the test
+        connect(media, &TuvoMediaManager::signal_updatePlayStates, &watching, [&](MUESIC_PLAY_STATUS state) {
+            shown.append({int(state), int(started.count())});
+        });
         media->slot_soundPlayDo(kBroken404, false);
         QTRY_COMPARE_WITH_TIMEOUT(media->getPlayStatus(), MUESIC_PLAY_STOPPED, 60000);
         QVERIFY(!media->player()->hasLoadedMedia());
         QCOMPARE(idsOf(started), QStringLiteral("5,6,7,5"));
         QSignalSpy more(media, &TuvoMediaManager::signal_startPlayMusic);
         QVERIFY(!more.wait(2500));
+        QCOMPARE(told.count(), 1);
+        QCOMPARE(told.first().first().toInt(), 3);
+        QVERIFY(shown.contains(qMakePair(int(MUESIC_PLAY_PLAYING), 0)));
+        QVERIFY(shown.contains(qMakePair(int(MUESIC_PLAY_PLAYING), 1)));
+        for (const auto& state : qAsConst(shown)) {
+            QVERIFY2(state.first != MUESIC_PLAY_PLAYING || state.second < 2,
+                     "shown playing after a sound that did not play");
+        }
+        QCOMPARE(shown.last().first, int(MUESIC_PLAY_STOPPED));
+    }
+
+    // A long list that does not play: the skip ends after a run of kMostSoundsTriedInARow, with
+    // one notice, and shows stopped from the first sound that did not play.
+    void longRunThatDoesNotPlayEndsSoon()
+    {
+        TuvoMediaManager* media = freshUnknown(25);
+        QVERIFY(playPreview());
+        QSignalSpy told(media, &TuvoMediaManager::signal_soundsNotPlayed);
+        QList<int> states;
+        int askedWhenShownStopped = -1;
+        const QObject watching; // the connection ends with the test
+        connect(media, &TuvoMediaManager::signal_updatePlayStates, &watching, [&](MUESIC_PLAY_STATUS state) {
+            if (states.isEmpty()) {
+                askedWhenShownStopped = soundsAskedFor().size();
+            }
+            states.append(int(state));
+        });
+        QTRY_COMPARE_WITH_TIMEOUT(media->getPlayStatus(), MUESIC_PLAY_STOPPED, 60000);
+        QCOMPARE(soundsAskedFor().size(), TuvoMediaManager::kMostSoundsTriedInARow);
+        QCOMPARE(askedWhenShownStopped, 1);
+        QCOMPARE(states, (QList<int>{MUESIC_PLAY_STOPPED, MUESIC_PLAY_STOPPED}));
+        QCOMPARE(told.count(), 1);
+        QCOMPARE(told.first().first().toInt(), TuvoMediaManager::kMostSoundsTriedInARow);
+        QTest::qWait(2500);
+        QCOMPARE(soundsAskedFor().size(), TuvoMediaManager::kMostSoundsTriedInARow);
+        QCOMPARE(told.count(), 1);
+    }
+
+    // Shown stopped while sounds do not play, the play button plays: the current sound is tried
+    // again at once.
+    void playButtonWhileShownStoppedTriesTheCurrentSound()
+    {
+        TuvoMediaManager* media = freshUnknown();
+        QVERIFY(playPreview());
+        QSignalSpy shown(media, &TuvoMediaManager::signal_updatePlayStates);
+        QVERIFY(shown.wait(30000));
+        QCOMPARE(shown.last().first().toInt(), int(MUESIC_PLAY_STOPPED));
+        const int asked = soundsAskedFor().size();
+        const QString current = media->getCurrentSoundId();
+        media->slot_clickePushButtonPlay();
+        QTRY_VERIFY_WITH_TIMEOUT(soundsAskedFor().size() > asked, 15000);
+        QCOMPARE(soundsAskedFor().at(asked), current);
     }
 
     // A list of sounds the service no longer knows, after a track that played (a ringtone
@@ -442,14 +503,12 @@ private slots:
         QCOMPARE(soundsAskedFor().size(), ids.size());
     }
 
-    // While the end moves on through sounds that do not play, the play button shows pause (the
-    // status stays playing): pressing it ends the skip, as the page's pause of the current sound,
-    // a video and a stop do, and nothing more is asked. The next press tries the current sound
-    // once.
+    // While the end moves on through sounds that do not play, the page's pause of the current
+    // sound, a video and a stop end the skip, and nothing more is asked. The next press of the
+    // play button tries the current sound once.
     void pauseOrStopEndsTheSkip_data()
     {
         QTest::addColumn<QString>("how");
-        QTest::newRow("the play button") << "button";
         QTest::newRow("the page's pause") << "page";
         QTest::newRow("a video") << "video";
         QTest::newRow("a stop") << "stop";
@@ -462,9 +521,7 @@ private slots:
         QVERIFY(playPreview());
         QTRY_VERIFY_WITH_TIMEOUT(soundsAskedFor().size() >= 2, 30000);
         QCOMPARE(media->getPlayStatus(), MUESIC_PLAY_PLAYING);
-        if (how == QLatin1String("button")) {
-            media->slot_clickePushButtonPlay();
-        } else if (how == QLatin1String("page")) {
+        if (how == QLatin1String("page")) {
             media->slot_soundPauseDo(media->getCurrentSoundId().toInt());
         } else if (how == QLatin1String("video")) {
             media->slot_videoPlayDo();
