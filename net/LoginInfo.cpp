@@ -91,5 +91,7 @@ bool LoginInfo::writeSaved(const LoginInfo& info)
         }
     }
     writeSetting(QString::fromLatin1(settingKey()), toJsonText(stored));
+    // Rare, and what the user asked to keep (or a clear password to take off the disk): at once.
+    flushSettings();
     return ok;
 }

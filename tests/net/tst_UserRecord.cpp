@@ -271,6 +271,7 @@ void TestUserRecord::clearLegacyPasswordIsProtectedAtOnce()
 {
     writeSetting(LoginInfo::settingKey(),
                  R"({"password":"Old-Pw7","shouldAutoLogin":0,"shouldRememberPassword":1,"username":"u"})");
+    flushSettings();
     QVERIFY(settingsFileText().contains("Old-Pw7"));
     const LoginInfo info = LoginInfo::readSaved();
     QCOMPARE(info.password, QStringLiteral("Old-Pw7"));

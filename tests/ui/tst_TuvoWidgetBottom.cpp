@@ -235,14 +235,14 @@ private slots:
     }
 
     // The list holds only sounds the service no longer knows when the sound that plays ends: the
-    // bar keeps its title and the pause picture while the end moves on through them; a press of
-    // its button ends that at once, and so does a whole pass through the list. Either way the bar
-    // shows playback stopped, and no sound is asked for any more.
+    // bar keeps its title and shows play from the first of them that does not play, while the end
+    // moves on through them; a whole pass through the list stops playback, and no sound is asked
+    // for any more. Its button then plays the current sound again, once more through the list.
     void unknownListEndsStopped_data()
     {
         QTest::addColumn<bool>("press");
         QTest::newRow("the whole list tried") << false;
-        QTest::newRow("the button pressed") << true;
+        QTest::newRow("the button pressed while they are tried") << true;
     }
     void unknownListEndsStopped()
     {
@@ -261,16 +261,21 @@ private slots:
         _media->mediaSeek(950); // its end comes soon
         const auto asked = [this] { return _service.requestsTo(QStringLiteral("/sound/info")).size(); };
         QTRY_VERIFY_WITH_TIMEOUT(asked() >= 1, 30000);
-        QVERIFY(sheetOf("pushButtonPlay").contains(QStringLiteral("pause2.png")));
+        QTRY_VERIFY_WITH_TIMEOUT(sheetOf("pushButtonPlay").contains(QStringLiteral("play2.png")), 10000);
         QCOMPARE(child<QLabel>("labelMusicName")->text(), QStringLiteral("sound 2"));
         if (press) {
+            const int before = asked();
+            const QString current = _media->getCurrentSoundId();
             click("pushButtonPlay");
-            QVERIFY(sheetOf("pushButtonPlay").contains(QStringLiteral("play2.png")));
+            QTRY_COMPARE_WITH_TIMEOUT(asked(), before + 1, 10000);
+            QCOMPARE(
+                _service.requestsTo(QStringLiteral("/sound/info")).last().field(QStringLiteral("sound_id")),
+                current);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(sheetOf("pushButtonPlay").contains(QStringLiteral("play2.png")), 30000);
-        QCOMPARE(_media->getPlayStatus(), MUESIC_PLAY_STOPPED);
+        QTRY_COMPARE_WITH_TIMEOUT(_media->getPlayStatus(), MUESIC_PLAY_STOPPED, 30000);
+        QVERIFY(sheetOf("pushButtonPlay").contains(QStringLiteral("play2.png")));
         const int before = asked();
-        QVERIFY(before <= 4);
+        QVERIFY(before <= (press ? 9 : 4));
         QTest::qWait(3000);
         QCOMPARE(asked(), before);
         QVERIFY(sheetOf("pushButtonPlay").contains(QStringLiteral("play2.png")));
