@@ -179,6 +179,9 @@ void DemoBells::routeShop()
         if (bell == _bells.constEnd() || bell->isBuy < 1) {
             return LocalResponse::json(0, QStringLiteral("请先购买铃声"));
         }
+        if (bell->takenDown) {
+            return LocalResponse::json(0, QStringLiteral("版权方已下架"));
+        }
         return LocalResponse::json(
             1, QStringLiteral("ok"),
             QJsonObject{{QStringLiteral("name"), bell->name},
@@ -283,6 +286,7 @@ function send(name, param) {
 <li>晨光（10 金币） <button onclick="send('bell.download.do', {id: 602})">购买下载</button></li>
 <li>星河（500 金币） <button onclick="send('bell.download.do', {id: 603})">购买下载</button></li>
 <li>夜曲/副歌 <button onclick="send('bell.download.do', {id: 604})">下载</button></li>
+<li>旧曲（已购买，已下架） <button onclick="send('bell.download.do', {id: 606})">下载</button></li>
 <li>剪辑 501 <button onclick="send('bell.download.log.do', {id: 501})">剪辑并下载</button></li>
 <li>剪辑 502 <button onclick="send('bell.download.log.do', {id: 502})">下载</button></li>
 <li>剪辑 503 <button onclick="send('bell.download.log.do', {id: 503})">购买下载</button></li>
@@ -301,6 +305,8 @@ DemoBells* DemoBells::installDemo(LocalService* service, DemoSounds* sounds)
     demo->addBell(Bell{602, QStringLiteral("晨光"), QStringLiteral("10"), 0, bellSource});
     demo->addBell(Bell{603, QStringLiteral("星河"), QStringLiteral("500"), 0, bellSource});
     demo->addBell(Bell{604, QStringLiteral("夜曲/副歌: \"A|B\"?"), QStringLiteral("1"), 1, bellSource});
+    // Bought once, since taken down: its download is refused.
+    demo->addBell(Bell{606, QStringLiteral("旧曲"), QStringLiteral("2"), 1, bellSource, true});
     const QString soundSource = sounds->mediaUrl(QStringLiteral("sound-1.mp3"));
     demo->addEditLog(EditLog{501, 1, 10, QStringLiteral("5"), QStringLiteral("15"), soundSource,
                              QStringLiteral("我的铃声"), 0});

@@ -6,6 +6,8 @@
 #include "core/AppConfig.h"
 #include "core/ErrorCodes.h"
 #include "core/LazySingleton.h"
+#include "core/LogBudget.h"
+#include "core/LogMgr.h"
 #include "core/RequestMaker.h"
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/HttpMgr.h"
@@ -19,11 +21,13 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QThread>
 #include <QTimer>
 #include <cstring>
 #include <functional>
+#include <optional>
 
 namespace {
 int liveReplies()
@@ -59,6 +63,8 @@ private slots:
     void timeOutSlotMayRunALoop();
     void busyThreadLetsNoAnswerPileUp_data();
     void busyThreadLetsNoAnswerPileUp();
+    void replyLinesCostTheBudgetOfWhoAsked_data();
+    void replyLinesCostTheBudgetOfWhoAsked();
 
 private:
     QString closedPortUrl();
@@ -357,3 +363,39 @@ void TestNetWorkReplyHolder::busyThreadLetsNoAnswerPileUp()
 
 TUVO_TEST_MAIN_CORE(TestNetWorkReplyHolder)
 #include "tst_NetWorkReplyHolder.moc"
+
+// The lines of a request's reply events come later, from the event loop: a request that a page
+// made (its budget's scope open when it was made) pays for them from that budget, one the client
+// made from none.
+void TestNetWorkReplyHolder::replyLinesCostTheBudgetOfWhoAsked_data()
+{
+    QTest::addColumn<bool>("byPage");
+    QTest::newRow("made by a page") << true;
+    QTest::newRow("made by the client") << false;
+}
+
+void TestNetWorkReplyHolder::replyLinesCostTheBudgetOfWhoAsked()
+{
+    QFETCH(bool, byPage);
+    LazySingleton<LogMgr>::instance()->init(); // the handler that asks the budget
+    LogBudget budget("test pages", 1, 1);
+    QPointer<EntityNetworkReplyHolder> holder;
+    {
+        std::optional<LogBudget::Scope> fromPage;
+        if (byPage) {
+            fromPage.emplace(&budget);
+        }
+        holder = new EntityNetworkReplyHolder(
+            this, LazySingleton<HttpMgr>::instance()->post(_service.baseUrl() + "/t", QString(), 5000));
+    }
+    const qint64 leftOutWhenMade = budget.leftOut();
+    QSignalSpy finished(holder.data(), &EntityNetworkReplyHolder::signal_onFinish);
+    QVERIFY(finished.wait(10000));
+    QTRY_VERIFY(!holder); // its last lines are those of its end
+    // Start, success, finish and the holders' ends: far more than a second's line.
+    if (byPage) {
+        QVERIFY2(budget.leftOut() - leftOutWhenMade >= 3, qPrintable(QString::number(budget.leftOut())));
+    } else {
+        QCOMPARE(budget.leftOut(), 0);
+    }
+}
