@@ -9,6 +9,7 @@
 #include <QVector>
 #include <gif_lib.h>
 #include <memory>
+#include <optional>
 
 namespace {
 struct Frame
@@ -19,11 +20,68 @@ struct Frame
     QVector<QRgb> colours; // 256 entries: a missing or short table leaves transparent black
 };
 
+// giflib empties its code table (16 KiB) at every clear code. Encoders send one when the table is
+// full, every few thousand codes, but a frame of nothing else would cost seconds. This follows the
+// codes as giflib reads them, each as wide as giflib's table then makes it, and counts the clears.
+class ClearCodes
+{
+public:
+    explicit ClearCodes(int codeSize) : _clear(1 << codeSize), _firstWidth(codeSize + 1) { restart(); }
+
+    void add(const GifByteType* bytes, int count)
+    {
+        for (int i = 0; i < count && !_ended; ++i) {
+            _bits |= quint32(bytes[i]) << _held;
+            _held += 8;
+            while (_held >= _width && !_ended) {
+                const int code = int(_bits & ((1u << _width) - 1));
+                _bits >>= _width;
+                _held -= _width;
+                // giflib widens after any code, up to 12 bits.
+                if (_next < kMaxCode + 2 && ++_next > _widthEnd && _width < 12) {
+                    _widthEnd <<= 1;
+                    ++_width;
+                }
+                if (code == _clear) {
+                    ++_count;
+                    restart();
+                } else if (code == _clear + 1) {
+                    _ended = true; // giflib decodes nothing after its end code
+                }
+            }
+        }
+    }
+    qint64 count() const { return _count; }
+
+private:
+    static constexpr int kMaxCode = 4095;
+
+    void restart()
+    {
+        _width = _firstWidth;
+        _widthEnd = 1 << _width;
+        _next = _clear + 2;
+    }
+
+    const int _clear;
+    const int _firstWidth;
+    int _width = 0;
+    int _widthEnd = 0;
+    int _next = 0;
+    quint32 _bits = 0;
+    int _held = 0;
+    qint64 _count = 0;
+    bool _ended = false;
+};
+
 // What giflib reads of the device: never more than the largest picture download, whatever the
-// device holds, so endless extensions or codes cost no more than such a file.
+// device holds, so endless extensions or codes cost no more than such a file; nor, once the codes
+// have begun, more than a clear code for every kPixelsPerClear pixels of the frame.
 class Input
 {
 public:
+    static constexpr qint64 kPixelsPerClear = 64;
+
     explicit Input(QIODevice* device) : _device(device) {}
 
     int read(GifByteType* buffer, int length)
@@ -36,7 +94,7 @@ public:
             _ended = true;
             // Once the codes have begun, the end reads as their terminator, once: giflib reads up to
             // it after the last row, and would otherwise give up that row, whole as it is.
-            if (_inCodes && count == 0 && length == 1 && !_terminated) {
+            if (_clears && count == 0 && length == 1 && !_terminated) {
                 _terminated = true;
                 buffer[0] = 0;
                 return 1;
@@ -45,18 +103,42 @@ public:
         if (count > 0) {
             _lastByte = buffer[count - 1];
         }
+        if (_clears) {
+            countClears(buffer, count);
+        }
         return count;
     }
-    void startCodes() { _inCodes = true; }
+    // From the frame's code size on: giflib reads the codes a sub-block at a time, its size byte,
+    // then its bytes.
+    void startCodes(int codeSize, qint64 pixels)
+    {
+        _clears.emplace(codeSize);
+        _mostClears = pixels / kPixelsPerClear + 1;
+    }
     bool ended() const { return _ended; }
     int lastByte() const { return _lastByte; }
 
 private:
+    void countClears(const GifByteType* buffer, int count)
+    {
+        if (_blockLeft == 0) {
+            _blockLeft = count == 1 ? buffer[0] : 0;
+            return;
+        }
+        _clears->add(buffer, count);
+        _blockLeft = qMax(0, _blockLeft - count);
+        if (_clears->count() > _mostClears) {
+            _left = 0; // the end, which reads as the terminator
+        }
+    }
+
     QIODevice* _device;
     qint64 _left = DownloadLimits::kImageBytes;
     int _lastByte = -1;
     bool _ended = false;
-    bool _inCodes = false;
+    std::optional<ClearCodes> _clears;
+    qint64 _mostClears = 0;
+    int _blockLeft = 0;
     bool _terminated = false;
 };
 
@@ -117,11 +199,11 @@ GifHandle openFrame(QIODevice* device, Input* input, Frame* frame, QString* erro
     }
     int code = D_GIF_SUCCEEDED;
     GifHandle gif(DGifOpen(input, readInput, &code));
-    int transparent = NO_TRANSPARENT_COLOR;
     if (!gif) {
         *error = QStringLiteral("no frame");
         return nullptr;
     }
+    int transparent = NO_TRANSPARENT_COLOR;
     if (!skipToFrame(gif.get(), *input, &transparent, error)) {
         return nullptr;
     }
@@ -204,7 +286,8 @@ bool GifRowReader::read(QIODevice* device, PictureSampler* sampler, QString* err
         *error = QStringLiteral("no image data");
         return false;
     }
-    input.startCodes();
+    // The last byte giflib read is the frame's code size.
+    input.startCodes(input.lastByte(), qint64(width) * height);
     QVector<GifPixelType> indices(width);
     QVector<QRgb> row(width);
     RowOrder order(frame);

@@ -10,7 +10,9 @@ class QIODevice;
 // LZW tables and colour maps (about 25 KiB, whatever the picture) and the sampler's grid are
 // held, where a whole-picture decoder holds four bytes a pixel of the logical screen. Pixels
 // outside the frame stay transparent, as do the transparent index and indices beyond the colour
-// table. No more of the device is read than the largest picture download.
+// table. No more of the device is read than the largest picture download, nor of a frame's codes
+// more than a clear code for every 64 of its pixels: giflib empties its table at each, where
+// encoders send one every few thousand codes.
 class GifRowReader
 {
 public:

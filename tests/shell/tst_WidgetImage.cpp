@@ -710,6 +710,10 @@ private slots:
         zeroScreen.replace(6, 4, QByteArray(4, '\0'));
         QTest::newRow("GIF, screen sides 0")
             << zeroScreen << onScreen(indexed, indexed.size() + QSize(4, 3), unsized.offset, -1);
+        // Written without compression, a clear code after every 254 codes: not too many clears.
+        DemoHugePictures::GifLayout plain;
+        plain.literalsPerClear = 254;
+        QTest::newRow("GIF, a clear code every 254 codes") << DemoHugePictures::gif(noisy, plain) << noisy;
         // All the codes there, their end and the trailer cut off.
         QTest::newRow("GIF, cut after its codes") << DemoHugePictures::gif(noisy, {}).chopped(2) << noisy;
 
