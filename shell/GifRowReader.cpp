@@ -1,16 +1,17 @@
 #include "shell/GifRowReader.h"
 
+#include "net/DownloadLimits.h"
 #include "shell/PictureReader.h"
 #include "shell/PictureSampler.h"
 
 #include <QIODevice>
 #include <QRect>
 #include <QVector>
-#include <array>
+#include <gif_lib.h>
+#include <memory>
+#include <optional>
 
 namespace {
-constexpr int kMaxCodes = 4096; // 12-bit codes
-
 struct Frame
 {
     QSize screen;
@@ -19,323 +20,292 @@ struct Frame
     QVector<QRgb> colours; // 256 entries: a missing or short table leaves transparent black
 };
 
-// Little-endian fields and sub-blocks over the device; any short read marks it broken.
-class Bytes
+// giflib empties its code table (16 KiB) at every clear code. Encoders send one when the table is
+// full, every few thousand codes, but a frame of nothing else would cost seconds. This follows the
+// codes as giflib reads them, each as wide as giflib's table then makes it, and counts the clears.
+class ClearCodes
 {
 public:
-    explicit Bytes(QIODevice* device) : _device(device) {}
+    explicit ClearCodes(int codeSize) : _clear(1 << codeSize), _firstWidth(codeSize + 1) { restart(); }
 
-    int byte()
+    void add(const GifByteType* bytes, int count)
     {
-        char c = 0;
-        if (!_device->getChar(&c)) {
-            _broken = true;
-            return -1;
-        }
-        return quint8(c);
-    }
-    int word()
-    {
-        const int low = byte();
-        const int high = byte();
-        return _broken ? -1 : low | (high << 8);
-    }
-    void skip(int count)
-    {
-        for (int i = 0; i < count && !_broken; ++i) {
-            byte();
-        }
-    }
-    void skipSubBlocks()
-    {
-        for (int size = byte(); size > 0 && !_broken; size = byte()) {
-            skip(size);
+        for (int i = 0; i < count && !_ended; ++i) {
+            _bits |= quint32(bytes[i]) << _held;
+            _held += 8;
+            while (_held >= _width && !_ended) {
+                const int code = int(_bits & ((1u << _width) - 1));
+                _bits >>= _width;
+                _held -= _width;
+                // giflib widens after any code, up to 12 bits.
+                if (_next < kMaxCode + 2 && ++_next > _widthEnd && _width < 12) {
+                    _widthEnd <<= 1;
+                    ++_width;
+                }
+                if (code == _clear) {
+                    ++_count;
+                    restart();
+                } else if (code == _clear + 1) {
+                    _ended = true; // giflib decodes nothing after its end code
+                }
+            }
         }
     }
-    void readColours(int count, QVector<QRgb>* colours)
-    {
-        for (int i = 0; i < count && !_broken; ++i) {
-            const int r = byte();
-            const int g = byte();
-            const int b = byte();
-            (*colours)[i] = qRgb(r, g, b);
-        }
-    }
-    bool broken() const { return _broken; }
+    qint64 count() const { return _count; }
 
 private:
-    QIODevice* _device;
-    bool _broken = false;
+    static constexpr int kMaxCode = 4095;
+
+    void restart()
+    {
+        _width = _firstWidth;
+        _widthEnd = 1 << _width;
+        _next = _clear + 2;
+    }
+
+    const int _clear;
+    const int _firstWidth;
+    int _width = 0;
+    int _widthEnd = 0;
+    int _next = 0;
+    quint32 _bits = 0;
+    int _held = 0;
+    qint64 _count = 0;
+    bool _ended = false;
 };
 
-// Header, logical screen and global colours, then blocks up to the first image descriptor and
-// its own colours. The device is left at the frame's LZW data.
-bool readFrame(Bytes* in, Frame* frame, QString* error)
+// What giflib reads of the device: never more than the largest picture download, whatever the
+// device holds, so endless extensions or codes cost no more than such a file; nor, once the codes
+// have begun, more than a clear code for every kPixelsPerClear pixels of the frame.
+class Input
 {
-    char magic[6];
-    for (char& c : magic) {
-        c = char(in->byte());
+public:
+    static constexpr qint64 kPixelsPerClear = 64;
+
+    explicit Input(QIODevice* device) : _device(device) {}
+
+    int read(GifByteType* buffer, int length)
+    {
+        const qint64 wanted = qMin<qint64>(length, _left);
+        const qint64 got = wanted > 0 ? _device->read(reinterpret_cast<char*>(buffer), wanted) : 0;
+        const int count = int(qMax<qint64>(got, 0));
+        _left -= count;
+        if (count < length) {
+            _ended = true;
+            // Once the codes have begun, the end reads as their terminator, once: giflib reads up to
+            // it after the last row, and would otherwise give up that row, whole as it is.
+            if (_clears && count == 0 && length == 1 && !_terminated) {
+                _terminated = true;
+                buffer[0] = 0;
+                return 1;
+            }
+        }
+        if (count > 0) {
+            _lastByte = buffer[count - 1];
+        }
+        if (_clears) {
+            countClears(buffer, count);
+        }
+        return count;
     }
-    if (in->broken() || (qstrncmp(magic, "GIF87a", 6) != 0 && qstrncmp(magic, "GIF89a", 6) != 0)) {
-        *error = QStringLiteral("not a GIF");
-        return false;
+    // From the frame's code size on: giflib reads the codes a sub-block at a time, its size byte,
+    // then its bytes.
+    void startCodes(int codeSize, qint64 pixels)
+    {
+        _clears.emplace(codeSize);
+        _mostClears = pixels / kPixelsPerClear + 1;
     }
-    const int screenWidth = in->word(); // one after the other: argument order is not fixed
-    const int screenHeight = in->word();
-    frame->screen = QSize(screenWidth, screenHeight);
-    const int packed = in->byte();
-    in->skip(2); // background colour and aspect ratio
-    QVector<QRgb> global(256, 0);
-    if (packed & 0x80) {
-        in->readColours(2 << (packed & 7), &global);
+    bool ended() const { return _ended; }
+    int lastByte() const { return _lastByte; }
+
+private:
+    void countClears(const GifByteType* buffer, int count)
+    {
+        if (_blockLeft == 0) {
+            _blockLeft = count == 1 ? buffer[0] : 0;
+            return;
+        }
+        _clears->add(buffer, count);
+        _blockLeft = qMax(0, _blockLeft - count);
+        if (_clears->count() > _mostClears) {
+            _left = 0; // the end, which reads as the terminator
+        }
     }
-    int transparent = -1;
+
+    QIODevice* _device;
+    qint64 _left = DownloadLimits::kImageBytes;
+    int _lastByte = -1;
+    bool _ended = false;
+    std::optional<ClearCodes> _clears;
+    qint64 _mostClears = 0;
+    int _blockLeft = 0;
+    bool _terminated = false;
+};
+
+extern "C" int readInput(GifFileType* gif, GifByteType* buffer, int length)
+{
+    return static_cast<Input*>(gif->UserData)->read(buffer, length);
+}
+
+struct CloseGif
+{
+    void operator()(GifFileType* gif) const { DGifCloseFile(gif, nullptr); }
+};
+using GifHandle = std::unique_ptr<GifFileType, CloseGif>;
+
+// Records up to the first image descriptor; the transparent index of the last graphic control
+// block among them, -1 for none.
+bool skipToFrame(GifFileType* gif, const Input& input, int* transparent, QString* error)
+{
     for (;;) {
-        const int block = in->byte();
-        if (in->broken() || block == 0x3b) {
+        GifRecordType type = UNDEFINED_RECORD_TYPE;
+        if (DGifGetRecordType(gif, &type) == GIF_ERROR) {
+            *error = input.ended() ? QStringLiteral("no frame")
+                                   : QStringLiteral("unknown block %1").arg(input.lastByte());
+            return false;
+        }
+        if (type == IMAGE_DESC_RECORD_TYPE) {
+            return true;
+        }
+        int label = 0;
+        GifByteType* block = nullptr;
+        if (type != EXTENSION_RECORD_TYPE || DGifGetExtension(gif, &label, &block) == GIF_ERROR) {
             *error = QStringLiteral("no frame");
             return false;
         }
-        if (block == 0x21) {
-            const int label = in->byte();
-            if (label == 0xf9) {
-                const int size = in->byte();
-                const int flags = in->byte();
-                in->skip(2); // delay
-                const int index = in->byte();
-                in->skip(size - 4);
-                transparent = (flags & 1) ? index : -1;
+        // Its first four bytes, however long the block claims to be.
+        if (label == GRAPHICS_EXT_FUNC_CODE && block && block[0] >= 4) {
+            GraphicsControlBlock control;
+            DGifExtensionToGCB(4, block + 1, &control);
+            *transparent = control.TransparentColor;
+        }
+        while (block) {
+            if (DGifGetExtensionNext(gif, &block) == GIF_ERROR) {
+                *error = QStringLiteral("no frame");
+                return false;
             }
-            in->skipSubBlocks();
-        } else if (block == 0x2c) {
-            break;
-        } else {
-            *error = QStringLiteral("unknown block %1").arg(block);
-            return false;
         }
     }
-    const int left = in->word();
-    const int top = in->word();
-    const int width = in->word();
-    const int height = in->word();
-    const int flags = in->byte();
-    frame->rect = QRect(left, top, width, height);
-    frame->interlaced = (flags & 0x40) != 0;
-    frame->colours = global;
-    if (flags & 0x80) {
-        frame->colours.fill(0);
-        in->readColours(2 << (flags & 7), &frame->colours);
+}
+
+// Header, logical screen and global colours, then records up to the first image descriptor and
+// its own colours. giflib is left at the frame's codes.
+GifHandle openFrame(QIODevice* device, Input* input, Frame* frame, QString* error)
+{
+    const QByteArray magic = device->peek(6);
+    if (magic != "GIF87a" && magic != "GIF89a") {
+        *error = QStringLiteral("not a GIF");
+        return nullptr;
+    }
+    int code = D_GIF_SUCCEEDED;
+    GifHandle gif(DGifOpen(input, readInput, &code));
+    if (!gif) {
+        *error = QStringLiteral("no frame");
+        return nullptr;
+    }
+    int transparent = NO_TRANSPARENT_COLOR;
+    if (!skipToFrame(gif.get(), *input, &transparent, error)) {
+        return nullptr;
+    }
+    if (DGifGetImageHeader(gif.get()) == GIF_ERROR) {
+        *error = input->ended() ? QStringLiteral("the file ends early") : QStringLiteral("no image data");
+        return nullptr;
+    }
+    const GifImageDesc& image = gif->Image;
+    frame->rect = QRect(image.Left, image.Top, image.Width, image.Height);
+    frame->interlaced = image.Interlace;
+    frame->colours.fill(0, 256);
+    // The frame's own table before the global one.
+    if (const ColorMapObject* table = image.ColorMap ? image.ColorMap : gif->SColorMap) {
+        for (int i = 0; i < qMin(table->ColorCount, 256); ++i) {
+            const GifColorType& colour = table->Colors[i];
+            frame->colours[i] = qRgb(colour.Red, colour.Green, colour.Blue);
+        }
     }
     if (transparent >= 0 && transparent < frame->colours.size()) {
         frame->colours[transparent] = 0;
     }
-    if (in->broken()) {
-        *error = QStringLiteral("the file ends early");
-        return false;
-    }
     // A screen side left at 0 is the frame's extent.
-    if (frame->screen.width() == 0) {
-        frame->screen.setWidth(left + width);
-    }
-    if (frame->screen.height() == 0) {
-        frame->screen.setHeight(top + height);
-    }
-    return true;
+    frame->screen = QSize(gif->SWidth ? gif->SWidth : image.Left + image.Width,
+                          gif->SHeight ? gif->SHeight : image.Top + image.Height);
+    return gif;
 }
 
-// Colour indices in decoding order to the sampler, a frame row at a time (interlaced rows in
-// their four passes).
-class RowSink
+// The frame's rows in the order they come: top to bottom, or GIF's four interlaced passes.
+class RowOrder
 {
 public:
-    RowSink(const Frame& frame, PictureSampler* sampler)
-        : _frame(frame), _sampler(sampler), _row(frame.rect.width())
-    {}
+    explicit RowOrder(const Frame& frame) : _height(frame.rect.height()), _interlaced(frame.interlaced) {}
 
-    void put(int index)
+    int row() const { return _y; }
+    void next()
     {
-        if (done()) {
-            return;
-        }
-        _row[_x++] = index < _frame.colours.size() ? _frame.colours.at(index) : 0u;
-        if (_x == _row.size()) {
-            flush();
-        }
-    }
-    // What a frame that breaks off has of its current row.
-    void flush()
-    {
-        if (_x > 0 && !done()) {
-            _sampler->addPixels(_frame.rect.top() + _y, _frame.rect.left(), 1, _row.constData(), _x);
-            _decoded = true;
-            _x = 0;
-            nextRow();
-        }
-    }
-    bool done() const { return _rows == _frame.rect.height(); }
-    bool decoded() const { return _decoded; }
-
-private:
-    void nextRow()
-    {
-        ++_rows;
-        if (!_frame.interlaced) {
+        if (!_interlaced) {
             ++_y;
             return;
         }
         static const int start[] = {0, 4, 2, 1};
         static const int step[] = {8, 8, 4, 2};
         _y += step[_pass];
-        while (_y >= _frame.rect.height() && _pass < 3) {
+        while (_y >= _height && _pass < 3) {
             _y = start[++_pass];
         }
     }
 
-    const Frame& _frame;
-    PictureSampler* _sampler;
-    QVector<QRgb> _row;
-    int _x = 0;
-    int _y = 0;
-    int _rows = 0;
-    int _pass = 0;
-    bool _decoded = false;
-};
-
-// Variable-length LZW codes, least significant bit first, across the data sub-blocks.
-class CodeReader
-{
-public:
-    explicit CodeReader(Bytes* in) : _in(in) {}
-
-    // -1 at the end of the data.
-    int next(int size)
-    {
-        while (_count < size) {
-            if (_blockLeft == 0) {
-                _blockLeft = _in->byte();
-                if (_blockLeft <= 0) {
-                    _blockLeft = 0;
-                    return -1;
-                }
-            }
-            const int byte = _in->byte();
-            if (byte < 0) {
-                return -1;
-            }
-            --_blockLeft;
-            _bits |= quint32(byte) << _count;
-            _count += 8;
-        }
-        const int code = int(_bits & ((1u << size) - 1));
-        _bits >>= size;
-        _count -= size;
-        return code;
-    }
-
 private:
-    Bytes* _in;
-    quint32 _bits = 0;
-    int _count = 0;
-    int _blockLeft = 0;
+    int _height;
+    bool _interlaced;
+    int _y = 0;
+    int _pass = 0;
 };
-
-void decodeLzw(Bytes* in, int minimumSize, RowSink* sink)
-{
-    const int clear = 1 << minimumSize;
-    const int end = clear + 1;
-    std::array<quint16, kMaxCodes> prefix{};
-    std::array<quint16, kMaxCodes> suffix{};
-    std::array<quint16, kMaxCodes + 1> stack{};
-    for (int i = 0; i < clear; ++i) {
-        suffix[size_t(i)] = quint16(i);
-    }
-    CodeReader codes(in);
-    int size = minimumSize + 1;
-    int next = clear + 2;
-    int previous = -1;
-    quint16 first = 0;
-    while (!sink->done()) {
-        int code = codes.next(size);
-        if (code < 0 || code == end) {
-            return;
-        }
-        if (code == clear) {
-            size = minimumSize + 1;
-            next = clear + 2;
-            previous = -1;
-            continue;
-        }
-        if (previous < 0) {
-            if (code > clear) {
-                return; // a table entry before any was made
-            }
-            first = quint16(code);
-            previous = code;
-            sink->put(code);
-            continue;
-        }
-        const int read = code;
-        size_t depth = 0;
-        if (code >= next) {
-            if (code > next) {
-                return; // not yet defined: a broken stream
-            }
-            stack[depth++] = first;
-            code = previous;
-        }
-        while (code >= clear) {
-            if (depth >= kMaxCodes) {
-                return;
-            }
-            stack[depth++] = suffix[size_t(code)];
-            code = prefix[size_t(code)];
-        }
-        first = quint16(code);
-        stack[depth++] = first;
-        if (next < kMaxCodes) {
-            prefix[size_t(next)] = quint16(previous);
-            suffix[size_t(next)] = first;
-            ++next;
-            if (next == (1 << size) && size < 12) {
-                ++size;
-            }
-        }
-        previous = read;
-        while (depth > 0) {
-            sink->put(stack[--depth]);
-        }
-    }
-}
 } // namespace
 
 QSize GifRowReader::size(QIODevice* device)
 {
-    Bytes in(device);
+    Input input(device);
     Frame frame;
     QString error;
-    return readFrame(&in, &frame, &error) ? frame.screen : QSize();
+    return openFrame(device, &input, &frame, &error) ? frame.screen : QSize();
 }
 
 bool GifRowReader::read(QIODevice* device, PictureSampler* sampler, QString* error)
 {
-    Bytes in(device);
+    Input input(device);
     Frame frame;
-    if (!readFrame(&in, &frame, error)) {
+    const GifHandle gif = openFrame(device, &input, &frame, error);
+    if (!gif) {
         return false;
     }
-    if (qint64(frame.rect.width()) * frame.rect.height() > kMaxImagePixels) {
+    const int width = frame.rect.width();
+    const int height = frame.rect.height();
+    if (qint64(width) * height > kMaxImagePixels) {
         *error = QStringLiteral("frame too large");
         return false;
     }
-    const int minimumSize = in.byte();
-    if (minimumSize < 1 || minimumSize > 11 || frame.rect.isEmpty()) {
+    if (frame.rect.isEmpty()) {
         *error = QStringLiteral("no image data");
         return false;
     }
-    RowSink sink(frame, sampler);
-    decodeLzw(&in, minimumSize, &sink);
-    sink.flush();
-    if (!sink.decoded()) {
+    // The last byte giflib read is the frame's code size.
+    input.startCodes(input.lastByte(), qint64(width) * height);
+    QVector<GifPixelType> indices(width);
+    QVector<QRgb> row(width);
+    RowOrder order(frame);
+    int rows = 0;
+    for (; rows < height; ++rows, order.next()) {
+        if (DGifGetLine(gif.get(), indices.data(), width) == GIF_ERROR) {
+            break; // the rows before stay
+        }
+        const int y = frame.rect.top() + order.row();
+        if (!sampler->wantsRow(y)) {
+            continue;
+        }
+        for (int x = 0; x < width; ++x) {
+            row[x] = frame.colours.at(indices.at(x));
+        }
+        sampler->addPixels(y, frame.rect.left(), 1, row.constData(), width);
+    }
+    if (rows == 0) {
         *error = QStringLiteral("no pixel decodes");
         return false;
     }

@@ -248,6 +248,23 @@ QByteArray lzw(const QByteArray& indices)
     return out.blocks();
 }
 
+// 8-bit indices as 9-bit codes of their own, a clear code after every perClear of them (at most
+// 254, which keeps the table below 512 codes).
+QByteArray literalLzw(const QByteArray& indices, int perClear)
+{
+    const int clear = 256;
+    CodeWriter out;
+    out.put(clear, 9);
+    for (int i = 0; i < indices.size(); ++i) {
+        if (i > 0 && i % perClear == 0) {
+            out.put(clear, 9);
+        }
+        out.put(quint8(indices.at(i)), 9);
+    }
+    out.put(clear + 1, 9);
+    return out.blocks();
+}
+
 QByteArray pngHead(int width, int height, int depth, int colourType, bool interlaced)
 {
     QByteArray png("\x89PNG\r\n\x1a\n", 8);
@@ -367,7 +384,23 @@ QByteArray DemoHugePictures::gif(const QImage& indexed, const GifLayout& layout)
         }
     }
     gif.append(char(8));
-    gif.append(lzw(indices));
+    gif.append(layout.literalsPerClear > 0 ? literalLzw(indices, std::min(layout.literalsPerClear, 254))
+                                           : lzw(indices));
+    gif.append(char(0x3b));
+    return gif;
+}
+
+QByteArray DemoHugePictures::clearCodesGif(int width, int height, qint64 bytes)
+{
+    QByteArray gif = zeroGif(width, height);
+    // Header, colours and descriptor up to the code size; the codes follow.
+    gif.truncate(13 + 256 * 3 + 10 + 1);
+    CodeWriter codes;
+    const qint64 codeBytes = std::max<qint64>(0, bytes - gif.size() - 2) * 255 / 256;
+    for (qint64 bits = 0; bits + 9 <= codeBytes * 8; bits += 9) {
+        codes.put(256, 9);
+    }
+    gif.append(codes.blocks());
     gif.append(char(0x3b));
     return gif;
 }

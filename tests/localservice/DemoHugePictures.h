@@ -42,7 +42,12 @@ public:
         bool interlaced = false; // rows in GIF's four passes
         int transparent = -1;    // the transparent index, -1 for none
         bool localTable = false; // the colours in the frame's own table, not the global one
+        // Above 0: every index a code of its own, a clear code after this many, as encoders that
+        // do not compress write them; 0: compressed, a clear code when the table is full.
+        int literalsPerClear = 0;
     };
     // The first frame an 8-bit indexed picture, its colour table the picture's (up to 256).
     static QByteArray gif(const QImage& indexed, const GifLayout& layout);
+    // bytes long in all: a GIF of width x height whose codes are clear codes only.
+    static QByteArray clearCodesGif(int width, int height, qint64 bytes);
 };

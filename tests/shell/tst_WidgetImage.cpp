@@ -134,6 +134,59 @@ QImage gradient(int width, int height, QImage::Format format)
     return alpha ? image : image.convertToFormat(format);
 }
 
+// An indexed picture as a GIF frame at offset on a screen shows it: around it, beyond the screen
+// and at the transparent index nothing.
+QImage onScreen(const QImage& indexed, const QSize& screen, const QPoint& offset, int transparent)
+{
+    QImage image(screen, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    for (int y = 0; y < indexed.height(); ++y) {
+        for (int x = 0; x < indexed.width(); ++x) {
+            if (image.valid(x + offset.x(), y + offset.y()) && indexed.pixelIndex(x, y) != transparent) {
+                image.setPixel(x + offset.x(), y + offset.y(), indexed.pixel(x, y));
+            }
+        }
+    }
+    return image;
+}
+
+// A GIF written with the frame's own table, given a global one too: grey, which the frame's hides.
+QByteArray withGreyGlobalTable(QByteArray gif)
+{
+    gif[10] = char(0xf7);
+    return gif.insert(13, QByteArray(256 * 3, char(0x80)));
+}
+
+// The rows of actual from the top that are those of expected, with at most one row cut short; all
+// else transparent. The whole rows are counted in *rows; false (where in *where) for any other pixel.
+bool topRowsOf(const QImage& actual, const QImage& expected, int* rows, QString* where)
+{
+    if (actual.size() != expected.size()) {
+        *where = QStringLiteral("size %1x%2").arg(actual.width()).arg(actual.height());
+        return false;
+    }
+    *rows = 0;
+    bool cut = false;
+    for (int y = 0; y < expected.height(); ++y) {
+        int x = 0;
+        while (!cut && x < expected.width() && actual.pixel(x, y) == expected.pixel(x, y)) {
+            ++x;
+        }
+        if (x == expected.width()) {
+            ++*rows;
+            continue;
+        }
+        cut = true;
+        for (; x < expected.width(); ++x) {
+            if (qAlpha(actual.pixel(x, y)) != 0) {
+                *where = QStringLiteral("(%1, %2): %3").arg(x).arg(y).arg(actual.pixel(x, y), 8, 16);
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
 // Same picture: premultiplied channels within one step of each other (scaling to 8 bits and
 // premultiplying round on their own).
 bool samePixels(const QImage& actual, const QImage& expected, QString* where)
@@ -619,17 +672,50 @@ private slots:
         framed.screen = indexed.size() + QSize(8, 5);
         framed.offset = QPoint(4, 3);
         framed.transparent = 5;
-        QImage onScreen(framed.screen, QImage::Format_ARGB32);
-        onScreen.fill(Qt::transparent);
-        for (int y = 0; y < indexed.height(); ++y) {
-            for (int x = 0; x < indexed.width(); ++x) {
-                onScreen.setPixel(x + 4, y + 3, indexed.pixelIndex(x, y) == 5 ? 0u : indexed.pixel(x, y));
-            }
-        }
-        QTest::newRow("GIF, framed, transparent") << DemoHugePictures::gif(indexed, framed) << onScreen;
+        QTest::newRow("GIF, framed, transparent")
+            << DemoHugePictures::gif(indexed, framed) << onScreen(indexed, framed.screen, framed.offset, 5);
         // Long enough to fill the code table a few times.
         const QImage noisy = gradient(301, 257, QImage::Format_Indexed8);
         QTest::newRow("GIF, table restarts") << DemoHugePictures::gif(noisy, {}) << noisy;
+        DemoHugePictures::GifLayout local;
+        local.localTable = true;
+        local.transparent = 5;
+        QTest::newRow("GIF, local table over a global one, transparent")
+            << withGreyGlobalTable(DemoHugePictures::gif(indexed, local))
+            << onScreen(indexed, indexed.size(), QPoint(), 5);
+        DemoHugePictures::GifLayout interlacedTransparent;
+        interlacedTransparent.interlaced = true;
+        interlacedTransparent.transparent = 5;
+        QTest::newRow("GIF, interlaced, transparent") << DemoHugePictures::gif(indexed, interlacedTransparent)
+                                                      << onScreen(indexed, indexed.size(), QPoint(), 5);
+        // Fewer rows than the first passes step over.
+        for (const int rows : {1, 3, 6}) {
+            const QImage few = indexed.copy(0, 0, indexed.width(), rows);
+            QTest::addRow("GIF, interlaced, %d rows", rows) << DemoHugePictures::gif(few, interlaced) << few;
+        }
+        // The frame beyond the screen's right and bottom, and one wholly beyond it: what is off the
+        // screen is never shown.
+        DemoHugePictures::GifLayout beyond;
+        beyond.screen = indexed.size() - QSize(10, 6);
+        beyond.offset = QPoint(6, 4);
+        QTest::newRow("GIF, frame beyond the screen")
+            << DemoHugePictures::gif(indexed, beyond) << onScreen(indexed, beyond.screen, beyond.offset, -1);
+        beyond.offset = QPoint(40, 30);
+        QTest::newRow("GIF, frame off the screen")
+            << DemoHugePictures::gif(indexed, beyond) << onScreen(indexed, beyond.screen, beyond.offset, -1);
+        // A screen of 0 x 0 is as large as the frame reaches.
+        DemoHugePictures::GifLayout unsized;
+        unsized.offset = QPoint(4, 3);
+        QByteArray zeroScreen = DemoHugePictures::gif(indexed, unsized);
+        zeroScreen.replace(6, 4, QByteArray(4, '\0'));
+        QTest::newRow("GIF, screen sides 0")
+            << zeroScreen << onScreen(indexed, indexed.size() + QSize(4, 3), unsized.offset, -1);
+        // Written without compression, a clear code after every 254 codes: not too many clears.
+        DemoHugePictures::GifLayout plain;
+        plain.literalsPerClear = 254;
+        QTest::newRow("GIF, a clear code every 254 codes") << DemoHugePictures::gif(noisy, plain) << noisy;
+        // All the codes there, their end and the trailer cut off.
+        QTest::newRow("GIF, cut after its codes") << DemoHugePictures::gif(noisy, {}).chopped(2) << noisy;
 
         QTest::newRow("BMP, 24 bits") << encoded(rgb, "BMP") << rgb;
         QTest::newRow("BMP, 8 bits") << encoded(indexed, "BMP") << indexed;
@@ -652,6 +738,54 @@ private slots:
         QVERIFY2(samePixels(readCenterCrop(file, expected.width(), expected.height()),
                             expected.convertToFormat(QImage::Format_ARGB32), &where),
                  qPrintable(where));
+    }
+
+    // A GIF that breaks off in its codes shows the rows it had, in the order they were sent; the
+    // rest stays transparent.
+    void gifKeepsTheRowsItHad_data()
+    {
+        QTest::addColumn<bool>("interlaced");
+        QTest::addColumn<double>("kept");
+        QTest::newRow("top to bottom, half the file") << false << 0.5;
+        QTest::newRow("top to bottom, a tenth") << false << 0.1;
+        QTest::newRow("interlaced, 60 percent") << true << 0.6;
+    }
+
+    void gifKeepsTheRowsItHad()
+    {
+        QFETCH(bool, interlaced);
+        QFETCH(double, kept);
+        const QImage noisy = gradient(301, 257, QImage::Format_Indexed8);
+        DemoHugePictures::GifLayout layout;
+        layout.interlaced = interlaced;
+        const QByteArray whole = DemoHugePictures::gif(noisy, layout);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("cut"));
+        QVERIFY(writeFile(file, whole.left(int(whole.size() * kept))));
+        QVERIFY(isDecodableImage(file));
+        const QImage image = readScaledImage(file, noisy.size());
+        QVERIFY(!image.isNull());
+        const QImage expected = noisy.convertToFormat(QImage::Format_ARGB32);
+        QString where;
+        if (!interlaced) {
+            int rows = 0;
+            QVERIFY2(topRowsOf(image, expected, &rows, &where), qPrintable(where));
+            // About as much of the picture as of the file.
+            QVERIFY2(rows >= int(noisy.height() * kept * 0.7) && rows < noisy.height(),
+                     qPrintable(QString::number(rows)));
+            return;
+        }
+        // The first two passes (every fourth row) are in the first 60 percent; the last odd row,
+        // sent last, is not.
+        for (int y = 0; y < noisy.height(); y += 4) {
+            QVERIFY2(
+                samePixels(image.copy(0, y, noisy.width(), 1), expected.copy(0, y, noisy.width(), 1), &where),
+                qPrintable(QStringLiteral("row %1: %2").arg(y).arg(where)));
+        }
+        const int last = noisy.height() % 2 == 0 ? noisy.height() - 1 : noisy.height() - 2;
+        for (int x = 0; x < noisy.width(); ++x) {
+            QCOMPARE(qAlpha(image.pixel(x, last)), 0);
+        }
     }
 
     // Cut down, each pixel of the crop is the mean of the pixels it stands for.
