@@ -213,6 +213,31 @@ private slots:
         QTRY_COMPARE(request.findChildren<EntityNetworkReplyHolder*>().size(), 0);
     }
 
+    // A request for the sound to play is cancelled once a newer play replaces it, also one the
+    // cache answers; requests of the other kinds are not. Only the last play is answered.
+    void replacedPlayIsCancelled()
+    {
+        answerSoundOneLate();
+        TuvoMediaHttpRequest request;
+        Answers answers(&request);
+        request.loadSoundInfo(1, 2); // appended: stays
+        request.loadSoundInfo(1, 0); // replaced below
+        QCOMPARE(request.findChildren<EntityNetworkReplyHolder*>().size(), 2);
+        request.loadSoundInfo(2, 0);
+        QCOMPARE(request.findChildren<EntityNetworkReplyHolder*>().size(), 2);
+        QVERIFY(answers.waitFor(2));
+        QTest::qWait(1200); // sound 1's answers have come by now
+        QCOMPARE(answers.text(), QStringLiteral("play:2 append:1"));
+        // The cache holds sound 1 now: a play of it answers at once and cancels a play on its way.
+        answers.clear();
+        request.loadSoundInfo(3, 0);
+        request.loadSoundInfo(1, 0);
+        QCOMPARE(answers.text(), QStringLiteral("play:1"));
+        QTRY_COMPARE(request.findChildren<EntityNetworkReplyHolder*>().size(), 0);
+        QTest::qWait(300);
+        QCOMPARE(answers.text(), QStringLiteral("play:1"));
+    }
+
     // A reply that names no sound, or another one, answers for the sound that was asked for.
     void answerIsForTheSoundAskedFor_data()
     {
