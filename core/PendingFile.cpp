@@ -1,6 +1,7 @@
 #include "core/PendingFile.h"
 
 #include "core/LogText.h"
+#include "disk/DurableName.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -232,38 +233,47 @@ int PendingFile::placeAs(const QByteArray& name)
     return 0;
 }
 
+int PendingFile::place(Commit how, QByteArray* placed)
+{
+    if (how == Commit::Replace) {
+        if (_temporary.isEmpty() && !nameTemporarily(_fd)) {
+            return _error;
+        }
+        if (::renameat(_folderFd, _temporary.constData(), _folderFd, _name.constData()) != 0) {
+            return errno;
+        }
+        _temporary.clear();
+        *placed = _name;
+        return 0;
+    }
+    const int last = how == Commit::FreeName ? kMostFreeNumbers : 0;
+    int error = EEXIST;
+    for (int number = 0; number <= last && error == EEXIST; ++number) {
+        const QByteArray name = QFile::encodeName(numberedName(QFile::decodeName(_name), number));
+        error = placeAs(name);
+        if (error == 0) {
+            *placed = name;
+        }
+    }
+    return error;
+}
+
 bool PendingFile::commit(Commit how, mode_t mode)
 {
     if (_fd < 0) {
         _error = EBADF;
         return false;
     }
+    QByteArray placed;
     int error = 0;
     if (!_file.flush()) {
         error = EIO;
     } else if (::fchmod(_fd, mode) != 0) {
         error = errno;
-    } else if (_temporary.isEmpty() && how == Commit::Replace && !nameTemporarily(_fd)) {
-        error = _error;
+    } else {
+        error = DurableName::give(_fd, _folderFd, [this, how, &placed] { return place(how, &placed); });
     }
-    QByteArray placed;
-    if (error == 0 && how == Commit::Replace) {
-        placed = _name;
-        error = ::renameat(_folderFd, _temporary.constData(), _folderFd, _name.constData()) == 0 ? 0 : errno;
-        if (error == 0) {
-            _temporary.clear();
-        }
-    } else if (error == 0) {
-        const int last = how == Commit::FreeName ? kMostFreeNumbers : 0;
-        for (int number = 0; number <= last; ++number) {
-            placed = QFile::encodeName(numberedName(QFile::decodeName(_name), number));
-            error = placeAs(placed);
-            if (error != EEXIST) {
-                break;
-            }
-        }
-    }
-    if (error != 0) {
+    if (placed.isEmpty()) {
         discard();
         _error = error;
         return false;
@@ -275,6 +285,11 @@ bool PendingFile::commit(Commit how, mode_t mode)
     ::close(_fd);
     _fd = -1;
     closeFolder();
+    _error = error;
+    if (error != 0) {
+        // Whole at its place, but the name may not outlive a power cut: no save to report.
+        return false;
+    }
     _committedPath = _folderPath + QLatin1Char('/') + QFile::decodeName(placed);
     return true;
 }

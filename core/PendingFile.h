@@ -54,9 +54,10 @@ public:
     int handle() const { return _fd; }
     // The file's temporary path; "" while it has no name.
     QString temporaryPath() const;
-    // Flushes what was written, gives the file mode and its place. False, and the file is gone,
-    // when it cannot be placed: error() is EEXIST when KeepOther (or every free name) found the
-    // name taken.
+    // Gives the file mode and its place, flushed to the disk before it is named and its folder
+    // after (DurableName). False, and the file is gone, when it cannot be placed: error() is EEXIST
+    // when KeepOther (or every free name) found the name taken. False too when the file or its
+    // folder cannot be flushed; in the folder's case the whole file stays at its place.
     bool commit(Commit how, mode_t mode);
     // The path the commit placed the file at.
     QString committedPath() const { return _committedPath; }
@@ -87,6 +88,8 @@ private:
     bool nameTemporarily(int fd);
     // 0 or the errno of placing the file as name without replacing anything.
     int placeAs(const QByteArray& name);
+    // 0 or the errno of giving the file its place as commit's how says; placed: the name it took.
+    int place(Commit how, QByteArray* placed);
     void removeTemporary();
     void closeFolder();
 

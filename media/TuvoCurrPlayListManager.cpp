@@ -1,6 +1,7 @@
 #include "media/TuvoCurrPlayListManager.h"
 
 #include "core/AppPaths.h"
+#include "disk/DurableName.h"
 #include "media/PlayListCacheReader.h"
 
 #include <QFile>
@@ -357,14 +358,26 @@ void TuvoCurrPlayListManager::saveCache()
 {
     _saveTimer.stop();
     // Written whole to a temporary file and put in place: a failed write keeps the previous list.
-    QSaveFile file(catchFilePath());
-    if (!file.open(QIODevice::WriteOnly)) {
-        return;
+    // On the disk before it is named (QSaveFile's own flush at its commit fails nothing), and its
+    // folder after.
+    const QString path = catchFilePath();
+    QSaveFile file(path);
+    int error = 0;
+    if (file.open(QIODevice::WriteOnly)) {
+        // A short write or a failed flush must not reach commit, which would put the torn file in
+        // place.
+        const QByteArray bytes = cacheBytes(_order, _items);
+        if (file.write(bytes) != bytes.size() || !file.flush() ||
+            (error = DurableName::flushFile(file.handle())) != 0) {
+            file.cancelWriting();
+        }
+        if (file.commit()) {
+            error = DurableName::flushFolderOf(QFile::encodeName(path).constData());
+            if (error == 0) {
+                return;
+            }
+        }
     }
-    // A short write or a failed flush must not reach commit, which would put the torn file in place.
-    const QByteArray bytes = cacheBytes(_order, _items);
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        file.cancelWriting();
-    }
-    file.commit();
+    qWarning("catch.dat could not be saved:%s",
+             qUtf8Printable(error != 0 ? qt_error_string(error) : file.errorString()));
 }

@@ -2,6 +2,7 @@
 
 #include "FileDescriptor.h"
 #include "FileIo.h"
+#include "disk/DurableName.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -260,22 +261,28 @@ bool AtomicFile::commit()
         return false;
     }
     const mode_t mode = _mode >= 0 ? mode_t(_mode) : newFileMode();
-    const bool moded = ::fchmod(_fd, mode) == 0;
-    const bool synced = ::fsync(_fd) == 0;
-    if (!moded || !synced || ::renameat(_folder, _temporary.c_str(), _folder, _name.c_str()) != 0) {
-        discard();
-        return false;
+    bool named = false;
+    int error = ::fchmod(_fd, mode) == 0 ? 0 : errno;
+    if (error == 0) {
+        error = DurableName::give(_fd, _folder, [this, &named] {
+            if (::renameat(_folder, _temporary.c_str(), _folder, _name.c_str()) != 0) {
+                return errno;
+            }
+            _temporary.clear();
+            named = true;
+            return 0;
+        });
     }
-    _temporary.clear();
-    // The mark is for leftovers only: once the file is the target, it goes. Killed in between, the
-    // target keeps a mark that no sweep looks at; before, a temporary without one stayed for good.
-    ::fremovexattr(_fd, kMarker);
-    // Written and synced before it was named the target: a failing close changes nothing of that.
-    ::close(_fd);
-    _fd = -1;
-    ::close(_folder);
-    _folder = -1;
-    return true;
+    if (named) {
+        // The mark is for leftovers only: once the file is the target, it goes. Killed in between,
+        // the target keeps a mark that no sweep looks at; before, a temporary without one stayed
+        // for good.
+        ::fremovexattr(_fd, kMarker);
+    }
+    // Flushed before it was named the target: a failing close changes nothing of that. A folder
+    // that could not be flushed leaves the whole file as the target, and the save failed.
+    discard();
+    return error == 0;
 }
 
 void AtomicFile::discard()

@@ -24,7 +24,8 @@ public:
     // On commit a new target gets 0666 less the umask, as any new file; an existing one keeps its mode.
     bool open();
     int fd() const { return _fd; }
-    // Flushes to disk and renames over the target.
+    // Flushes to disk, renames over the target and flushes its folder (DurableName). False when any
+    // step fails; once the rename was made, the whole file stays the target.
     bool commit();
 
 private:

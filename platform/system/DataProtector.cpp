@@ -24,8 +24,8 @@ const int kTagSize = 16;
 bool linkNewKey(const QString& path, const QByteArray& key)
 {
     PendingFile file(path, PendingFile::Naming::AtCommit);
-    if (!file.open() || file.file().write(key) != key.size() || !file.file().flush() ||
-        ::fsync(file.handle()) != 0) {
+    // The commit flushes it to the disk before it is named.
+    if (!file.open() || file.file().write(key) != key.size()) {
         return false;
     }
     return file.commit(PendingFile::Commit::KeepOther, 0600);

@@ -31,12 +31,18 @@ bool canRunWithoutProc()
     return probe.exitedNormally() && probe.exitCode == 0;
 }
 
+QStringList selfWithoutProcCommand(const QStringList& arguments, QProcessEnvironment* environment)
+{
+    environment->insert(QLatin1String(kParentNamespace), QString::fromLatin1(mountNamespace()));
+    return QStringList{QStringLiteral("unshare")} << unshareArguments() << selfPath() << arguments;
+}
+
 ChildResult runSelfWithoutProc(const QStringList& arguments, int timeoutMs)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QLatin1String(kParentNamespace), QString::fromLatin1(mountNamespace()));
-    return runChildServing(QStringLiteral("unshare"), unshareArguments() << selfPath() << arguments,
-                           timeoutMs, environment);
+    QStringList command = selfWithoutProcCommand(arguments, &environment);
+    const QString program = command.takeFirst();
+    return runChildServing(program, command, timeoutMs, environment);
 }
 
 ProcCover::ProcCover()

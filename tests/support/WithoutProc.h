@@ -10,6 +10,9 @@
 // otherwise; canRunWithoutProc is false where neither can be made, and the caller skips.
 bool canRunWithoutProc();
 ChildResult runSelfWithoutProc(const QStringList& arguments, int timeoutMs);
+// The same child's command line (program first) and what it adds to environment, for a caller
+// that starts it under another program.
+QStringList selfWithoutProcCommand(const QStringList& arguments, QProcessEnvironment* environment);
 
 // In such a child: /proc is covered by an empty file system while this lives, and back when it
 // goes (the sanitizers read it at exit). Inactive unless this process is in a mount namespace of

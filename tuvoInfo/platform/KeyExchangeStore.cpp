@@ -2,6 +2,7 @@
 
 #include "FileDescriptor.h"
 #include "FileIo.h"
+#include "disk/DurableName.h"
 #include "platform/RoamingFolder.h"
 
 #include <cerrno>
@@ -92,7 +93,9 @@ PKeyPtr readKey(int folder, CryptoProvider& provider)
 }
 
 // Written in full under a private name, then linked in: link never replaces a pair that another
-// process made meanwhile, and no reader ever sees half a key. lost: another pair was there first.
+// process made meanwhile, and no reader ever sees half a key; flushed before the link and the folder
+// after (DurableName), so that no file encrypted under the pair outlives it. lost: another pair was
+// there first.
 bool linkNewKey(int folder, const std::string& pem, bool& lost)
 {
     lost = false;
@@ -113,16 +116,23 @@ bool linkNewKey(int folder, const std::string& pem, bool& lost)
     if (!fd.isOpen()) {
         return false;
     }
-    const bool written =
-        ::fchmod(fd.get(), 0600) == 0 && writeAll(fd.get(), pem.data(), pem.size()) && ::fsync(fd.get()) == 0;
-    const bool closed = ::close(fd.release()) == 0;
-    bool linked = false;
-    if (written && closed) {
-        linked = ::linkat(folder, temporary.c_str(), folder, kKeyName, 0) == 0;
-        lost = !linked && errno == EEXIST;
+    if (::fchmod(fd.get(), 0600) != 0 || !writeAll(fd.get(), pem.data(), pem.size())) {
+        ::unlinkat(folder, temporary.c_str(), 0);
+        return false;
     }
-    ::unlinkat(folder, temporary.c_str(), 0);
-    return linked;
+    // The private name goes before the folder is flushed, so that a power cut brings it back neither.
+    bool tried = false;
+    const int error = DurableName::give(fd.get(), folder, [folder, &temporary, &tried] {
+        tried = true;
+        const int linked = ::linkat(folder, temporary.c_str(), folder, kKeyName, 0) == 0 ? 0 : errno;
+        ::unlinkat(folder, temporary.c_str(), 0);
+        return linked;
+    });
+    if (!tried) {
+        ::unlinkat(folder, temporary.c_str(), 0);
+    }
+    lost = error == EEXIST;
+    return error == 0;
 }
 } // namespace
 
