@@ -2,11 +2,14 @@
 
 #include "core/AppPaths.h"
 #include "core/Settings.h"
+#include "disk/DurableName.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QThread>
+#include <QtDebug>
 
 namespace {
 SettingsStore* heldStore = nullptr;
@@ -95,4 +98,14 @@ void SettingsStore::flush()
     }
     _settings->sync();
     makeFilePrivate(_settings->fileName());
+    // QSettings flushes the file before it names it; the name is on the disk once its folder is.
+    if (_settings->status() == QSettings::NoError) {
+        const int error = DurableName::flushFolderOf(QFile::encodeName(_settings->fileName()).constData());
+        if (error != 0) {
+            qWarning("settings written, their folder not flushed: %s",
+                     qUtf8Printable(qt_error_string(error)));
+        }
+    } else {
+        qWarning("settings not written: %d", int(_settings->status()));
+    }
 }

@@ -1,7 +1,8 @@
 // Every writer whose file is reported as saved, run as a child of this test under strace: the file
 // is flushed after its last write and before the call that gives it its name, its folder after that
 // call, and the save is reported only then. A flush that fails (strace injects EIO into it) fails
-// the save, and a file that could not be flushed gets no name.
+// the save, and a file that could not be flushed gets no name (the settings excepted: QSettings'
+// own commit goes on past a failed flush, and nothing waits for their save to be told).
 #include "ChildProcess.h"
 #include "LocalService.h"
 #include "LogCapture.h"
@@ -12,6 +13,8 @@
 #include "core/AppPaths.h"
 #include "core/LazySingleton.h"
 #include "core/PendingFile.h"
+#include "core/Settings.h"
+#include "core/SettingsStore.h"
 #include "media/TuvoCurrPlayListManager.h"
 #include "net/DownloadLimits.h"
 #include "net/HttpMgr.h"
@@ -144,6 +147,21 @@ bool playList(bool replaces, QStringList* saved)
     return true;
 }
 
+// The settings, as the client writes them: its store, flushed (as at quit, or half a second after
+// a change).
+bool settings(bool replaces, QStringList* saved)
+{
+    if (replaces) {
+        writeSetting(QStringLiteral("playerInfo"), QStringLiteral("before"));
+        flushSettings();
+    }
+    writeSetting(QStringLiteral("playerInfo"),
+                 QStringLiteral("{\"playType\":1,\"soundId\":\"2\",\"volume\":40}"));
+    flushSettings();
+    *saved << SettingsStore::instance()->fileName();
+    return true;
+}
+
 enum class Download
 {
     Direct,    // to its path, replacing the file there
@@ -219,6 +237,10 @@ const QHash<QString, Writer>& writers()
          [](const QString&, QStringList* saved) { return playList(false, saved); }},
         {QStringLiteral("catch-replace"),
          [](const QString&, QStringList* saved) { return playList(true, saved); }},
+        {QStringLiteral("settings-first"),
+         [](const QString&, QStringList* saved) { return settings(false, saved); }},
+        {QStringLiteral("settings-replace"),
+         [](const QString&, QStringList* saved) { return settings(true, saved); }},
         {QStringLiteral("download"), downloadOf(Download::Direct)},
         {QStringLiteral("download-users-file"), downloadOf(Download::UsersFile)},
         {QStringLiteral("download-cache"), downloadOf(Download::Cache)},
@@ -304,6 +326,8 @@ struct WriterRow
     const char* writer;
     bool withoutProc;
     int files;
+    // Whether a failed flush can be told: QSettings' own commit does not fail on it.
+    bool failureTold = true;
 };
 
 const WriterRow kWriters[] = {
@@ -319,6 +343,8 @@ const WriterRow kWriters[] = {
     {"tuvoInfo cipher with the user's key pair", "cipher-key-pair", false, 2},
     {"catch.dat, first save", "catch-first", false, 1},
     {"catch.dat, replaced", "catch-replace", false, 1},
+    {"settings, first write", "settings-first", false, 1, false},
+    {"settings, replaced", "settings-replace", false, 1, false},
     {"download", "download", false, 1},
     {"download, the user's file", "download-users-file", false, 1},
     {"download, cached", "download-cache", false, 1},
@@ -385,6 +411,9 @@ void TestSavedOnDisk::failedFlushFailsTheSave_data()
     QTest::addColumn<int>("file");
     QTest::addColumn<bool>("folder");
     for (const WriterRow& row : kWriters) {
+        if (!row.failureTold) {
+            continue;
+        }
         for (int file = 0; file < row.files; ++file) {
             for (const bool folder : {false, true}) {
                 const QString name = QStringLiteral("%1, file %2: %3 not flushed")
