@@ -15,6 +15,7 @@
 #include <QPointer>
 #include <QThread>
 #include <cstdio>
+#include <optional>
 
 namespace {
 const int kBrowserCloseWaitMs = 5000;
@@ -52,9 +53,12 @@ void deleteRemainingWindows()
 int tuvoMain(int argc, char** argv, const std::function<void(WidgetManager*)>& onStarted)
 {
     const bool helperProcess = BrowserProcess::isHelperProcess(argc, argv);
+    // Held until the application object has its own connection to the display.
+    std::optional<DisplayCheck> display;
     if (!helperProcess) {
         // Qt would abort, telling the user to reinstall.
-        const QString why = DisplayCheck::unreachableDisplay(argc, argv);
+        display.emplace(argc, argv);
+        const QString why = display->unreachable();
         if (!why.isEmpty()) {
             std::fprintf(stderr, "%s: %s\n",
                          QFileInfo(QFile::decodeName(argv[0])).fileName().toLocal8Bit().constData(),
@@ -70,6 +74,7 @@ int tuvoMain(int argc, char** argv, const std::function<void(WidgetManager*)>& o
     singletonTeardown::holdUntilDestroyAll();
 
     QSingleApplication app(argc, argv);
+    display.reset();
     if (app.isRunning()) {
         // The browser layer's thread starts with the application object; it must end before it.
         BrowserProcess::shutdown();

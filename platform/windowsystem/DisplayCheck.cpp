@@ -17,23 +17,30 @@ const char* optionValue(int argc, char** argv, const char* name)
 }
 } // namespace
 
-QString DisplayCheck::unreachableDisplay(int argc, char** argv)
+DisplayCheck::DisplayCheck(int argc, char** argv)
 {
     const char* platformOption = optionValue(argc, argv, "-platform");
     QByteArray platform = platformOption ? QByteArray(platformOption) : qgetenv("QT_QPA_PLATFORM");
     platform = platform.left(platform.indexOf(':')); // "xcb:option=..." names xcb
     if (!platform.isEmpty() && platform != "xcb") {
-        return QString();
+        return;
     }
     const char* displayOption = optionValue(argc, argv, "-display");
     const QByteArray display = displayOption ? QByteArray(displayOption) : qgetenv("DISPLAY");
     if (display.isEmpty()) {
-        return QStringLiteral("no display found (DISPLAY is not set)");
+        _why = QStringLiteral("no display found (DISPLAY is not set)");
+        return;
     }
-    xcb_connection_t* connection = xcb_connect(display.constData(), nullptr);
-    const bool opened = xcb_connection_has_error(connection) == 0;
-    xcb_disconnect(connection);
-    return opened ? QString()
-                  : QStringLiteral("no display found (%1 cannot be opened)")
-                        .arg(QString::fromLocal8Bit(display));
+    _connection = xcb_connect(display.constData(), nullptr);
+    if (xcb_connection_has_error(_connection) != 0) {
+        _why = QStringLiteral("no display found (%1 cannot be opened)").arg(QString::fromLocal8Bit(display));
+    }
+}
+
+DisplayCheck::~DisplayCheck()
+{
+    // A failed connection is freed the same way.
+    if (_connection) {
+        xcb_disconnect(_connection);
+    }
 }

@@ -24,7 +24,7 @@ public:
         QString name;
         QString coins; // the price as the service sends it
         int isBuy = 0;
-        QString source; // the plain address (or a path of this service); sent encrypted
+        QString source;         // the plain address (or a path of this service); sent encrypted
         bool takenDown = false; // its download is refused
     };
     struct EditLog
