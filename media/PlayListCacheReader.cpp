@@ -128,8 +128,9 @@ private:
 class Parser
 {
 public:
-    Parser(ByteStream* stream, int mostChars, const PlayListCacheReader::Take& take)
-        : _s(stream), _mostChars(mostChars), _take(take)
+    Parser(ByteStream* stream, int mostChars, const PlayListCacheReader::Begin& begin,
+           const PlayListCacheReader::Take& take)
+        : _s(stream), _mostChars(mostChars), _begin(begin), _take(take)
     {}
 
     PlayListCacheReader::Result run()
@@ -139,10 +140,14 @@ public:
         bool hasList = false;
         if (ok && _s->peek() == '{') {
             ok = members(1, [this, &hasList](const Key& key, int depth) {
-                if (!key.is("arr") || hasList) {
+                if (!key.is("arr")) {
                     return value(depth);
                 }
+                // As in Qt's reader, a key given twice counts with its last value.
                 hasList = true;
+                _entries = 0;
+                _wanting = true;
+                _begin();
                 return list(depth);
             });
         } else {
@@ -494,6 +499,7 @@ private:
 
     ByteStream* _s;
     const int _mostChars;
+    const PlayListCacheReader::Begin& _begin;
     const PlayListCacheReader::Take& _take;
     bool _wanting = true;
     qint64 _entries = 0;
@@ -501,8 +507,8 @@ private:
 } // namespace
 
 PlayListCacheReader::Result PlayListCacheReader::read(QIODevice* file, qint64 mostBytes, int mostChars,
-                                                      const Take& take)
+                                                      const Begin& begin, const Take& take)
 {
     ByteStream stream(file, mostBytes);
-    return Parser(&stream, mostChars, take).run();
+    return Parser(&stream, mostChars, begin, take).run();
 }

@@ -1,6 +1,6 @@
 // libFuzzer target: any catch.dat is read without a crash, a hang or a read past what it was
 // given; no text keeps more than its bound; and a read cut short at a bound gives a prefix of the
-// entries that the whole read gives.
+// entries that the whole read gives for the same list.
 #include "media/PlayListCacheReader.h"
 
 #include <QBuffer>
@@ -13,15 +13,21 @@
 namespace {
 const int kMostChars = 16;
 
+// The entries of the last list read, and how many lists began.
 QVector<PlayListItem> entriesOf(const QByteArray& bytes, qint64 mostBytes,
-                                PlayListCacheReader::Outcome* outcome)
+                                PlayListCacheReader::Outcome* outcome, int* lists)
 {
     QByteArray copy = bytes;
     QBuffer file(&copy);
     file.open(QIODevice::ReadOnly);
     QVector<PlayListItem> entries;
+    *lists = 0;
+    const auto begin = [&entries, lists] {
+        entries.clear();
+        ++*lists;
+    };
     const PlayListCacheReader::Result result =
-        PlayListCacheReader::read(&file, mostBytes, kMostChars, [&entries](const PlayListItem& entry) {
+        PlayListCacheReader::read(&file, mostBytes, kMostChars, begin, [&entries](const PlayListItem& entry) {
             for (const QString* text : {&entry.id, &entry.name, &entry.len}) {
                 if (text->size() > kMostChars + 1) {
                     abort();
@@ -47,13 +53,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char*>(data), static_cast<int>(size));
     PlayListCacheReader::Outcome whole = PlayListCacheReader::Outcome::NoList;
-    const QVector<PlayListItem> all = entriesOf(bytes, bytes.size(), &whole);
+    int wholeLists = 0;
+    const QVector<PlayListItem> all = entriesOf(bytes, bytes.size(), &whole, &wholeLists);
     if (whole == PlayListCacheReader::Outcome::CutAtBound) {
         abort(); // nothing lies past the whole input
     }
     PlayListCacheReader::Outcome cut = PlayListCacheReader::Outcome::NoList;
-    const QVector<PlayListItem> part = entriesOf(bytes, bytes.size() / 2, &cut);
-    if (whole == PlayListCacheReader::Outcome::Read && cut == PlayListCacheReader::Outcome::CutAtBound) {
+    int partLists = 0;
+    const QVector<PlayListItem> part = entriesOf(bytes, bytes.size() / 2, &cut, &partLists);
+    if (whole == PlayListCacheReader::Outcome::Read && cut == PlayListCacheReader::Outcome::CutAtBound &&
+        partLists == wholeLists) {
         if (part.size() > all.size()) {
             abort();
         }

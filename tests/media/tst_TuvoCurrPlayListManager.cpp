@@ -599,6 +599,10 @@ private slots:
         QTest::newRow("number id gives an empty id")
             << QByteArray("{\"arr\": [{\"id\": 7, \"name\": \"x\"}]}") << ""
             << "x";
+        QTest::newRow("arr given twice: the last list counts")
+            << QByteArray("{\"arr\":[{\"id\":\"1\",\"name\":\"a\"}],\"arr\":[{\"id\":\"2\",\"name\":\"b\"}]}")
+            << "2"
+            << "b";
         QTest::newRow("duplicate ids: the first stays")
             << QByteArray("{\"arr\":[{\"id\":\"1\",\"name\":\"a\"},{\"id\":\"2\",\"name\":\"b\"},"
                           "{\"id\":\"1\",\"name\":\"c\"}]}")
@@ -624,6 +628,20 @@ private slots:
             QCOMPARE(list.getItem(QStringLiteral("4")).like, 1);
             QCOMPARE(list.getItem(QStringLiteral("4")).len, QStringLiteral("00:09"));
         }
+    }
+
+    // The list given last is the one kept, and the file is written again without the other.
+    void listGivenTwiceIsWrittenOnce()
+    {
+        writeCache("{\"arr\":[{\"id\":\"1\",\"name\":\"a\"}],\"arr\":[{\"id\":\"2\",\"name\":\"b\"}]}");
+        {
+            TuvoCurrPlayListManager list;
+            QCOMPARE(list.getIdList(), QStringList{QStringLiteral("2")});
+        }
+        const QByteArray written = readCache();
+        QCOMPARE(written.count("\"arr\""), 1);
+        QCOMPARE(written.count("\"id\""), 1);
+        QVERIFY(written.contains("\"id\": \"2\""));
     }
 
     void failedWriteKeepsTheOldFile()
