@@ -5,6 +5,7 @@
 #include <QString>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -12,8 +13,13 @@ const int kChunkBytes = 64 * 1024;
 const int kMostDepth = 512;
 // Enough for every key an entry has: a longer one is none of them.
 const int kKeyChars = 4;
-// A number text longer than this is no like flag.
-const int kMostNumberChars = 64;
+// Significant digits a number keeps: more than QByteArray::toDouble looks at (it rounds as if the
+// rest were one nonzero digit, which is what is kept of them here).
+const int kMostDigits = 800;
+// Plain integers up to this many digits are read exactly; longer ones are beyond int anyway.
+const int kMostExactDigits = 18;
+// Decimal exponents beyond this give infinity or zero whatever the digits.
+const qint64 kMostExponent = 100000;
 
 bool isDigit(int c)
 {
@@ -40,15 +46,68 @@ int hexValue(int c)
     return -1;
 }
 
-void appendCode(QString* out, uint code)
+// A text kept to its first units: past the bound only the second half of a pair that the bound
+// would split, and nothing after a unit that was left out. Qt's reader keeps a text without escapes
+// as UTF-8, and QString::fromUtf8 drops a byte order mark at its start: such a mark counts only once
+// an escape follows.
+class KeptText
 {
-    if (code > 0xffff) {
-        out->append(QChar(QChar::highSurrogate(code)));
-        out->append(QChar(QChar::lowSurrogate(code)));
-    } else {
-        out->append(QChar(ushort(code)));
+public:
+    KeptText(QString* text, int most) : _text(text), _most(most) { _text->clear(); }
+
+    // A character as Qt's reader stores it: above 0xffff, as the two units QChar's formulas give.
+    void add(uint code, bool escaped)
+    {
+        const bool first = _text->isEmpty() && !_markHeld && !_full;
+        if (first && !escaped && code == 0xfeff) {
+            _markHeld = true;
+            return;
+        }
+        if (escaped && _markHeld) {
+            _markHeld = false;
+            putMarkFirst();
+        }
+        if (code > 0xffff) {
+            addUnit(QChar::highSurrogate(code));
+            addUnit(QChar::lowSurrogate(code));
+        } else {
+            addUnit(ushort(code));
+        }
     }
-}
+
+private:
+    static bool endsPair(QChar last, ushort unit)
+    {
+        return last.isHighSurrogate() && QChar::isLowSurrogate(unit);
+    }
+
+    void addUnit(ushort unit)
+    {
+        const int size = _text->size();
+        _full =
+            _full || size > _most || (size == _most && !(size > 0 && endsPair(_text->at(size - 1), unit)));
+        if (!_full) {
+            _text->append(QChar(unit));
+        }
+    }
+
+    // What was kept comes one unit later: cut again where the bound now falls.
+    void putMarkFirst()
+    {
+        _text->prepend(QChar(0xfeff));
+        if (_text->size() > _most) {
+            const int size =
+                _most > 0 && endsPair(_text->at(_most - 1), _text->at(_most).unicode()) ? _most + 1 : _most;
+            _full = _full || size < _text->size();
+            _text->truncate(size);
+        }
+    }
+
+    QString* _text;
+    int _most;
+    bool _markHeld = false;
+    bool _full = false;
+};
 
 // A member's key, as far as it can be one of an entry's: ASCII, a few characters. No allocation:
 // a file may hold millions of them.
@@ -128,8 +187,9 @@ private:
 class Parser
 {
 public:
-    Parser(ByteStream* stream, int mostChars, const PlayListCacheReader::Take& take)
-        : _s(stream), _mostChars(mostChars), _take(take)
+    Parser(ByteStream* stream, int mostChars, const PlayListCacheReader::Begin& begin,
+           const PlayListCacheReader::Take& take)
+        : _s(stream), _mostChars(mostChars), _begin(begin), _take(take)
     {}
 
     PlayListCacheReader::Result run()
@@ -139,10 +199,14 @@ public:
         bool hasList = false;
         if (ok && _s->peek() == '{') {
             ok = members(1, [this, &hasList](const Key& key, int depth) {
-                if (!key.is("arr") || hasList) {
+                if (!key.is("arr")) {
                     return value(depth);
                 }
+                // As in Qt's reader, a key given twice counts with its last value.
                 hasList = true;
+                _entries = 0;
+                _wanting = true;
+                _begin();
                 return list(depth);
             });
         } else {
@@ -225,23 +289,16 @@ private:
             if (!text) {
                 return value(valueDepth);
             }
-            text->clear();
-            const int most = _mostChars;
-            return _s->peek() == '"' ? string([text, most](uint code) {
-                if (text->size() < most) {
-                    appendCode(text, code);
-                }
-            })
+            KeptText kept(text, _mostChars);
+            return _s->peek() == '"' ? string([&kept](uint code, bool escaped) { kept.add(code, escaped); })
                                      : value(valueDepth);
         });
     }
 
-    // Any value, stepped over.
+    // Any value, stepped over; depth is what an array or object there would have (a plain value
+    // adds no level, as in Qt's reader).
     bool value(int depth)
     {
-        if (depth > kMostDepth) {
-            return false;
-        }
         const int c = _s->peek();
         switch (c) {
         case '{':
@@ -249,7 +306,7 @@ private:
         case '[':
             return elements(depth, [this](int elementDepth) { return value(elementDepth); });
         case '"':
-            return string([](uint) {});
+            return string([](uint, bool) {});
         case 't':
             return literal("true");
         case 'f':
@@ -271,7 +328,7 @@ private:
     {
         return sequence(depth, '}', [this, depth, &onMember] {
             Key key;
-            if (_s->peek() != '"' || !string([&key](uint code) { key.add(code); })) {
+            if (_s->peek() != '"' || !string([&key](uint code, bool) { key.add(code); })) {
                 return false;
             }
             space();
@@ -317,7 +374,7 @@ private:
         }
     }
 
-    // A string, each of its characters given to keep.
+    // A string, each of its characters given to keep, and whether it was written as an escape.
     template <typename Keep> bool string(Keep keep)
     {
         if (_s->get() != '"') {
@@ -341,7 +398,7 @@ private:
             } else if (!utf8(c, &code)) {
                 return false;
             }
-            keep(code);
+            keep(code, c == '\\');
         }
     }
 
@@ -379,9 +436,9 @@ private:
             if (c < 0) {
                 return false;
             }
-            // A byte above ASCII stands alone there, as in Qt's reader: what follows it is read
-            // afresh (the rest of a UTF-8 sequence is then not UTF-8).
-            *code = c < 0x80 ? uint(c) : uint(QChar::ReplacementCharacter);
+            // A byte above ASCII stands alone there, as in Qt's reader, which takes it as a signed
+            // char: what follows it is read afresh (the rest of a UTF-8 sequence is then not UTF-8).
+            *code = c < 0x80 ? uint(c) : 0xffffff00u | uint(c);
             return true;
         }
     }
@@ -427,63 +484,96 @@ private:
         return true;
     }
 
-    // A number as Qt's reader takes it; asInt gets it when it is a whole number within int range,
-    // else 0. Plain integers, the usual kind, are read without an allocation.
+    // A number as Qt's reader takes it: valid when QByteArray::toDouble takes its text (a plain
+    // integer always), and asInt gets it as QJsonValue::toInt does: a whole number within int
+    // range, else 0. A text of any length costs a few bytes: plain integers, the usual kind, are
+    // read without an allocation, and other forms keep the digits that decide their value.
     bool number(int* asInt)
     {
-        char text[kMostNumberChars];
+        // Written as "-0.DIGITS" and "eEXPONENT": the value is 0.DIGITS times ten to EXPONENT.
+        char text[kMostDigits + 32];
         int size = 0;
-        bool tooLong = false;
-        bool plain = true; // a sign and digits only
-        const auto take = [&](bool digit) {
-            const int c = _s->get();
-            plain = plain && (digit || c == '-');
-            if (size < kMostNumberChars) {
-                text[size++] = char(c);
-            } else {
-                tooLong = true;
-            }
-        };
-        const auto digits = [&] {
-            while (isDigit(_s->peek())) {
-                take(true);
-            }
-        };
         if (_s->peek() == '-') {
-            take(false);
+            _s->get();
+            text[size++] = '-';
         }
+        text[size++] = '0';
+        text[size++] = '.';
+        const int first = size;
+        bool rest = false; // a nonzero digit past the kept ones
+        qint64 point = 0;  // where the decimal point is, from the first kept digit
+        int mantissaDigits = 0;
+        qint64 integer = 0; // a plain integer's value, while it is short enough to be exact
+        const auto digit = [&](bool fraction) {
+            const char c = char(_s->get());
+            if (++mantissaDigits <= kMostExactDigits) {
+                integer = integer * 10 + (c - '0');
+            }
+            if (size == first && c == '0') {
+                point -= fraction ? 1 : 0;
+                return;
+            }
+            if (size - first < kMostDigits) {
+                text[size++] = c;
+            } else {
+                rest = rest || c != '0';
+            }
+            point += fraction ? 0 : 1;
+        };
         if (_s->peek() == '0') {
-            take(true);
+            digit(false);
         } else {
-            digits();
-        }
-        if (_s->peek() == '.') {
-            take(false);
-            digits();
-        }
-        if (_s->peek() == 'e' || _s->peek() == 'E') {
-            take(false);
-            if (_s->peek() == '-' || _s->peek() == '+') {
-                take(false);
+            while (isDigit(_s->peek())) {
+                digit(false);
             }
-            digits();
         }
-        if (tooLong) {
-            *asInt = 0;
-            return true;
-        }
-        const bool negative = size > 0 && text[0] == '-';
-        if (plain && size > (negative ? 1 : 0)) {
-            qint64 read = 0;
-            for (int i = negative ? 1 : 0; i < size && read <= qint64(INT_MAX) + 1; ++i) {
-                read = read * 10 + (text[i] - '0');
-            }
-            read = negative ? -read : read;
+        const bool negative = text[0] == '-';
+        const int c = _s->peek();
+        if (c != '.' && c != 'e' && c != 'E' && mantissaDigits > 0 && mantissaDigits <= kMostExactDigits) {
+            const qint64 read = negative ? -integer : integer;
             *asInt = read >= INT_MIN && read <= INT_MAX ? int(read) : 0;
             return true;
         }
+        if (c == '.') {
+            _s->get();
+            while (isDigit(_s->peek())) {
+                digit(true);
+            }
+        }
+        qint64 exponent = 0;
+        bool exponentDigits = true;
+        if (_s->peek() == 'e' || _s->peek() == 'E') {
+            _s->get();
+            bool minus = false;
+            if (_s->peek() == '-' || _s->peek() == '+') {
+                minus = _s->get() == '-';
+            }
+            exponentDigits = false;
+            while (isDigit(_s->peek())) {
+                exponentDigits = true;
+                // Held far past any exponent that counts, never past qint64.
+                exponent = qMin(exponent * 10 + (_s->get() - '0'), kMostExponent * kMostExponent);
+            }
+            exponent = minus ? -exponent : exponent;
+        }
+        if (mantissaDigits == 0 || !exponentDigits) {
+            return false;
+        }
+        if (rest) {
+            text[size++] = '1';
+        }
+        while (!rest && size > first && text[size - 1] == '0') {
+            --size;
+        }
+        if (size == first) {
+            *asInt = 0; // zero, whatever its exponent
+            return true;
+        }
+        const qint64 total = qBound(-kMostExponent, point + exponent, kMostExponent);
+        size +=
+            std::snprintf(text + size, sizeof(text) - size_t(size), "e%lld", static_cast<long long>(total));
         bool ok = false;
-        const double read = QByteArray(text, size).toDouble(&ok);
+        const double read = QByteArray::fromRawData(text, size).toDouble(&ok);
         if (!ok) {
             return false;
         }
@@ -494,6 +584,7 @@ private:
 
     ByteStream* _s;
     const int _mostChars;
+    const PlayListCacheReader::Begin& _begin;
     const PlayListCacheReader::Take& _take;
     bool _wanting = true;
     qint64 _entries = 0;
@@ -501,8 +592,8 @@ private:
 } // namespace
 
 PlayListCacheReader::Result PlayListCacheReader::read(QIODevice* file, qint64 mostBytes, int mostChars,
-                                                      const Take& take)
+                                                      const Begin& begin, const Take& take)
 {
     ByteStream stream(file, mostBytes);
-    return Parser(&stream, mostChars, take).run();
+    return Parser(&stream, mostChars, begin, take).run();
 }

@@ -11,7 +11,8 @@ class QIODevice;
 // not what it holds: bytes are read a chunk at a time up to a bound, each text keeps its first
 // characters up to a bound, and whatever else the file holds is stepped over as it is read. The
 // JSON rules are those of Qt's reader (any key order and layout, a missing key gives an empty
-// text), with nesting limited to 512 levels. No Qt objects; any thread.
+// text, a key given twice counts with its last value), with nesting limited to 512 arrays and
+// objects. No Qt objects; any thread.
 class PlayListCacheReader
 {
 public:
@@ -26,12 +27,17 @@ public:
     struct Result
     {
         Outcome outcome = Outcome::NoList;
-        qint64 entries = 0; // entries in the list as far as it was read, taken or not
+        qint64 entries = 0; // entries in the (last) list as far as it was read, taken or not
     };
 
-    // Takes one entry; false when no more are wanted (the rest is stepped over).
+    // A list begins, its entries follow: a list given again ("arr" twice) replaces what the one
+    // before it gave.
+    using Begin = std::function<void()>;
+    // Takes one entry; false when no more are wanted from this list (the rest is stepped over).
     using Take = std::function<bool(const PlayListItem& entry)>;
 
-    // Reads at most mostBytes of file; each text of an entry keeps at most mostChars UTF-16 units.
-    static Result read(QIODevice* file, qint64 mostBytes, int mostChars, const Take& take);
+    // Reads at most mostBytes of file; each text of an entry keeps its first mostChars UTF-16
+    // units, and the second half of a pair that the bound would split.
+    static Result read(QIODevice* file, qint64 mostBytes, int mostChars, const Begin& begin,
+                       const Take& take);
 };

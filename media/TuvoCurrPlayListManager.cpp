@@ -276,6 +276,14 @@ void TuvoCurrPlayListManager::loadCache()
     QStringList order;
     QHash<QString, PlayListItem> items;
     bool cut = false; // what the list keeps differs from what the file says
+    bool begun = false;
+    // A list given again replaces the one before it, which the file then loses when written again.
+    const auto begin = [&] {
+        cut = begun;
+        begun = true;
+        order.clear();
+        items.clear();
+    };
     const auto take = [&](const PlayListItem& read) {
         if (order.size() >= kMostSounds) {
             cut = true;
@@ -294,7 +302,7 @@ void TuvoCurrPlayListManager::loadCache()
     };
     // One character more than kept: a longer text is told from one at the bound.
     const PlayListCacheReader::Result read =
-        PlayListCacheReader::read(&file, kMostCacheBytes, kMostNameChars + 1, take);
+        PlayListCacheReader::read(&file, kMostCacheBytes, kMostNameChars + 1, begin, take);
     const bool oversized = file.size() > kMostCacheBytes;
     file.close();
     if (order.size() >= kMostSounds && read.entries > kMostSounds) {

@@ -1,11 +1,14 @@
 // The current play list: its rules, the choice of next / previous / random, and "catch.dat".
+#include "CacheByQtReader.h"
 #include "ChildProcess.h"
 #include "FileReplacements.h"
 #include "PeakGrowth.h"
 #include "TestMain.h"
 #include "core/AppPaths.h"
+#include "media/PlayListCacheReader.h"
 #include "media/TuvoCurrPlayListManager.h"
 
+#include <QBuffer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -88,6 +91,43 @@ void writeLargeCache(qint64 bytes, const QByteArray& head, const std::function<Q
     }
     chunk += kListTail;
     QCOMPARE(file.write(chunk), qint64(chunk.size()));
+}
+
+// Entries as "id|name|len|like", joined by ","; units outside printable ASCII as \uXXXX.
+QString shownEntries(const QVector<PlayListItem>& entries)
+{
+    const auto shown = [](const QString& text) {
+        QString out;
+        for (const QChar unit : text) {
+            const ushort code = unit.unicode();
+            out += code >= 0x20 && code < 0x7f && code != '\\'
+                       ? QString(unit)
+                       : QStringLiteral("\\u%1").arg(code, 4, 16, QLatin1Char('0'));
+        }
+        return out;
+    };
+    QStringList rows;
+    for (const PlayListItem& entry : entries) {
+        rows.append(
+            QStringList{shown(entry.id), shown(entry.name), shown(entry.len), QString::number(entry.like)}
+                .join(QLatin1Char('|')));
+    }
+    return rows.join(QLatin1Char(','));
+}
+
+QByteArray nested(int levels, const QByteArray& inner = QByteArray())
+{
+    return QByteArray(levels, '[') + inner + QByteArray(levels, ']');
+}
+
+QByteArray withLike(const QByteArray& like)
+{
+    return "{\"arr\":[{\"id\":\"1\",\"like\":" + like + "}]}";
+}
+
+QByteArray withName(const QByteArray& name)
+{
+    return "{\"arr\":[{\"id\":\"1\",\"name\":\"" + name + "\"}]}";
 }
 } // namespace
 
@@ -599,6 +639,10 @@ private slots:
         QTest::newRow("number id gives an empty id")
             << QByteArray("{\"arr\": [{\"id\": 7, \"name\": \"x\"}]}") << ""
             << "x";
+        QTest::newRow("arr given twice: the last list counts")
+            << QByteArray("{\"arr\":[{\"id\":\"1\",\"name\":\"a\"}],\"arr\":[{\"id\":\"2\",\"name\":\"b\"}]}")
+            << "2"
+            << "b";
         QTest::newRow("duplicate ids: the first stays")
             << QByteArray("{\"arr\":[{\"id\":\"1\",\"name\":\"a\"},{\"id\":\"2\",\"name\":\"b\"},"
                           "{\"id\":\"1\",\"name\":\"c\"}]}")
@@ -624,6 +668,219 @@ private slots:
             QCOMPARE(list.getItem(QStringLiteral("4")).like, 1);
             QCOMPARE(list.getItem(QStringLiteral("4")).len, QStringLiteral("00:09"));
         }
+    }
+
+    // The reader against Qt's: each row's outcome and list as QJsonDocument::fromJson and the
+    // client's conversion give them (checked here too), within the reader's bounds: texts cut to 4
+    // units, nesting to 512 arrays and objects. A row with a byte bound reads no further.
+    void cacheReaderFollowsQt_data()
+    {
+        using Outcome = PlayListCacheReader::Outcome;
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<qint64>("bound"); // 0: the whole content
+        QTest::addColumn<int>("outcome");  // PlayListCacheReader::Outcome
+        QTest::addColumn<QString>("entries");
+        const auto row = [](const char* name, const QByteArray& content, Outcome outcome, const char* entries,
+                            qint64 bound = 0) {
+            QTest::newRow(name) << content << bound << int(outcome) << QString::fromUtf8(entries);
+        };
+        const QByteArray two = "{\"arr\":[{\"id\":\"1\"}],\"arr\":[{\"id\":\"2\"},{\"id\":\"3\"}]}";
+
+        row("an entry's key twice: the last counts",
+            "{\"arr\":[{\"id\":\"1\",\"id\":\"2\",\"name\":\"a\",\"name\":\"b\",\"like\":1,\"like\":0,"
+            "\"len\":\"x\",\"len\":5}]}",
+            Outcome::Read, "2|b||0");
+        row("arr twice: the last list counts", two, Outcome::Read, "2|||0,3|||0");
+        row("arr twice: the last is no list", "{\"arr\":[{\"id\":\"1\"}],\"arr\":5}", Outcome::Read, "");
+        row("arr twice, spelled with escapes", "{\"arr\":[{\"id\":\"1\"}],\"\\u0061\\u0072r\":[{}]}",
+            Outcome::Read, "|||0");
+        row("arr inside an entry is no list", "{\"arr\":[{\"id\":\"1\",\"x\":{\"arr\":[{\"id\":\"9\"}]}}]}",
+            Outcome::Read, "1|||0");
+        row("another top key twice", "{\"x\":{\"a\":1},\"x\":[],\"arr\":[{\"id\":\"1\"}]}", Outcome::Read,
+            "1|||0");
+        const auto ids = [](int count) {
+            QByteArray members;
+            for (int i = 1; i <= count; ++i) {
+                members += (i > 1 ? ",\"id\":\"" : "{\"id\":\"") + QByteArray::number(i) + "\"";
+            }
+            return "{\"arr\":[" + members + "}]}";
+        };
+        row("an entry's key 16 times", ids(16), Outcome::Read, "16|||0");
+        row("an entry's key 17 times: the last, where Qt's pick varies", ids(17), Outcome::Read, "17|||0");
+        row("too deep, then replaced", "{\"arr\":[],\"x\":" + nested(512) + ",\"x\":1}", Outcome::Malformed,
+            "");
+        row("cut in the second list", two, Outcome::CutAtBound, "2|||0", two.indexOf("{\"id\":\"3"));
+        row("cut after the first list", two, Outcome::CutAtBound, "1|||0",
+            two.indexOf(",\"arr\":[{\"id\":\"2"));
+
+        row("odd whitespace", " \t\r\n{ \"arr\" :\r\n[ {\"id\"\t:\"1\" ,\n\"like\": 1} ] }\n\t ",
+            Outcome::Read, "1|||1");
+        row("vertical tab", "{\"arr\":[]}\x0b", Outcome::Malformed, "");
+        row("form feed", "\x0c{\"arr\":[]}", Outcome::Malformed, "");
+        row("no-break space", "{\"arr\":\xc2\xa0[]}", Outcome::Malformed, "");
+        row("a zero byte after the document", QByteArray("{\"arr\":[]}") + '\0', Outcome::Malformed, "");
+        row("a zero byte in a text", QByteArray("{\"arr\":[{\"name\":\"a") + '\0' + "b\"}]}", Outcome::Read,
+            "|a\\u0000b||0");
+
+        row("byte order mark", "\xef\xbb\xbf{\"arr\":[{\"id\":\"1\"}]}", Outcome::Read, "1|||0");
+        row("byte order mark after a blank", " \xef\xbb\xbf{\"arr\":[]}", Outcome::Malformed, "");
+        row("byte order mark twice", "\xef\xbb\xbf\xef\xbb\xbf{\"arr\":[]}", Outcome::Malformed, "");
+        row("byte order mark alone", "\xef\xbb\xbf", Outcome::Malformed, "");
+        row("half a byte order mark", "\xef\xbb{\"arr\":[]}", Outcome::Malformed, "");
+
+        row("UTF-8 name", withName("\xe6\xad\x8c"), Outcome::Read, "1|\\u6b4c||0");
+        // Qt keeps a text without escapes as UTF-8, and QString::fromUtf8 drops a mark at its start.
+        row("byte order mark starting a text",
+            withName("\xef\xbb\xbf"
+                     "ab"),
+            Outcome::Read, "1|ab||0");
+        row("byte order mark starting a text twice", withName("\xef\xbb\xbf\xef\xbb\xbf"), Outcome::Read,
+            "1|\\ufeff||0");
+        row("byte order mark within a text", withName("a\xef\xbb\xbf"), Outcome::Read, "1|a\\ufeff||0");
+        row("byte order mark starting a text with an escape",
+            withName("\xef\xbb\xbf"
+                     "a\\n"),
+            Outcome::Read, "1|\\ufeffa\\u000a||0");
+        row("escaped byte order mark", withName("\\ufeffa"), Outcome::Read, "1|\\ufeffa||0");
+        row("byte order mark starting a long text",
+            withName("\xef\xbb\xbf"
+                     "abcdef"),
+            Outcome::Read, "1|abcd||0");
+        row("byte order mark starting a long text with an escape",
+            withName("\xef\xbb\xbf"
+                     "abcdef\\n"),
+            Outcome::Read, "1|\\ufeffabc||0");
+        row("byte order mark moving a pair to the bound",
+            withName("\xef\xbb\xbf"
+                     "ab\xf0\x9f\x98\x80\\n"),
+            Outcome::Read, "1|\\ufeffab\\ud83d\\ude00||0");
+        row("byte order mark starting a key",
+            "{\"\xef\xbb\xbf"
+            "arr\":[{\"id\":\"1\"}]}",
+            Outcome::NoList, "");
+        row("broken UTF-8", withName("\xc3\x28"), Outcome::Malformed, "");
+        row("overlong UTF-8", withName("\xc0\x80"), Outcome::Malformed, "");
+        row("UTF-8 surrogate", withName("\xed\xa0\x80"), Outcome::Malformed, "");
+        row("UTF-8 past U+10FFFF", withName("\xf4\x90\x80\x80"), Outcome::Malformed, "");
+        row("UTF-8 noncharacter", withName("\xef\xbf\xbf"), Outcome::Read, "1|\\uffff||0");
+        row("broken UTF-8 in a key", "{\"\xff\":1,\"arr\":[]}", Outcome::Malformed, "");
+        row("broken UTF-8 in a skipped text", "{\"x\":[\"\xfe\"],\"arr\":[]}", Outcome::Malformed, "");
+        row("escaped byte above ASCII", withName("\\\xc3"), Outcome::Read, "1|\\ud7bf\\udfc3||0");
+        row("escaped lead byte of a sequence", withName("\\\xc3\xa9"), Outcome::Malformed, "");
+        row("unknown escape", withName("\\q\\/"), Outcome::Read, "1|q/||0");
+        row("lone surrogate escape", withName("\\ud800"), Outcome::Read, "1|\\ud800||0");
+        row("short \\u escape", withName("\\u00e"), Outcome::Malformed, "");
+
+        row("text cut to its bound", withName("abcdefg"), Outcome::Read, "1|abcd||0");
+        row("pair across the bound kept whole", withName("abc\xf0\x9f\x98\x80z"), Outcome::Read,
+            "1|abc\\ud83d\\ude00||0");
+        row("escaped pair across the bound kept whole", withName("abc\\ud83d\\ude00z"), Outcome::Read,
+            "1|abc\\ud83d\\ude00||0");
+        row("pair after the bound", withName("abcd\xf0\x9f\x98\x80"), Outcome::Read, "1|abcd||0");
+        row("nothing after a unit left out", withName("abc\\ud8e00\\\xc3"), Outcome::Read, "1|abc\\ud8e0||0");
+        row("escaped byte across the bound", withName("abc\\\xc3"), Outcome::Read, "1|abc\\ud7bf||0");
+        row("number id gives an empty text", "{\"arr\":[{\"id\":7,\"name\":[\"x\"],\"len\":null}]}",
+            Outcome::Read, "|||0");
+        row("entry that is no object", "{\"arr\":[3,\"x\",null,{\"id\":\"1\"}]}", Outcome::Read,
+            "|||0,|||0,|||0,1|||0");
+
+        row("like 1", withLike("1"), Outcome::Read, "1|||1");
+        row("like 1.0", withLike("1.0"), Outcome::Read, "1|||1");
+        row("like 1e0", withLike("1e0"), Outcome::Read, "1|||1");
+        row("like 1.", withLike("1."), Outcome::Read, "1|||1");
+        row("like .5", withLike(".5"), Outcome::Read, "1|||0");
+        row("like 1.5e3", withLike("1.5e3"), Outcome::Read, "1|||1500");
+        row("like -0", withLike("-0"), Outcome::Read, "1|||0");
+        row("like int max", withLike("2147483647"), Outcome::Read, "1|||2147483647");
+        row("like past int", withLike("2147483648"), Outcome::Read, "1|||0");
+        row("like int min as a double", withLike("-2.147483648e9"), Outcome::Read, "1|||-2147483648");
+        row("like past int64", withLike("99999999999999999999"), Outcome::Read, "1|||0");
+        row("like rounds to 1", withLike("0.99999999999999999999"), Outcome::Read, "1|||1");
+        row("like a text", withLike("\"1\""), Outcome::Read, "1|||0");
+        row("like true", withLike("true"), Outcome::Read, "1|||0");
+        row("like of many zeros", withLike("1." + QByteArray(2000, '0')), Outcome::Read, "1|||1");
+        row("like of many digits", withLike("0." + QByteArray(2000, '9')), Outcome::Read, "1|||1");
+        row("zero with a huge exponent", withLike("0e999999999999999999999"), Outcome::Read, "1|||0");
+        row("number past double", withLike("1e400"), Outcome::Malformed, "");
+        row("long number past double", withLike("1" + QByteArray(400, '0')), Outcome::Malformed, "");
+        row("number below double", withLike("1e-400"), Outcome::Malformed, "");
+        row("long number below double", withLike("0." + QByteArray(400, '0') + "1"), Outcome::Malformed, "");
+        row("least double", withLike("4.9e-324"), Outcome::Read, "1|||0");
+        row("number past double in a skipped value", "{\"x\":[-1e309],\"arr\":[]}", Outcome::Malformed, "");
+        row("minus alone", withLike("-"), Outcome::Malformed, "");
+        row("exponent without digits", withLike("1e+"), Outcome::Malformed, "");
+        row("point alone", withLike("."), Outcome::Malformed, "");
+        row("leading zero", withLike("01"), Outcome::Malformed, "");
+        row("plus sign", withLike("+1"), Outcome::Malformed, "");
+
+        row("512 levels", "{\"arr\":[],\"x\":" + nested(511) + "}", Outcome::Read, "");
+        row("512 levels and a value in them", "{\"arr\":[],\"x\":" + nested(511, "1") + "}", Outcome::Read,
+            "");
+        row("513 levels", "{\"arr\":[],\"x\":" + nested(512) + "}", Outcome::Malformed, "");
+        row("512 levels in an entry", "{\"arr\":[{\"id\":\"1\",\"x\":" + nested(508, "{}") + "}]}",
+            Outcome::Read, "1|||0");
+        row("513 levels in an entry", "{\"arr\":[{\"id\":\"1\",\"x\":" + nested(509, "{}") + "}]}",
+            Outcome::Malformed, "");
+        row("512 levels of a top array", nested(512), Outcome::NoList, "");
+        row("513 levels of a top array", nested(513), Outcome::Malformed, "");
+        row("past Qt's own nesting", nested(1025), Outcome::Malformed, "");
+
+        row("empty file", "", Outcome::Malformed, "");
+        row("cut in a text", "{\"arr\":[{\"id\":\"1", Outcome::Malformed, "");
+        row("cut in a number", "{\"arr\":[{\"like\":1", Outcome::Malformed, "");
+        row("cut in a literal", "{\"arr\":[tru", Outcome::Malformed, "");
+        row("cut before the end", "{\"arr\":[{\"id\":\"1\"}]", Outcome::Malformed, "");
+        row("a second document", "{\"arr\":[]}{}", Outcome::Malformed, "");
+        row("a comma before the end", "{\"arr\":[{\"id\":\"1\"},]}", Outcome::Malformed, "");
+        row("top array", "[{\"id\":\"1\"}]", Outcome::NoList, "");
+        row("no arr", "{\"list\":[{\"id\":\"1\"}]}", Outcome::NoList, "");
+        row("top text", "\"arr\"", Outcome::Malformed, "");
+    }
+
+    void cacheReaderFollowsQt()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(qint64, bound);
+        QFETCH(int, outcome);
+        QFETCH(QString, entries);
+        const int mostChars = 4;
+        QByteArray bytes = content;
+        QBuffer file(&bytes);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVector<PlayListItem> read;
+        const PlayListCacheReader::Result result = PlayListCacheReader::read(
+            &file, bound > 0 ? bound : content.size(), mostChars, [&read] { read.clear(); },
+            [&read](const PlayListItem& entry) {
+                read.append(entry);
+                return true;
+            });
+        QCOMPARE(int(result.outcome), outcome);
+        if (outcome != int(PlayListCacheReader::Outcome::Malformed)) { // else nothing counts
+            QCOMPARE(shownEntries(read), entries);
+            QCOMPARE(result.entries, qint64(read.size()));
+        }
+        if (bound == 0) {
+            const CacheByQtReader qt = CacheByQtReader::read(content, mostChars);
+            QCOMPARE(int(qt.outcome), outcome);
+            if (qt.lastKeyWins) { // else Qt's pick of a key given twice follows no rule
+                QCOMPARE(shownEntries(qt.entries), entries);
+            }
+        }
+    }
+
+    // The list given last is the one kept, and the file is written again without the other.
+    void listGivenTwiceIsWrittenOnce()
+    {
+        writeCache("{\"arr\":[{\"id\":\"1\",\"name\":\"a\"}],\"arr\":[{\"id\":\"2\",\"name\":\"b\"}]}");
+        {
+            TuvoCurrPlayListManager list;
+            QCOMPARE(list.getIdList(), QStringList{QStringLiteral("2")});
+            QCOMPARE(list.getItem(QStringLiteral("2")).name, QStringLiteral("b"));
+        }
+        const QByteArray written = readCache();
+        QCOMPARE(written.count("\"arr\""), 1);
+        QCOMPARE(written.count("\"id\""), 1);
+        QVERIFY(written.contains("\"id\": \"2\""));
     }
 
     void failedWriteKeepsTheOldFile()
