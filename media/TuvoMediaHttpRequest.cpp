@@ -8,6 +8,7 @@
 #include "net/EntityNetworkReplyHolder.h"
 #include "net/TuvoWebHttpApi.h"
 
+#include <QTimerEvent>
 #include <QtDebug>
 
 TuvoMediaHttpRequest::TuvoMediaHttpRequest(QObject* parent) : QObject(parent)
@@ -32,43 +33,96 @@ void TuvoMediaHttpRequest::loadSoundInfo(const int& soundId, int type)
 
 void TuvoMediaHttpRequest::requestSoundInfo(const SoundRequest& request)
 {
-    if (request.type == SOUND_REQUEST_PLAY && _playRequest) {
-        // Its answer would come too late to play: a page's burst of plays costs one request.
-        delete _playRequest.data();
+    const bool play = request.type == SOUND_REQUEST_PLAY;
+    if (play) {
+        _wantedPlayId = request.soundId;
+        _waitingPlay.reset();
+        _playWait.stop();
     }
     if (_cache && _cache->soundId == request.soundId) {
         answer(request, _cache->sound);
         return;
     }
+    if (play && _playRequest) {
+        // A page's burst of plays costs two requests: the one on its way and the last one asked.
+        // Cancelling each in turn would cost one broken connection a play.
+        if (_playRequestId != request.soundId) {
+            _waitingPlay = request;
+            _playWait.start(kMostPlayWaitMs, this);
+        }
+        return;
+    }
+    sendSoundInfo(request);
+}
+
+void TuvoMediaHttpRequest::sendSoundInfo(const SoundRequest& request)
+{
     EntityNetworkReplyHolder* holder = TuvoWebHttpApi::soundInfo(this, request.soundId);
     if (request.type == SOUND_REQUEST_PLAY) {
         _playRequest = holder;
-        // Answered, it is no longer cancelled: what its answer starts may ask for another play.
-        const auto answered = [this, holder] {
+        _playRequestId = request.soundId;
+        // Answered, it is no longer on its way: what its answer starts may ask for another play.
+        const auto ended = [this, holder] {
             if (_playRequest == holder) {
-                _playRequest = nullptr;
+                playRequestEnded();
             }
         };
-        connect(holder, &EntityNetworkReplyHolder::signal_onRawSuccess, this, answered);
-        connect(holder, &EntityNetworkReplyHolder::signal_onFailure, this, answered);
+        connect(holder, &EntityNetworkReplyHolder::signal_onRawSuccess, this, ended);
+        connect(holder, &EntityNetworkReplyHolder::signal_onFailure, this, ended);
     }
     watch(holder,
           [this, request](const QString& response) { slot_onLoadSoundInfoSuccess(request, response); });
     connect(holder, &EntityNetworkReplyHolder::signal_onFailure, this, [this, request](const BaseEntity&) {
-        emit signal_loadSoundInfoFailed(request.soundId, request.type);
+        if (!superseded(request)) {
+            emit signal_loadSoundInfoFailed(request.soundId, request.type);
+        }
     });
+}
+
+void TuvoMediaHttpRequest::playRequestEnded()
+{
+    _playRequest = nullptr;
+    _playRequestId = 0;
+    _playWait.stop();
+    if (_waitingPlay) {
+        const SoundRequest next = *_waitingPlay;
+        _waitingPlay.reset();
+        sendSoundInfo(next);
+    }
+}
+
+bool TuvoMediaHttpRequest::superseded(const SoundRequest& request) const
+{
+    return request.type == SOUND_REQUEST_PLAY && request.soundId != _wantedPlayId;
+}
+
+void TuvoMediaHttpRequest::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != _playWait.timerId()) {
+        QObject::timerEvent(event);
+        return;
+    }
+    // The one on its way is slow: the last play asked for should not wait for its time-out.
+    _playWait.stop();
+    delete _playRequest.data();
+    playRequestEnded();
 }
 
 void TuvoMediaHttpRequest::slot_onLoadSoundInfoSuccess(const SoundRequest& request, const QString& response)
 {
     SoundInfoResponse reply;
     if (!parseJsonEntity(response, &reply)) {
-        emit signal_loadSoundInfoFailed(request.soundId, request.type);
+        if (!superseded(request)) {
+            emit signal_loadSoundInfoFailed(request.soundId, request.type);
+        }
         return;
     }
     // The reply is for the sound that was asked for, whatever id it names (or none).
     reply.result.id = QString::number(request.soundId);
     _cache = CachedSound{request.soundId, reply.result};
+    if (superseded(request)) {
+        return; // another sound was asked for to play since
+    }
     answer(request, reply.result);
     qDebug("slot_onLoadSoundInfoSuccess url:%s", qUtf8Printable(LogText::address(reply.result.source)));
 }

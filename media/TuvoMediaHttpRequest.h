@@ -4,6 +4,7 @@
 #include "media/soundInfoEntity.h"
 #include "net/tuvoBellEditInfo.h"
 
+#include <QBasicTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -28,6 +29,9 @@ public:
         SOUND_REQUEST_UNUSED = 3,
         SOUND_REQUEST_BELL_CLIP = 4
     };
+
+    // How long a play waits behind the one on its way before that one is cancelled.
+    static constexpr int kMostPlayWaitMs = 1000;
 
     explicit TuvoMediaHttpRequest(QObject* parent = nullptr);
 
@@ -60,6 +64,11 @@ private:
     };
 
     void requestSoundInfo(const SoundRequest& request);
+    void sendSoundInfo(const SoundRequest& request);
+    void playRequestEnded();
+    // A play whose sound is no longer the one to play: its answer and its failure go unsaid.
+    bool superseded(const SoundRequest& request) const;
+    void timerEvent(QTimerEvent* event) override;
     void slot_onLoadSoundInfoSuccess(const SoundRequest& request, const QString& response);
     void slot_onLoadSoundsAllInfoSuccess(const QString& response);
     void slot_onLoadBellIsBuySuccess(int bellId, const QString& response);
@@ -71,6 +80,11 @@ private:
     template <typename Success> void watch(EntityNetworkReplyHolder* holder, Success onSuccess);
 
     std::optional<CachedSound> _cache;
-    // The request for the sound to play; a newer play replaces it, and it is cancelled.
+    // Plays: at most one request on its way and one waiting behind it, the last asked for; the
+    // waiting one is sent when the first ends, or after kMostPlayWaitMs, cancelling the first.
     QPointer<EntityNetworkReplyHolder> _playRequest;
+    int _playRequestId = 0;
+    std::optional<SoundRequest> _waitingPlay;
+    QBasicTimer _playWait;
+    int _wantedPlayId = 0; // the sound the last play asked for
 };

@@ -12,6 +12,7 @@
 #include "core/LogBudget.h"
 #include "core/Settings.h"
 #include "core/SettingsStore.h"
+#include "media/TuvoMediaManager.h"
 #include "ui/WidgetManager.h"
 #include "web/SimpleHandler.h"
 
@@ -126,6 +127,7 @@ struct PlayBurst
     qint64 guiMs = -1;
     int rewrites = -1;
     bool played = false;
+    bool sent = false; // the page's loop ran to its end
 };
 
 PlayBurst& burst()
@@ -241,8 +243,10 @@ HostileRow playBurstRow()
             result().err = std::make_unique<StderrCount>();
             result().running.start();
             const qint64 began = threadCpuMs();
-            browsertest::evalJs(browser, QStringLiteral("window.attack = { done: false, note: '' }; ") +
-                                             QString::fromLatin1(kPlays) + QStringLiteral("; true"));
+            burst().sent = browsertest::evalJs(
+                               browser, QStringLiteral("window.attack = { done: false, note: '' }; ") +
+                                            QString::fromLatin1(kPlays) + QStringLiteral("; attack.done"))
+                               .toBool();
             burst().played = QTest::qWaitFor([] { return playing(2); }, 60000);
             burst().guiMs = threadCpuMs() - began;
             QTest::qWait(SettingsStore::kWriteDelayMs * 2);
@@ -260,10 +264,17 @@ HostileRow playBurstRow()
         },
         [](WidgetManager*) {
             const QByteArray written = result().err ? result().err->text() : QByteArray();
+            if (!burst().played) {
+                // Standard error was taken over during the burst: the run's log would not show it.
+                std::fwrite(written.right(16384).constData(), 1, size_t(written.right(16384).size()), stderr);
+            }
             return QStringLiteral("sound 2 %1; %2 ms of the GUI thread (under 1000); settings "
                                   "rewritten %3 times (1 to 5); %4 lines on standard error "
                                   "(at most %5)")
-                .arg(burst().played ? QStringLiteral("plays") : QStringLiteral("does not play"))
+                .arg(burst().played ? QStringLiteral("plays")
+                                    : QStringLiteral("does not play (page sent them: %1, now sound %2)")
+                                          .arg(burst().sent ? QStringLiteral("yes") : QStringLiteral("no"),
+                                               media()->getCurrentSoundId()))
                 .arg(burst().guiMs)
                 .arg(burst().rewrites)
                 .arg(written.count('\n'))
