@@ -33,10 +33,24 @@
 #include <QIcon>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 namespace {
 const int kExitAfterUpdateMs = 1000;
 const int kExitCodeAfterUpdate = 666;
+
+// Gives the window the keyboard. A window hidden a moment ago can still be the window system's
+// focus window (xcb waits 100 ms for a FocusIn before it lets go): the focus that then comes back
+// is no change to Qt, and the widget would stay inactive for good. No focus is asked for here
+// beyond activateWindow's: Qt is only told what its window system already holds.
+void activate(QWidget* window)
+{
+    window->activateWindow();
+    const QWindow* handle = window->windowHandle();
+    if (handle && QGuiApplication::focusWindow() == handle && QApplication::activeWindow() != window) {
+        QApplication::setActiveWindow(window);
+    }
+}
 } // namespace
 
 WidgetManager* WidgetManager::makeInstance()
@@ -290,12 +304,12 @@ void WidgetManager::slot_activateWindow()
         restore(_loginWidget);
         _loginWidget->raise();
         _loginWidget->slot_widgetResize();
-        _loginWidget->activateWindow();
+        activate(_loginWidget);
     } else if (_mainWidget) {
         restore(_mainWidget.get());
         _mainWidget->slot_widgetResize();
         _mainWidget->raise();
-        _mainWidget->activateWindow();
+        activate(_mainWidget.get());
     }
 }
 

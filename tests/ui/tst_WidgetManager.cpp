@@ -27,6 +27,7 @@
 #include "web/TuvoWebView.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QJsonArray>
@@ -821,6 +822,14 @@ void TestWidgetManager::activationRaisesTheMainWindow()
     hub()->slot_activateWindow();
     QVERIFY(main->isVisible());
     QVERIFY(QTest::qWaitForWindowActive(main));
+    // Hidden while active and raised again at once, before the window system has told that the
+    // focus left: the window takes the keys again, not only the window system's focus.
+    QTRY_VERIFY_WITH_TIMEOUT(main->isActiveWindow(), 20000);
+    main->hide();
+    hub()->slot_activateWindow();
+    QVERIFY(main->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(main->isActiveWindow(), 20000);
+    QCOMPARE(QApplication::activeWindow(), main);
 }
 
 // Row 16: the main window's log-out reaches the hub once however often it is asked.
