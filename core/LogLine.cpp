@@ -42,11 +42,10 @@ qint64 threadId()
     thread_local const qint64 id = static_cast<qint64>(::syscall(SYS_gettid));
     return id;
 }
-} // namespace
 
-namespace LogLine {
-
-QByteArray timeStamp(qint64 msecsSinceEpoch)
+// The local time stamp "yyyyMMdd h:mm:ss.zzz" at out (room for sizeof SecondCache::text + 4);
+// returns its length.
+int writeTimeStamp(char* out, qint64 msecsSinceEpoch)
 {
     // Floor division: the milliseconds of an instant before 1970 count up from its second too.
     qint64 second = msecsSinceEpoch / 1000;
@@ -65,32 +64,76 @@ QByteArray timeStamp(qint64 msecsSinceEpoch)
         cache.size = text.size();
         cache.second = second;
     }
-    QByteArray stamp;
-    stamp.reserve(cache.size + 4);
-    stamp.append(cache.text, cache.size);
-    stamp.append('.');
-    stamp.append(char('0' + millis / 100));
-    stamp.append(char('0' + millis / 10 % 10));
-    stamp.append(char('0' + millis % 10));
-    return stamp;
+    std::memcpy(out, cache.text, size_t(cache.size));
+    char* end = out + cache.size;
+    *end++ = '.';
+    *end++ = char('0' + millis / 100);
+    *end++ = char('0' + millis / 10 % 10);
+    *end++ = char('0' + millis % 10);
+    return int(end - out);
+}
+
+// The decimal digits of value at out (room for 20 characters); returns their end.
+char* writeNumber(char* out, qint64 value)
+{
+    char digits[20];
+    int count = 0;
+    // Negated digit by digit: the smallest value has no positive counterpart.
+    const bool negative = value < 0;
+    do {
+        const int digit = int(value % 10);
+        digits[count++] = char('0' + (negative ? -digit : digit));
+        value /= 10;
+    } while (value != 0);
+    if (negative) {
+        *out++ = '-';
+    }
+    while (count > 0) {
+        *out++ = digits[--count];
+    }
+    return out;
+}
+
+// Appends the C string without counting it again.
+template <std::size_t N> char* writeText(char* out, const char (&text)[N])
+{
+    std::memcpy(out, text, N - 1);
+    return out + N - 1;
+}
+} // namespace
+
+namespace LogLine {
+
+QByteArray timeStamp(qint64 msecsSinceEpoch)
+{
+    char stamp[sizeof SecondCache::text + 4];
+    return QByteArray(stamp, writeTimeStamp(stamp, msecsSinceEpoch));
 }
 
 QByteArray format(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     const QByteArray text = message.toLocal8Bit();
-    QByteArray line;
-    line.reserve(text.size() + 64);
-    line.append('[');
-    line.append(timeStamp(QDateTime::currentMSecsSinceEpoch()));
-    line.append(" - ");
-    line.append(typeName(type));
-    line.append(" - :"); // the client's lines carry no function name
-    line.append(QByteArray::number(context.line));
-    line.append(" - ");
-    line.append(QByteArray::number(threadId()));
-    line.append("  - ");
-    line.append(text);
-    line.append('\n');
+    // Everything before the message, made on the stack: the line itself is allocated once.
+    char head[sizeof SecondCache::text + 4 + 3 + 8 + 4 + 20 + 3 + 20 + 4 + 1];
+    char* end = head;
+    *end++ = '[';
+    end += writeTimeStamp(end, QDateTime::currentMSecsSinceEpoch());
+    end = writeText(end, " - ");
+    const char* name = typeName(type);
+    const std::size_t nameSize = std::strlen(name);
+    std::memcpy(end, name, nameSize);
+    end += nameSize;
+    end = writeText(end, " - :"); // the client's lines carry no function name
+    end = writeNumber(end, context.line);
+    end = writeText(end, " - ");
+    end = writeNumber(end, threadId());
+    end = writeText(end, "  - ");
+    const int headSize = int(end - head);
+    QByteArray line(headSize + text.size() + 1, Qt::Uninitialized);
+    char* out = line.data();
+    std::memcpy(out, head, size_t(headSize));
+    std::memcpy(out + headSize, text.constData(), size_t(text.size()));
+    out[headSize + text.size()] = '\n';
     return line;
 }
 

@@ -69,6 +69,13 @@ const char* LogMgr::messagePattern()
     return "[%{time yyyyMMdd h:mm:ss.zzz} - %{type} - %{function}:%{line} - %{threadid}  - %{message}";
 }
 
+void LogMgr::debugLine(const QString& text)
+{
+    // The context qDebug() gives a line here (the project builds without file and line contexts).
+    const QMessageLogContext context(nullptr, 0, nullptr, "default");
+    qt_message_output(QtDebugMsg, context, text);
+}
+
 void LogMgr::init()
 {
     QMutexLocker lock(&_initMutex);

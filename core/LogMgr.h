@@ -21,6 +21,10 @@ public:
     void closeFile();
 
     static const char* messagePattern();
+    // A debug line of the text as qDebug("%s", ...) writes it, through the same handler, the budget
+    // and the text rules included, without the printf-style round trip: for the lines every query
+    // of a page writes. Any thread.
+    static void debugLine(const QString& text);
 
 private:
     LogMgr() = default;

@@ -1,6 +1,5 @@
 #include "core/LogText.h"
 
-#include <QList>
 #include <QStringView>
 #include <QUrl>
 #include <algorithm>
@@ -41,6 +40,20 @@ int addressStart(const QString& text, int colon, int from)
         ++start;
     }
     return start < colon ? start : -1;
+}
+
+// Where the next "://" begins, from on, or -1: a plain loop, cheaper than a general search for a
+// needle this short in a line this short.
+constexpr int kSchemeMarkSize = 3;
+int schemeMark(const QString& text, int from)
+{
+    for (int i = from; i + kSchemeMarkSize <= text.size(); ++i) {
+        if (text.at(i) == QLatin1Char(':') && text.at(i + 1) == QLatin1Char('/') &&
+            text.at(i + 2) == QLatin1Char('/')) {
+            return i;
+        }
+    }
+    return -1;
 }
 
 // What ends an address for a log reader once the text is written as JSON, which escapes line
@@ -101,24 +114,32 @@ bool isHost(QStringView host)
         }
         return host.size() > 3 && host.endsWith(QLatin1Char(']')) && host.contains(QLatin1Char(':'));
     }
-    const QList<QStringView> labels = host.split(QLatin1Char('.'));
-    if (labels.size() < 2) {
-        return false;
-    }
+    // Label by label, without a list of them: every word of a logged line may come here.
+    int labels = 0;
     bool numeric = true;
-    for (QStringView label : labels) {
-        if (label.isEmpty() || label.size() > 63 || label.startsWith(QLatin1Char('-')) ||
-            label.endsWith(QLatin1Char('-'))) {
+    bool bytes = true; // every label a decimal byte, as in an IPv4 address
+    QStringView last;
+    for (int start = 0, end = 0; end <= host.size(); ++end) {
+        if (end < host.size() && host.at(end) != QLatin1Char('.')) {
+            continue;
+        }
+        last = host.mid(start, end - start);
+        if (last.isEmpty() || last.size() > 63 || last.startsWith(QLatin1Char('-')) ||
+            last.endsWith(QLatin1Char('-'))) {
             return false;
         }
-        numeric = numeric && std::all_of(label.begin(), label.end(), isAsciiDigit);
+        const bool digits = std::all_of(last.begin(), last.end(), isAsciiDigit);
+        numeric = numeric && digits;
+        bytes = bytes && digits && last.size() <= 3 && last.toInt() <= 255;
+        ++labels;
+        start = end + 1;
+    }
+    if (labels < 2) {
+        return false;
     }
     if (numeric) {
-        return labels.size() == 4 && std::all_of(labels.begin(), labels.end(), [](QStringView label) {
-                   return label.size() <= 3 && label.toInt() <= 255;
-               });
+        return labels == 4 && bytes;
     }
-    const QStringView last = labels.last();
     return last.size() >= 2 && std::all_of(last.begin(), last.end(), isAsciiLetter);
 }
 
@@ -208,16 +229,37 @@ bool mayStartBareAddress(const QString& text, int i)
            (i == 0 || !continuesAddress(text.at(i - 1)));
 }
 
-// Without one of these nothing is to be taken out of a bare address.
-bool mayHoldBareDetail(const QString& text)
+// Whether a bare address may carry something to take out: a port (a colon and a digit right after a
+// host character or a bracket), or a path with a user, a query or a fragment somewhere in the text;
+// with schemeMarks, also whether a "://" is there. Most lines hold none of them (JSON has colons, but
+// after quotes), and are left after this one look at each character.
+bool mayHoldDetail(const QString& text, bool schemeMarks)
 {
-    for (QChar c : text) {
-        if (c == QLatin1Char(':') || c == QLatin1Char('?') || c == QLatin1Char('#') ||
-            c == QLatin1Char('@')) {
-            return true;
+    bool path = false;
+    bool userQueryOrFragment = false;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char(':')) {
+            if (i + 1 < text.size() && isAsciiDigit(text.at(i + 1)) && i > 0 &&
+                (isHostCharacter(text.at(i - 1)) || text.at(i - 1) == QLatin1Char(']'))) {
+                return true;
+            }
+            if (schemeMarks && i + 2 < text.size() && text.at(i + 1) == QLatin1Char('/') &&
+                text.at(i + 2) == QLatin1Char('/')) {
+                return true;
+            }
+        } else if (c == QLatin1Char('/')) {
+            path = true;
+        } else if (c == QLatin1Char('@') || c == QLatin1Char('?') || c == QLatin1Char('#')) {
+            userQueryOrFragment = true;
         }
     }
-    return false;
+    return path && userQueryOrFragment;
+}
+
+bool mayHoldBareDetail(const QString& text)
+{
+    return mayHoldDetail(text, false);
 }
 
 // Each bare address with a user, port, query or fragment shown as its host and path.
@@ -310,11 +352,13 @@ QString address(const QString& url)
 
 QString withAddresses(const QString& text)
 {
-    const QLatin1String mark("://");
+    if (!mayHoldAddress(text)) {
+        return text; // most lines: one look instead of the two below
+    }
     QString shown;
     bool changed = false;
     int copied = 0; // text before this index is in shown already
-    for (int colon = text.indexOf(mark); colon >= 0; colon = text.indexOf(mark, colon + mark.size())) {
+    for (int colon = schemeMark(text, 0); colon >= 0; colon = schemeMark(text, colon + kSchemeMarkSize)) {
         if (colon < copied) {
             continue;
         }
@@ -322,7 +366,7 @@ QString withAddresses(const QString& text)
         if (start < 0) {
             continue;
         }
-        int end = colon + mark.size();
+        int end = colon + kSchemeMarkSize;
         while (end < text.size() && !endsAddress(text.at(end))) {
             ++end;
         }
@@ -339,10 +383,17 @@ QString withAddresses(const QString& text)
     return bare || changed ? withBare : text;
 }
 
+bool mayHoldAddress(const QString& text)
+{
+    return mayHoldDetail(text, true);
+}
+
 bool holdsAddress(const QString& text)
 {
-    const QLatin1String mark("://");
-    for (int colon = text.indexOf(mark); colon >= 0; colon = text.indexOf(mark, colon + mark.size())) {
+    if (!mayHoldAddress(text)) {
+        return false;
+    }
+    for (int colon = schemeMark(text, 0); colon >= 0; colon = schemeMark(text, colon + kSchemeMarkSize)) {
         if (addressStart(text, colon, 0) >= 0) {
             return true;
         }

@@ -32,5 +32,9 @@ QString withAddresses(const QString& text);
 // Whether the text holds an address of either kind that withAddresses() shows by the rule (a bare
 // one only when it carries something to leave out).
 bool holdsAddress(const QString& text);
+// False only when neither the text nor any piece of it can hold such an address: no "://" and
+// nothing a port, user, query or fragment of a bare one could be. A look at each character, for
+// texts that usually hold none.
+bool mayHoldAddress(const QString& text);
 
 } // namespace LogText

@@ -2,6 +2,7 @@
 
 #include "core/AppConfig.h"
 #include "core/LogBudget.h"
+#include "core/LogMgr.h"
 #include "platform/browser/Browser.h"
 #include "platform/browser/BrowserFrame.h"
 #include "web/SimpleHandler.h"
@@ -33,8 +34,8 @@ bool BrowserSideJSHandler::OnQuery(const QSharedPointer<Browser>& browser, const
     const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     // Masking a request costs more than the rest of the query: not for a line that is left out.
     if (LogBudget::pages().hasRoom()) {
-        qDebug("OnQuery request:%s",
-               qUtf8Printable(WebQueryText::documentForLog(error, document, request, bytes.size())));
+        LogMgr::debugLine(QStringLiteral("OnQuery request:") +
+                          WebQueryText::documentForLog(error, document, request, bytes.size()));
     }
     queueMessage(error, document);
     return false;

@@ -2,6 +2,7 @@
 
 #include "core/ErrorCodes.h"
 #include "core/LogBudget.h"
+#include "core/LogMgr.h"
 #include "core/LogText.h"
 #include "platform/browser/Browser.h"
 #include "platform/browser/BrowserUiThread.h"
@@ -247,7 +248,7 @@ bool SimpleHandler::OnProcessMessageReceived(const BrowserRef& browser, const Br
 {
     // Every line a query causes on this thread, the bridge handler's included.
     const LogBudget::Scope fromPage(&LogBudget::pages());
-    qDebug("OnProcessMessageReceived");
+    LogMgr::debugLine(QStringLiteral("OnProcessMessageReceived"));
     return _router->OnProcessMessageReceived(browser, frame, message);
 }
 

@@ -3,11 +3,16 @@
 #include "core/LogText.h"
 
 #include <QJsonArray>
-#include <limits>
+#include <QStringView>
+#include <algorithm>
+#include <iterator>
 
 namespace {
 const int kMaxLogDepth = 512;
 const QString kMasked = QStringLiteral("***");
+// What a secret key's name holds, in any letter case.
+const QLatin1String kSecretParts[] = {QLatin1String("pass"), QLatin1String("pwd"), QLatin1String("token"),
+                                      QLatin1String("secret")};
 
 QJsonValue maskSecrets(const QJsonValue& value, int depth);
 
@@ -53,6 +58,78 @@ bool needsMasking(const QJsonValue& value, int depth)
     }
     const QString text = value.toString();
     return mayHoldJson(text) || LogText::holdsAddress(text);
+}
+
+// Whether the lower-case ASCII part stands in text at at, in any letter case (ASCII letters only).
+bool asciiPartAt(const QString& text, int at, QLatin1String part)
+{
+    if (at + part.size() > text.size()) {
+        return false;
+    }
+    for (int i = 0; i < part.size(); ++i) {
+        ushort c = text.at(at + i).unicode();
+        c = c >= 'A' && c <= 'Z' ? ushort(c + ('a' - 'A')) : c;
+        if (c != ushort(part.at(i).unicode())) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Whether the ASCII key holds the lower-case ASCII part in any letter case.
+bool containsAsciiPart(const QString& key, QLatin1String part)
+{
+    for (int from = 0; from + part.size() <= key.size(); ++from) {
+        if (asciiPartAt(key, from, part)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Whether the request's own text shows that maskSecrets would change nothing, without a walk over
+// its tree (which costs more than the rest of a logged query): plain ASCII without escapes, so that
+// every key and string is a piece of the text as written; no piece of a secret key's name; no string
+// that begins like JSON; nothing that an address could be; and fewer brackets deep than the log cuts.
+// False says nothing: the tree decides then.
+bool plainlyNothingToMask(const QString& text)
+{
+    const auto lower = [](ushort c) { return c >= 'A' && c <= 'Z' ? ushort(c + ('a' - 'A')) : c; };
+    int open = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        const ushort c = text.at(i).unicode();
+        if (c >= 0x80 || c == '\\') {
+            return false;
+        }
+        const ushort letter = lower(c);
+        for (const QLatin1String& part : kSecretParts) {
+            if (letter == ushort(part.at(0).unicode()) && asciiPartAt(text, i, part)) {
+                return false;
+            }
+        }
+        switch (c) {
+        case '{':
+        case '[':
+            if (++open >= kMaxLogDepth) {
+                return false;
+            }
+            break;
+        case '"': {
+            int next = i + 1;
+            while (next < text.size() && QStringView(u" \t\n\r").contains(text.at(next))) {
+                ++next;
+            }
+            if (next < text.size() &&
+                (text.at(next) == QLatin1Char('{') || text.at(next) == QLatin1Char('['))) {
+                return false;
+            }
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return !LogText::mayHoldAddress(text);
 }
 
 // A string value that holds JSON is masked inside and kept as (compact) JSON text; any other shows
@@ -161,11 +238,15 @@ QString WebQueryText::documentForLog(const QJsonParseError& error, const QJsonDo
     if (error.error != QJsonParseError::NoError) {
         return QStringLiteral("(not JSON, %1 bytes)").arg(size);
     }
+    if (plainlyNothingToMask(text)) {
+        return bounded(text, size);
+    }
     const QJsonValue root =
         document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());
     // Written out again only when something in it is masked: that costs more than the query.
     const QString shown = needsMasking(root, 0) ? compactText(maskSecrets(root, 0)) : text;
-    return LogText::bounded(bounded(shown, size), std::numeric_limits<int>::max());
+    // bounded() leaves it printable already.
+    return bounded(shown, size);
 }
 
 QString WebQueryText::paramForLog(const QJsonObject& param)
@@ -175,9 +256,13 @@ QString WebQueryText::paramForLog(const QJsonObject& param)
 
 bool WebQueryText::isSecretKey(const QString& key)
 {
-    static const QLatin1String parts[] = {QLatin1String("pass"), QLatin1String("pwd"), QLatin1String("token"),
-                                          QLatin1String("secret")};
-    for (const QLatin1String& part : parts) {
+    // Every key of every query comes here: plain ASCII ones, nearly all, are matched letter by letter.
+    // Any other goes through Qt's case folding, under which some other letters match too.
+    if (std::all_of(key.begin(), key.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        return std::any_of(std::begin(kSecretParts), std::end(kSecretParts),
+                           [&key](const QLatin1String& part) { return containsAsciiPart(key, part); });
+    }
+    for (const QLatin1String& part : kSecretParts) {
         if (key.contains(part, Qt::CaseInsensitive)) {
             return true;
         }

@@ -9,10 +9,16 @@
 #include <atomic>
 
 namespace {
-// The caller of a waited-for task spins this long before it sleeps: waking it again would cost a
-// query's round trip more than the hop and the task take. The UI thread itself never spins: it waits
-// in its event loop, so that a page querying back to back keeps no processor busy between queries.
+// The caller of a waited-for task spins before it sleeps, up to kSpinNs: on a quiet machine waking it
+// again costs a query's round trip more than the hop and the task take. It yields as it spins, so
+// that a thread it waits for can run on its processor. A yield that took longer than kBusyYieldNs
+// handed the processor to another program for a time slice: the machine is busy, where spinning
+// costs more than it saves (the caller waits a slice for each such yield), so the caller sleeps at
+// once, and for its next kBusyWaits waits too. The UI thread itself never spins: it waits in its
+// event loop, so that a page querying back to back keeps no processor busy between queries.
 const qint64 kSpinNs = 500 * 1000;
+const qint64 kBusyYieldNs = 200 * 1000;
+const int kBusyWaits = 64;
 
 // A task the caller waits for; on the caller's stack, untouched once finished is released.
 struct Waited
@@ -113,10 +119,23 @@ void BrowserUiThread::runBlocking(const std::function<void()>& task)
         QMetaObject::invokeMethod(
             ui().context, [&waited] { waited.run(); }, Qt::QueuedConnection);
     }
-    QElapsedTimer spun;
-    spun.start();
-    while (!waited.done.load(std::memory_order_acquire) && spun.nsecsElapsed() < kSpinNs) {
-        QThread::yieldCurrentThread();
+    // Per calling thread: the main thread's waits say nothing about another caller's.
+    thread_local int waitsWithoutSpin = 0;
+    if (waitsWithoutSpin > 0) {
+        --waitsWithoutSpin;
+    } else {
+        QElapsedTimer spun;
+        spun.start();
+        qint64 before = 0;
+        while (!waited.done.load(std::memory_order_acquire) && before < kSpinNs) {
+            QThread::yieldCurrentThread();
+            const qint64 after = spun.nsecsElapsed();
+            if (after - before > kBusyYieldNs) {
+                waitsWithoutSpin = kBusyWaits;
+                break;
+            }
+            before = after;
+        }
     }
     // Queued tasks run even while the thread stops, so this always returns.
     waited.finished.acquire();

@@ -6,6 +6,7 @@
 #include "platform/browser/ProcessMessage.h"
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 // Identifiers come from the page: only whole numbers a double holds exactly.
@@ -18,8 +19,16 @@ bool validQueryId(double id)
 // hands on as it is.
 QVariant answerReply(bool success, int errorCode, const QString& message)
 {
-    return QString::fromLatin1(success ? "1:" : "0:") + QString::number(errorCode) + QLatin1Char(':') +
-           message;
+    // Made in one allocation: every query that the handlers leave ends here.
+    char code[12];
+    const int codeSize = std::snprintf(code, sizeof code, "%d", errorCode);
+    QString reply;
+    reply.reserve(2 + codeSize + 1 + message.size());
+    reply += QLatin1String(success ? "1:" : "0:");
+    reply += QLatin1String(code, codeSize);
+    reply += QLatin1Char(':');
+    reply += message;
+    return reply;
 }
 
 // Whether the request's UTF-8 form stays within the size bound; counted only as far as it.

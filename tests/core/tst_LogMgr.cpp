@@ -73,6 +73,14 @@ static int childMain(int argc, char** argv)
         other.start();
         other.quit();
         other.wait();
+        // The road of the lines every query writes: the same line as qDebug("%s", ...).
+        const QString line = QStringLiteral("query line \u64ad \u00e9");
+        LogMgr::debugLine(line);
+        std::fprintf(stdout, "%s\n",
+                     qFormatLogMessage(QtDebugMsg, QMessageLogContext(nullptr, 0, "", "default"), line)
+                         .toLocal8Bit()
+                         .constData());
+        std::fflush(stdout);
         return 0;
     }
     if (argc > 2 && qstrcmp(argv[2], "door") == 0) {
@@ -80,10 +88,15 @@ static int childMain(int argc, char** argv)
         qDebug("page said:%s", "a\tb\n[20260101 0:00:00.000 - critical - :0 - 1  - forged");
         // As Qt itself names an address that a page gave.
         qWarning("Unable to detect a web browser to launch '%s'", "https://u:p@h.example:8443/x?token=T#f");
+        LogMgr::debugLine(QStringLiteral("direct:a\tb https://u:p@h.example:8443/x?token=T#f"));
         {
             const LogBudget::Scope fromPage(&LogBudget::pages());
             for (int i = 0; i < 100000; ++i) {
-                qDebug("flood line %d", i);
+                if (i % 2 == 0) {
+                    qDebug("flood line %d", i);
+                } else {
+                    LogMgr::debugLine(QStringLiteral("flood line %1").arg(i));
+                }
             }
         }
         qDebug("after the flood");
@@ -166,7 +179,7 @@ private slots:
         QVERIFY(child.exitedNormally());
         const QStringList ours = QString::fromLocal8Bit(child.standardError).split(QLatin1Char('\n'));
         const QStringList qts = QString::fromLocal8Bit(child.standardOutput).split(QLatin1Char('\n'));
-        QCOMPARE(ours.size(), 6); // five lines and what follows the last newline
+        QCOMPARE(ours.size(), 7); // six lines and what follows the last newline
         QCOMPARE(qts.size(), ours.size());
         QCOMPARE(ours.last(), QString());
         const QRegularExpression line(QStringLiteral(
@@ -190,6 +203,7 @@ private slots:
         QCOMPARE(line.match(ours.at(3)).captured(3), QStringLiteral("123456"));
         QCOMPARE(threads.at(0), threads.at(3));
         QVERIFY(threads.at(4) != threads.at(0));
+        QCOMPARE(threads.at(5), threads.at(0));
     }
 
     // Every line passes one door: no raw control character, and what a page causes within its budget.
@@ -208,6 +222,8 @@ private slots:
         QVERIFY2(lines.value(1).endsWith(QStringLiteral("  - Unable to detect a web browser to launch "
                                                         "'https://h.example/x'")),
                  qPrintable(lines.value(1)));
+        QVERIFY2(lines.value(2).endsWith(QStringLiteral("  - direct:a\uFFFDb https://h.example/x")),
+                 qPrintable(lines.value(2)));
         int flood = 0;
         int told = 0;
         for (const QString& line : lines) {

@@ -120,6 +120,36 @@ private slots:
         QFETCH(QString, logged);
         QCOMPARE(LogText::withAddresses(text), logged);
         QCOMPARE(LogText::holdsAddress(text), text != logged);
+        // The cheap look never misses one, in the text or in any piece of it.
+        QVERIFY(LogText::mayHoldAddress(text) || text == logged);
+        for (int from = 0; from < text.size(); ++from) {
+            for (int size = 1; from + size <= text.size(); ++size) {
+                QVERIFY(LogText::mayHoldAddress(text) || !LogText::holdsAddress(text.mid(from, size)));
+            }
+        }
+    }
+
+    // Lines that most of the log is made of are let through after one look.
+    void mayHoldAddress_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("may");
+        QTest::newRow("a query's line")
+            << QStringLiteral("OnQuery request:{\"name\":\"bench.ping\",\"param\":{\"i\":5}}") << false;
+        QTest::newRow("a fixed line") << QStringLiteral("OnProcessMessageReceived") << false;
+        QTest::newRow("a colon and a query") << QStringLiteral("Re: what.is?this") << false;
+        // A time looks like a port to the cheap look; the full one tells them apart.
+        QTest::newRow("a time") << QStringLiteral("at 10:30") << true;
+        QTest::newRow("a scheme") << QStringLiteral("x http://h") << true;
+        QTest::newRow("a port") << QStringLiteral("a.org:80") << true;
+        QTest::newRow("a path and a query") << QStringLiteral("a.org/x?y") << true;
+    }
+
+    void mayHoldAddress()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, may);
+        QCOMPARE(LogText::mayHoldAddress(text), may);
     }
 
     void longAddressIsBounded()

@@ -139,6 +139,22 @@ private slots:
             << QStringLiteral("{\"a\":\"http://h/x%0A\uFFFD\"}");
         QTest::newRow("no address") << QByteArray("{\"a\":\"1://h:1/?q\",\"b\":\"http:/h:1/?q\"}")
                                     << "{\"a\":\"1://h:1/?q\",\"b\":\"http:/h:1/?q\"}";
+        // Most requests are plain ASCII without escapes and are read from their text alone; these sit
+        // just outside that: a secret word in a value only, a key that folds to a secret one, a key
+        // written with an escape, a bare address with a port.
+        QTest::newRow("secret word in a value only")
+            << QByteArray("{\"name\":\"x\",\"param\":{\"note\":\"my Token\"}}")
+            << "{\"name\":\"x\",\"param\":{\"note\":\"my Token\"}}";
+        QTest::newRow("key that folds to a secret one")
+            << QString::fromUtf8("{\"\u017Fecret\":\"s\",\"a\":1}").toUtf8()
+            << QString::fromUtf8("{\"a\":1,\"\u017Fecret\":\"***\"}");
+        QTest::newRow("key written with an escape")
+            << QByteArray("{\"pa\\u0073s\":\"p\"}") << "{\"pass\":\"***\"}";
+        QTest::newRow("times are no ports")
+            << QByteArray("{\"name\":\"bench.ping\",\"param\":{\"i\":5,\"at\":\"10:30\"}}")
+            << "{\"name\":\"bench.ping\",\"param\":{\"i\":5,\"at\":\"10:30\"}}";
+        QTest::newRow("bare address with a port")
+            << QByteArray("{\"a\":\"x\",\"b\":\"h.org:80/x\"}") << "{\"a\":\"x\",\"b\":\"h.org/x\"}";
         QTest::newRow("not JSON") << QByteArray("{\"password\":\"p\"") << "(not JSON, 15 bytes)";
         QTest::newRow("empty") << QByteArray() << "(not JSON, 0 bytes)";
     }
