@@ -8,6 +8,7 @@
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QUrlQuery>
+#include <QWebEngineCookieStore>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 #include <cmath>
@@ -406,7 +407,10 @@ private slots:
     void logOutDeletesTheBrowserCookies()
     {
         QVERIFY(loadAndWait(_view, _browser, QStringLiteral("/a.html")));
+        QSignalSpy added(BrowserProcess::profile()->cookieStore(), &QWebEngineCookieStore::cookieAdded);
         evalJs(_browser, QStringLiteral("document.cookie = 'k=v; path=/'"));
+        // The page hands the cookie to the store on its own way: the next load reads the store.
+        QTRY_VERIFY_WITH_TIMEOUT(!added.isEmpty(), 10000);
         QVERIFY(loadAndWait(_view, _browser, QStringLiteral("/cookie1.html")));
         QCOMPARE(_server.requestsFor("/cookie1.html").last().header("Cookie"), QByteArray("k=v"));
         _view->slot_clearCefCookie();
