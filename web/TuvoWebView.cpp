@@ -5,6 +5,7 @@
 #include "net/HttpMgr.h"
 #include "platform/browser/Browser.h"
 #include "platform/browser/BrowserProcess.h"
+#include "platform/browser/BrowserUiThread.h"
 #include "platform/browser/UrlOrigin.h"
 #include "web/SimpleHandler.h"
 
@@ -190,6 +191,7 @@ void TuvoWebView::loadWebPage(QString path, bool withHeaders)
     ++_loadGeneration;
     if (const QSharedPointer<Browser> browser = mainBrowser()) {
         browser->mainFrame().loadUrl(QUrl(_url));
+        noteLoadSent();
         if (!firstZoomApplied) {
             firstZoomApplied = true;
             browser->setZoomLevel(kFirstZoomLevel);
@@ -231,17 +233,14 @@ void TuvoWebView::loadWithHeaders(const QString& url)
         return;
     }
     const QUrl address(url);
-    // The token is for the web site only.
-    if (!isSameOrigin(address, QUrl(AppConfig::webBase()))) {
-        browser->mainFrame().loadUrl(address);
-        return;
-    }
     QMap<QString, QString> headerMap;
-    if (get_header(headerMap)) {
+    // The token is for the web site only.
+    if (isSameOrigin(address, QUrl(AppConfig::webBase())) && get_header(headerMap)) {
         browser->mainFrame().loadRequest(address, headerMap);
     } else {
         browser->mainFrame().loadUrl(address);
     }
+    noteLoadSent();
 }
 
 void TuvoWebView::loadRememberedUrl()
@@ -251,7 +250,26 @@ void TuvoWebView::loadRememberedUrl()
     }
     if (const QSharedPointer<Browser> browser = mainBrowser()) {
         browser->mainFrame().loadUrl(QUrl(_url));
+        noteLoadSent();
     }
+}
+
+void TuvoWebView::noteLoadSent()
+{
+    const int sent = ++_loadsSent;
+    const QPointer<TuvoWebView> self(this);
+    // Each hop keeps the order of what was queued before it: the load is carried out on the main
+    // thread, the ends reported until then are emitted on the UI thread, and reach slot_reLoad
+    // before this comes back.
+    BrowserUiThread::postToMain([self, sent] {
+        BrowserUiThread::post([self, sent] {
+            BrowserUiThread::postToMain([self, sent] {
+                if (self) {
+                    self->_loadsCarriedOut = sent;
+                }
+            });
+        });
+    });
 }
 
 bool TuvoWebView::mayReloadAfterFailure()
@@ -278,6 +296,10 @@ void TuvoWebView::reloadAfterFailure(bool withHeaders)
 
 void TuvoWebView::slot_reLoad(bool _flag)
 {
+    if (_loadsCarriedOut != _loadsSent) {
+        qDebug("TuvoWebView slot_reLoad:%d of the page before", _flag ? 1 : 0);
+        return;
+    }
     // The moves are tabled at LoadState.
     switch (_loadState) {
     case LoadState::PlainFirst:

@@ -74,6 +74,8 @@ private:
     bool mayReloadAfterFailure();
     void loadWithHeaders(const QString& url);
     void reloadAfterFailure(bool withHeaders);
+    // After each load the view sends: marks when the layer has carried it out.
+    void noteLoadSent();
 
     // A header load is first a plain load, then the same address again with the headers: the
     // state says which of the two the next load end belongs to. Every load end goes on through
@@ -89,8 +91,11 @@ private:
     //   WithHeaders | load ended                  | Plain       | -                    | true
     //   WithHeaders | load failed                 | WithHeaders | header load again    | false
     //   any         | loadWebPage(path, h)        | PlainFirst if h, else Plain
+    //   any         | end of the page before      | unchanged   | -                    | nothing
     //
-    // The header-reload flag is state == PlainFirst.
+    // The header-reload flag is state == PlainFirst. An end the layer reported before it carried out
+    // the view's last load is the page before's (it finished while the load was on its way): it
+    // would otherwise stand for the new page's end and send the headers too early or not at all.
     enum class LoadState
     {
         Plain,       // a page without headers, or a header load that has ended
@@ -102,6 +107,10 @@ private:
     LoadState _loadState = LoadState::Plain;
     int _failedReloads = 0;
     int _loadGeneration = 0;
+    // Loads sent to the browser, and the last of them that the layer has carried out with every end
+    // it reported before delivered here; ends count only while the two are equal.
+    int _loadsSent = 0;
+    int _loadsCarriedOut = 0;
     // The browser: NotAsked until createBrowser, Asked until it is made, which happens once no
     // window holds it back (_browserHeld) and the client exists (_clientWait polls for it).
     enum class BrowserLife

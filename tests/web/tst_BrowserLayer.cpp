@@ -9,6 +9,7 @@
 #include "web/SimpleWindowDelegate.h"
 
 #include <QMenu>
+#include <QNetworkCookie>
 #include <QWebEngineCookieStore>
 #include <QWebEngineProfile>
 
@@ -227,9 +228,11 @@ private slots:
         QVERIFY(!_client->details(QStringLiteral("error")).join(' ').contains(QLatin1String("ERR_BLOCKED")));
 
         // A plain load afterwards carries none.
-        const int plain = _server.requests().size();
+        const int plain = _server.requestCount("/b.html");
         QVERIFY(load(QStringLiteral("/b.html")));
-        QVERIFY(!_server.requests().at(plain).hasHeader("x-c"));
+        const QList<LoopbackHttpServer::Request> plainRequests = _server.requestsFor("/b.html").mid(plain);
+        QCOMPARE(plainRequests.size(), 1);
+        QVERIFY(!plainRequests.first().hasHeader("x-c"));
     }
 
     // The fresh load that replaces a redirect elsewhere reports its own failure.
@@ -324,20 +327,31 @@ private slots:
         QApplication::activePopupWidget()->close();
     }
 
+    // Requests are picked by path: the favicon request of the page before may reach the server
+    // between a load and the next.
     void cookiesCanBeDeleted()
     {
         QVERIFY(load(QStringLiteral("/a.html")));
+        QWebEngineCookieStore* store = BrowserProcess::profile()->cookieStore();
+        QSignalSpy added(store, &QWebEngineCookieStore::cookieAdded);
         evalJs(_browser, QStringLiteral("document.cookie = 'k=v; path=/'; true"));
-        const int before = _server.requests().size();
+        // The page hands the cookie to the store on its own way: the next load reads the store.
+        QTRY_VERIFY_WITH_TIMEOUT(!added.isEmpty(), 10000);
+        QCOMPARE(added.first().first().value<QNetworkCookie>().name(), QByteArray("k"));
+        const int before = _server.requestCount("/b.html");
         QVERIFY(load(QStringLiteral("/b.html")));
-        QCOMPARE(_server.requests().at(before).header("Cookie"), QByteArray("k=v"));
+        const QList<LoopbackHttpServer::Request> withCookie = _server.requestsFor("/b.html").mid(before);
+        QCOMPARE(withCookie.size(), 1);
+        QCOMPARE(withCookie.first().header("Cookie"), QByteArray("k=v"));
 
-        QSignalSpy removed(BrowserProcess::profile()->cookieStore(), &QWebEngineCookieStore::cookieRemoved);
+        QSignalSpy removed(store, &QWebEngineCookieStore::cookieRemoved);
         BrowserProcess::deleteAllCookies();
         QVERIFY(removed.wait(10000));
-        const int after = _server.requests().size();
+        const int after = _server.requestCount("/a.html");
         QVERIFY(load(QStringLiteral("/a.html")));
-        QVERIFY(!_server.requests().at(after).hasHeader("Cookie"));
+        const QList<LoopbackHttpServer::Request> withoutCookie = _server.requestsFor("/a.html").mid(after);
+        QCOMPARE(withoutCookie.size(), 1);
+        QVERIFY(!withoutCookie.first().hasHeader("Cookie"));
     }
 
     // The "use-views" window: a top-level window around a browser view, focus in the browser; a close

@@ -5,7 +5,11 @@
 #include "net/HttpMgr.h"
 #include "net/userInfoMgr.h"
 
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <QUrlQuery>
+#include <QWebEngineCookieStore>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 #include <cmath>
 #include <optional>
@@ -50,6 +54,28 @@ private:
         }
     }
 
+    // A header load of path as the view reports it and the server sees it: the plain load, then the
+    // same address with each fixed header once, and only the end of that second load reports the
+    // page as loaded.
+    void checkHeaderLoad(const QSignalSpy& finished, const QByteArray& path, bool withToken)
+    {
+        QTRY_VERIFY_WITH_TIMEOUT(flags(finished).contains(true), 30000);
+        QTest::qWait(300);
+        QCOMPARE(flags(finished), (QList<bool>{false, true}));
+        const QList<LoopbackHttpServer::Request> requests = _server.requestsFor(path);
+        QCOMPARE(requests.size(), 2);
+        checkNoServiceHeaders(requests.at(0));
+        for (const auto& header : HttpMgr::fixedHeaders()) {
+            QCOMPARE(requests.at(1).header(header.first), header.second);
+            int seen = 0;
+            for (const auto& sent : requests.at(1).headers) {
+                seen += sent.first.compare(header.first, Qt::CaseInsensitive) == 0 ? 1 : 0;
+            }
+            QCOMPARE(seen, 1);
+        }
+        QCOMPARE(requests.at(1).hasHeader("x-ssotoken"), withToken);
+    }
+
     // On fake time: each reload after a failure waits for its pause, which is let run once the
     // failure's error page is there (what the pause waits for); after the last one none is held.
     void runReloadPauses(const QSignalSpy& finished, int expected)
@@ -82,7 +108,7 @@ private slots:
         _server.setPage("/", "<!doctype html><title>home</title>home");
         _server.setPage("/pc/", kPlainPage);
         for (const char* path : {"/a.html", "/b.html", "/zoom.html", "/plain.html", "/hdr-before.html",
-                                 "/hdr-after.html", "/cookie1.html", "/cookie2.html"}) {
+                                 "/hdr-after.html", "/hdr-held.html", "/cookie1.html", "/cookie2.html"}) {
             _server.setPage(path, kPlainPage);
         }
         _server.setPage("/landing.html", kPlainPage);
@@ -246,25 +272,41 @@ private slots:
         QVERIFY(loadAndWait(_view, _browser, QStringLiteral("/a.html")));
         QSignalSpy finished(_view, &TuvoWebView::loadFinish);
         _view->loadWebPage(QString::fromLatin1(path), true);
-        QTRY_VERIFY_WITH_TIMEOUT(flags(finished).contains(true), 30000);
-        QTest::qWait(300);
-        // Only the end of the load with the headers reports the page as loaded.
-        QCOMPARE(flags(finished), (QList<bool>{false, true}));
-        const QList<LoopbackHttpServer::Request> requests = _server.requestsFor(path);
-        QCOMPARE(requests.size(), 2);
-        checkNoServiceHeaders(requests.at(0));
-        const QList<QPair<QByteArray, QByteArray>> fixed = HttpMgr::fixedHeaders();
-        QCOMPARE(fixed.size(), count);
-        for (const auto& header : fixed) {
-            QCOMPARE(requests.at(1).header(header.first), header.second);
-            int seen = 0;
-            for (const auto& sent : requests.at(1).headers) {
-                seen += sent.first.compare(header.first, Qt::CaseInsensitive) == 0 ? 1 : 0;
-            }
-            QCOMPARE(seen, 1);
-        }
-        QCOMPARE(requests.at(1).hasHeader("x-ssotoken"), !token.isEmpty());
+        checkHeaderLoad(finished, path, !token.isEmpty());
+        QCOMPARE(HttpMgr::fixedHeaders().size(), count);
         LazySingleton<userInfoMgr>::instance()->setToken(QString());
+    }
+
+    // The end of the page before may still be on its way to the view when the next page is asked
+    // for (here the UI thread is held until then): it is not the new page's end, so the headers
+    // still follow the page's own plain load.
+    void anEndOnItsWayBelongsToThePageBefore()
+    {
+        QVERIFY(loadAndWait(_view, _browser, QStringLiteral("/a.html")));
+        QWebEnginePage* page = qobject_cast<QWebEngineView*>(_browser->widget())->page();
+        QSignalSpy engineEnds(page, &QWebEnginePage::loadFinished);
+        const auto held = std::make_shared<QSemaphore>();
+        auto release = qScopeGuard([held] { held->release(); });
+        BrowserUiThread::post([held] { held->tryAcquire(1, 30000); });
+        _view->loadWebPage(QStringLiteral("/b.html"), false);
+        QTRY_VERIFY_WITH_TIMEOUT(!engineEnds.isEmpty(), 30000);
+        QCOMPARE(engineEnds.first().first().toBool(), true);
+
+        QSignalSpy finished(_view, &TuvoWebView::loadFinish);
+        // Connected after the view: the first end the client reports reaches the view before this.
+        int viewReportsAtFirstEnd = -1;
+        QObject receiver;
+        connect(SimpleHandler::instance(), &SimpleHandler::loadFinish, &receiver, [&] {
+            if (viewReportsAtFirstEnd < 0) {
+                viewReportsAtFirstEnd = finished.count();
+            }
+        });
+        _view->loadWebPage(QStringLiteral("/hdr-held.html"), true);
+        release.dismiss();
+        held->release();
+        QTRY_VERIFY_WITH_TIMEOUT(viewReportsAtFirstEnd >= 0, 30000);
+        QCOMPARE(viewReportsAtFirstEnd, 0);
+        checkHeaderLoad(finished, "/hdr-held.html", false);
     }
 
     void noHeadersAfterRedirectElsewhere_data()
@@ -365,7 +407,10 @@ private slots:
     void logOutDeletesTheBrowserCookies()
     {
         QVERIFY(loadAndWait(_view, _browser, QStringLiteral("/a.html")));
+        QSignalSpy added(BrowserProcess::profile()->cookieStore(), &QWebEngineCookieStore::cookieAdded);
         evalJs(_browser, QStringLiteral("document.cookie = 'k=v; path=/'"));
+        // The page hands the cookie to the store on its own way: the next load reads the store.
+        QTRY_VERIFY_WITH_TIMEOUT(!added.isEmpty(), 10000);
         QVERIFY(loadAndWait(_view, _browser, QStringLiteral("/cookie1.html")));
         QCOMPARE(_server.requestsFor("/cookie1.html").last().header("Cookie"), QByteArray("k=v"));
         _view->slot_clearCefCookie();
