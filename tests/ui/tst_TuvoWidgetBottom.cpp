@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -267,10 +268,14 @@ private slots:
             const int before = asked();
             const QString current = _media->getCurrentSoundId();
             click("pushButtonPlay");
-            QTRY_COMPARE_WITH_TIMEOUT(asked(), before + 1, 10000);
-            QCOMPARE(
-                _service.requestsTo(QStringLiteral("/sound/info")).last().field(QStringLiteral("sound_id")),
-                current);
+            // A try that was on its way when the button was pressed may reach the service first.
+            const auto askedForCurrent = [this, before, &current] {
+                const auto since = _service.requestsTo(QStringLiteral("/sound/info")).mid(before);
+                return std::any_of(since.begin(), since.end(), [&current](const LocalRequest& r) {
+                    return r.field(QStringLiteral("sound_id")) == current;
+                });
+            };
+            QTRY_VERIFY_WITH_TIMEOUT(askedForCurrent(), 10000);
         }
         QTRY_COMPARE_WITH_TIMEOUT(_media->getPlayStatus(), MUESIC_PLAY_STOPPED, 30000);
         QVERIFY(sheetOf("pushButtonPlay").contains(QStringLiteral("play2.png")));
