@@ -26,7 +26,6 @@ Watchdog::Watchdog(QObject* context)
         while (!_stop) {
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
             const qint64 silent = _clock.nowMs() - _last;
-            _longest = std::max<qint64>(_longest, silent);
             if (silent > kHangMs && !_reported) {
                 _reported = true;
                 std::printf("hang %lld\n", static_cast<long long>(silent));
@@ -50,6 +49,8 @@ void Watchdog::resetLongest()
 
 qint64 Watchdog::longestStallMs() const
 {
-    return std::max<qint64>(0, _longest - kBeatMs);
+    // A silence going on now counts too; read here, it is exact.
+    const qint64 longest = std::max<qint64>(_longest, _clock.nowMs() - _last);
+    return std::max<qint64>(0, longest - kBeatMs);
 }
 } // namespace probe

@@ -24,7 +24,6 @@ StallWatch::StallWatch(qint64 abortAfterMs) : _beat(new QTimer)
         while (!_stop) {
             std::this_thread::sleep_for(std::chrono::milliseconds(kLookMs));
             const qint64 silent = _clock.nowMs() - _last;
-            _longest = std::max<qint64>(_longest, silent);
             if (silent > abortAfterMs) {
                 std::fprintf(stderr, "FAIL: the GUI thread has not answered for %lld ms\n",
                              static_cast<long long>(silent));
@@ -49,7 +48,9 @@ void StallWatch::reset()
 
 qint64 StallWatch::longestMs() const
 {
-    return std::max<qint64>(0, _longest - kBeatMs);
+    // A silence going on now counts too; read here, it is exact.
+    const qint64 longest = std::max<qint64>(_longest, _clock.nowMs() - _last);
+    return std::max<qint64>(0, longest - kBeatMs);
 }
 
 bool StallWatch::answeredWithin(qint64 ms) const

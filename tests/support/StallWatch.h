@@ -10,9 +10,11 @@
 class QTimer;
 
 // How long the GUI thread stopped answering, on its own time (ThreadOwnClock): it beats every few
-// milliseconds, and a thread of its own keeps the longest silence since the last reset. A silence
-// longer than abortAfterMs ends the process with a message, so that a test of a frozen window
-// fails instead of waiting for it. Made and read on the GUI thread.
+// milliseconds and keeps the longest time between two beats since the last reset, both read on
+// the GUI thread. A thread of its own only ends the process with a message once a silence is
+// longer than abortAfterMs, so that a test of a frozen window fails instead of waiting for it:
+// read there, a silence also counts a wait of the GUI thread for the processor still going on.
+// Made and read on the GUI thread.
 class StallWatch
 {
 public:
@@ -32,7 +34,7 @@ private:
     const ThreadOwnClock _clock; // made on the GUI thread
     std::unique_ptr<QTimer> _beat;
     std::atomic<qint64> _last{0};
-    std::atomic<qint64> _longest{0};
+    qint64 _longest = 0; // GUI thread
     std::atomic<bool> _stop{false};
     std::thread _thread;
 };

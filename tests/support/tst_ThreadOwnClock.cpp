@@ -1,5 +1,6 @@
 // The clock the stall watches read: a wait of the thread's own counts, a wait for the processor
 // that another thread holds does not.
+#include "OneProcessor.h"
 #include "ThreadOwnClock.h"
 
 #include <QElapsedTimer>
@@ -11,15 +12,6 @@
 #include <time.h>
 
 namespace {
-// Both threads on the processor this one runs on: each gets about half of it.
-bool pinToOneProcessor(pthread_t thread, int cpu)
-{
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(cpu, &one);
-    return pthread_setaffinity_np(thread, sizeof one, &one) == 0;
-}
-
 qint64 threadCpuMs()
 {
     timespec now{};
@@ -52,6 +44,7 @@ private slots:
     {
         cpu_set_t original;
         QCOMPARE(pthread_getaffinity_np(pthread_self(), sizeof original, &original), 0);
+        // Both threads on the processor this one runs on: each gets about half of it.
         const int cpu = sched_getcpu();
         QVERIFY(pinToOneProcessor(pthread_self(), cpu));
         std::atomic<bool> stop{false};
