@@ -46,11 +46,12 @@ private slots:
         QVERIFY(_service.start());
         auto* sounds = new DemoSounds(&_service);
         const QString first = sounds->addGeneratedMp3(QStringLiteral("first.mp3"), 6);
-        // Long enough that the pause and resume below always meet it playing, also on a loaded machine.
-        const QString second = sounds->addGeneratedMp3(QStringLiteral("second.mp3"), 12, 660);
+        // Long enough that the pause and resume below always meet it playing, also on a loaded machine
+        // (12 s once ended first there, and the list moved on to the first sound again).
+        const QString second = sounds->addGeneratedMp3(QStringLiteral("second.mp3"), 40, 660);
         QVERIFY(!first.isEmpty() && !second.isEmpty());
         sounds->addSound({11, QStringLiteral("第一首"), 6, first, 0, QString()});
-        sounds->addSound({12, QStringLiteral("第二首"), 12, second, 1, QString()});
+        sounds->addSound({12, QStringLiteral("第二首"), 40, second, 1, QString()});
         _service.serveFile(QStringLiteral("/"), "<!doctype html><title>home</title>home", "text/html");
         _service.serveFile(QStringLiteral("/play.html"), kPlayPage, "text/html; charset=utf-8");
         AppConfig::setValue(AppConfig::WebBase, _service.baseUrl());
