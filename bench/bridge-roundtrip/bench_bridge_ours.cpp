@@ -1,6 +1,8 @@
 // 1,000 queries from a page through window.cefQuery to the bridge handler and back (each ends as
 // cancelled), timed in the page. Prints what runBench prints: the round trips, the CPU time per
-// query of the process and of its tree, the viewport.
+// query of the process and of its tree, the viewport. With --handler-left-out the page's browser
+// has a client of its own that takes no query: the same road, the hop to the browser UI thread
+// included, without the bridge handler's task.
 #include "LoopbackHttpServer.h"
 #include "app/initWebCEF.h"
 #include "bridge_page.h"
@@ -9,7 +11,10 @@
 #include "core/LogBudget.h"
 #include "core/LogMgr.h"
 #include "platform/browser/Browser.h"
+#include "platform/browser/BrowserClient.h"
 #include "platform/browser/BrowserProcess.h"
+#include "platform/browser/BrowserUiThread.h"
+#include "platform/browser/MessageRouterConfig.h"
 #include "ui/WidgetManager.h"
 #include "web/SimpleHandler.h"
 
@@ -20,6 +25,27 @@
 #include <QWebEngineView>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <functional>
+
+namespace {
+// Gives its pages the query functions and takes none of their queries: each is answered as
+// cancelled on the browser UI thread, as the bridge answers them once its handler has run.
+class NoHandlerClient : public BrowserClient
+{
+public:
+    explicit NoHandlerClient(std::function<void()> loaded) : _loaded(std::move(loaded)) {}
+    const MessageRouterConfig* queryRouterConfig() const override { return &_config; }
+    void OnLoadEnd(const BrowserRef&, const BrowserFrame&, int) override
+    {
+        BrowserUiThread::postToMain(_loaded);
+    }
+
+private:
+    MessageRouterConfig _config;
+    std::function<void()> _loaded;
+};
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -27,6 +53,7 @@ int main(int argc, char** argv)
         return initWebCEF(argc, argv);
     }
     initWebCEF(argc, argv);
+    const bool handlerLeftOut = argc > 1 && std::strcmp(argv[1], "--handler-left-out") == 0;
     int code = 0;
     {
         QApplication app(argc, argv);
@@ -54,20 +81,29 @@ int main(int argc, char** argv)
                 return;
             }
             poll.stop();
-            QObject::connect(client, &SimpleHandler::loadFinish, hub,
-                             [&](bool) { runBench(qobject_cast<QWebEngineView*>(browser->widget())); });
-            browser =
-                Browser::create(SimpleHandler::instanceRef(), server.url(QStringLiteral("/bench.html")));
+            const auto start = [&] { runBench(qobject_cast<QWebEngineView*>(browser->widget())); };
+            const QUrl page = server.url(QStringLiteral("/bench.html"));
+            if (handlerLeftOut) {
+                browser = Browser::create(QSharedPointer<NoHandlerClient>::create(start), page);
+            } else {
+                QObject::connect(client, &SimpleHandler::loadFinish, hub, [start](bool) { start(); });
+                browser = Browser::create(SimpleHandler::instanceRef(), page);
+            }
             browser->widget()->resize(400, 300);
             browser->widget()->show();
         });
         poll.start(10);
         code = app.exec();
         std::fprintf(stderr, "messages queued %d\n", hub->takePostedWebMessages().size());
+        if (handlerLeftOut && browser) {
+            browser->closeBrowser(true);
+        }
         SimpleHandler::instance()->CloseAllBrowsers(true);
         QElapsedTimer waited;
         waited.start();
-        while (SimpleHandler::openBrowserCount() > 0 && waited.elapsed() < 10000) {
+        while (
+            (SimpleHandler::openBrowserCount() > 0 || (handlerLeftOut && browser && !browser->isClosed())) &&
+            waited.elapsed() < 10000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         }
         browser.clear();
