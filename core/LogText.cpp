@@ -345,9 +345,15 @@ QString address(const QString& url)
         // The rest of a data: or file: address is content or a local path.
         return bounded(parsed.scheme(), 16) + QLatin1String(":...");
     }
-    return bounded(
+    const QString kept =
         parsed.adjusted(QUrl::RemoveUserInfo | QUrl::RemovePort | QUrl::RemoveQuery | QUrl::RemoveFragment)
-            .toString());
+            .toString();
+    // Qt gives nothing for one it cannot read: the address would vanish from the line, and what
+    // followed it would stand where it stood.
+    if (kept.isEmpty()) {
+        return scheme + QLatin1String("://...");
+    }
+    return bounded(kept);
 }
 
 QString withAddresses(const QString& text)

@@ -70,6 +70,8 @@ private slots:
             << QStringLiteral("file:///home/u/secret.mp3") << QStringLiteral("file:...");
         QTest::newRow("data address by scheme")
             << QStringLiteral("data:audio/mp3;base64,AAAA") << QStringLiteral("data:...");
+        QTest::newRow("one Qt cannot read by its scheme")
+            << QStringLiteral("http://127.0.0.UTF-/a?token=T") << QStringLiteral("http://...");
     }
 
     void address()
@@ -93,6 +95,10 @@ private slots:
             << QStringLiteral("{\"a\":\"https://u:p@h:1/x#f\",\"b\":\"file:///etc/passwd\"}")
             << QStringLiteral("{\"a\":\"https://h/x\",\"b\":\"file:...\"}");
         QTest::newRow("scheme letters only") << QStringLiteral("x=1://y") << QStringLiteral("x=1://y");
+        // Left empty, the address would leave the JSON after it standing alone in the string.
+        QTest::newRow("one Qt cannot read, JSON after it")
+            << QStringLiteral("{\"path\":\"http://127.0.0.UTF-  \\n{\\\"password\\\":\\\"p\\\"}\"}")
+            << QStringLiteral("{\"path\":\"http://...  \\n{\\\"password\\\":\\\"p\\\"}\"}");
         // Without a scheme, as a page without a title of its own shows its address for one.
         QTest::newRow("a page's address as its title")
             << QStringLiteral("127.0.0.1:18080/pc/sound/index?page=1")
