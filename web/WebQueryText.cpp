@@ -60,6 +60,11 @@ bool needsMasking(const QJsonValue& value, int depth)
     return mayHoldJson(text) || LogText::holdsAddress(text);
 }
 
+ushort asciiLower(ushort c)
+{
+    return c >= 'A' && c <= 'Z' ? ushort(c + ('a' - 'A')) : c;
+}
+
 // Whether the lower-case ASCII part stands in text at at, in any letter case (ASCII letters only).
 bool asciiPartAt(const QString& text, int at, QLatin1String part)
 {
@@ -67,9 +72,7 @@ bool asciiPartAt(const QString& text, int at, QLatin1String part)
         return false;
     }
     for (int i = 0; i < part.size(); ++i) {
-        ushort c = text.at(at + i).unicode();
-        c = c >= 'A' && c <= 'Z' ? ushort(c + ('a' - 'A')) : c;
-        if (c != ushort(part.at(i).unicode())) {
+        if (asciiLower(text.at(at + i).unicode()) != ushort(part.at(i).unicode())) {
             return false;
         }
     }
@@ -94,14 +97,13 @@ bool containsAsciiPart(const QString& key, QLatin1String part)
 // False says nothing: the tree decides then.
 bool plainlyNothingToMask(const QString& text)
 {
-    const auto lower = [](ushort c) { return c >= 'A' && c <= 'Z' ? ushort(c + ('a' - 'A')) : c; };
     int open = 0;
     for (int i = 0; i < text.size(); ++i) {
         const ushort c = text.at(i).unicode();
         if (c >= 0x80 || c == '\\') {
             return false;
         }
-        const ushort letter = lower(c);
+        const ushort letter = asciiLower(c);
         for (const QLatin1String& part : kSecretParts) {
             if (letter == ushort(part.at(0).unicode()) && asciiPartAt(text, i, part)) {
                 return false;

@@ -266,7 +266,8 @@ HostileRow playBurstRow()
             const QByteArray written = result().err ? result().err->text() : QByteArray();
             if (!burst().played) {
                 // Standard error was taken over during the burst: the run's log would not show it.
-                std::fwrite(written.right(16384).constData(), 1, size_t(written.right(16384).size()), stderr);
+                const QByteArray last = written.right(16384);
+                std::fwrite(last.constData(), 1, size_t(last.size()), stderr);
             }
             return QStringLiteral("sound 2 %1; %2 ms of the GUI thread (under 1000); settings "
                                   "rewritten %3 times (1 to 5); %4 lines on standard error "
